@@ -56,7 +56,7 @@ public:
     String calibrationNotes() const override { return String(); }
     bool setCalibrationNotes(const String&) override { return false; }
     void installEcu(const String&) override {}
-    void connectEcu() override {}
+    bool connectEcu() override { return true; }
     void disconnectEcu() override {}
     std::optional<bool> ecuOnlineIdentified() const override { return true; }
     std::optional<uint32_t> baudRate() const override { return std::nullopt; }

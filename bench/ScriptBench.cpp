@@ -191,7 +191,7 @@ public:
     vorncom::MetaObject* clone() const override { return new BenchAxis(*this); }
     int objectId() const override { return vorncom::kObjVirtualObject; }
     int axisCount(vorncom::ICalibration* = nullptr) const override { return 1; }
-    int siteCount(vorncom::ICalibration* = nullptr) const override { return m_sites; }
+    int64_t siteCount(vorncom::ICalibration* = nullptr) const override { return m_sites; }
 
 private:
     int m_sites;

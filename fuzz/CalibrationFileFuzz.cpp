@@ -31,7 +31,7 @@ public:
     explicit Axis(int sites) : VynItem(nullptr, vorn::String(L"axis")), m_sites(sites) {}
     MetaObject* clone() const override { return new Axis(*this); }
     int objectId() const override { return 0; }
-    int siteCount(ICalibration* = nullptr) const override { return m_sites; }
+    int64_t siteCount(ICalibration* = nullptr) const override { return m_sites; }
 
 private:
     int m_sites;

@@ -202,6 +202,7 @@ bool App::OnInit() {
         // for automation, or, while a client drives the program, in what
         // the client asked (its calls and the ECU work they started). What
         // the user's own hand asks shows its questions as always.
+        vorn::setAutomatedRun(switches.automation());
         vorn::setUnattendedRun([automated = switches.automation()] {
             return automated || (automationClientConnected() && (vorn::gui::wx::automationCallDepth() != 0 ||
                                                                  vorn::automationWorkUnderWay()));

@@ -72,6 +72,8 @@ public:
         return area ? uint32_t(area->tabCount()) : 0;
     }
     bool closeCalibration(bool askToSave) override {
+        // The save question follows the call's own options.
+        withOptions();
         return AppMainFrame::instance()->closeCalibrationSession(askToSave);
     }
 
@@ -87,7 +89,7 @@ public:
     String calibrationNotes() const override { return mediator()->calibration()->notes(); }
     bool setCalibrationNotes(const String& notes) override { return mediator()->calibration()->setNotes(notes); }
     void installEcu(const String& path) override { vorncom::EcuInstallHandler::instance().installFile(path); }
-    void connectEcu() override { withOptions()->doConnect(); }
+    bool connectEcu() override { return withOptions()->doConnect(); }
     void disconnectEcu() override { mediator()->closeConnection(); }
     std::optional<bool> ecuOnlineIdentified() const override {
         EcuMediator* m = mediator();
@@ -123,7 +125,10 @@ public:
         definition->setCalibration(calibration.get());
         // All five default classes.
         if (setDefaults) vorncom::applyDefinitionDefaults(calibration.get(), 31);
-        AppMainFrame::instance()->closeCalibrationSession(true);
+        // The save question follows the call's options; a close it refused
+        // keeps the calibration, and asking again would repeat the question.
+        withOptions();
+        if (!AppMainFrame::instance()->closeCalibrationSession(true)) return false;
         withOptions()->setCal(String(), RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get()));
         return true;
     }

@@ -171,7 +171,7 @@ std::vector<double> mapValues(const vorncom::MetaObject& map, vorncom::Ecu* ecu)
     std::vector<double> values;
     const auto sites = [&](int index) {
         const vorncom::MetaObject* axis = map.axis(index, ecu);
-        return uint32_t(std::max(1, axis ? axis->siteCount(ecu) : 1));
+        return uint32_t(std::max<int64_t>(1, axis ? axis->siteCount(ecu) : 1));
     };
     for (uint32_t y = 0; y < sites(1); ++y)
         for (uint32_t x = 0; x < sites(0); ++x) {
@@ -270,7 +270,7 @@ void trimRun(AppMainFrame* frame) {
         return;
     // The site the engine runs at took the trim.
     const std::vector<double> after = mapValues(*map, ecu);
-    const uint32_t columns = uint32_t(std::max(1, map->axis(0, ecu)->siteCount(ecu)));
+    const uint32_t columns = uint32_t(std::max<int64_t>(1, map->axis(0, ecu)->siteCount(ecu)));
     for (std::size_t i = 0; i < after.size() && i < before.size(); ++i)
         if (after[i] != before[i])
             program_runs::note("changed site " + std::to_string(i % columns) + ", " + std::to_string(i / columns) + ": " +

@@ -18,6 +18,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/gui/install/InstalledEcuPanel.h"
 #include "app/gui/install/InstalledEcuPicker.h"
+#include "app/gui/install/PortSelectionDialog.h"
 #include "app/gui/layouts/CalibrationFileBrowsing.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/EcuProgressDialog.h"
@@ -26,6 +27,8 @@
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/operations/EcuTransaction.h"
@@ -33,9 +36,11 @@
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/ToolkitTips.h"
 
@@ -49,6 +54,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +62,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +300,35 @@ bool onTop(wxWindow* window) {
     return vorn::testing_support::topWindowRectAt(centreOf(r)).Contains(r);
 }
 
+// Whether the window is drawn on the screen: its face holds more than the
+// one or two colours of an area nothing has painted yet.
+bool drawnOnScreen(const wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    vorn::testing_support::ScreenPixels pixels(r);
+    std::vector<wxColour> colours;
+    for (int y = 0; y < r.height && colours.size() < 3; y += 2)
+        for (int x = 0; x < r.width && colours.size() < 3; x += 2) {
+            const wxColour c = pixels.at(x, y);
+            if (c.IsOk() && std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+        }
+    return colours.size() >= 3;
+}
+
+// The steps of a modal dialog a client's call opens: note it, wait until
+// its Cancel button is drawn, then click that button as the user does.
+template <class D>
+std::vector<typename vorn::testing_support::ModalDriver<D>::Step> drawnThenCancelled(int& shown, bool& drawn) {
+    using Driver = vorn::testing_support::ModalDriver<D>;
+    std::vector<typename Driver::Step> steps{[&shown, &drawn](D* dialog) {
+        ++shown;
+        wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+        drawn = cancel && dialog->IsShownOnScreen() && drawnOnScreen(cancel);
+        if (!drawn) Driver::stayOnThisStep();
+    }};
+    for (const typename Driver::Step& step : Driver::clickId(wxID_CANCEL)) steps.push_back(step);
+    return steps;
+}
+
 // The start-up's prompts are answered until the script starts; its dialogs
 // are the script's.
 class StartUpAnswers : public program_runs::AcceptEveryDialog {
@@ -320,6 +356,8 @@ private:
                 simulatorComesBack(frame);
             else if (run() == "warning")
                 warningBesideAClient(frame);
+            else if (run() == "call")
+                windowOfAClientsCall(frame);
             else
                 tips(frame);
         }
@@ -496,6 +534,96 @@ private:
         runLoopUntil([&] { return mediator->transactions().empty(); }, std::chrono::seconds(30));
     }
 
+    // Windows a client's calls open inside the call, in the program a user
+    // works at: "Select Port" of ConnectEcu with no port chosen, and the save
+    // question of CloseCalibration whose options ask for it. Each window is
+    // drawn, a click on its Cancel as the user makes it ends it, and the
+    // call then returns.
+    void windowOfAClientsCall(AppMainFrame* frame) {
+        using vorn::testing_support::runLoopUntil;
+        namespace va = vorn::automation;
+        vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedType, -1);
+        vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedName, String());
+        appSettings().user.safetyWarning = false;
+        std::string why;
+        std::unique_ptr<va::AutomationClient> client = va::AutomationClient::connect(va::automationSocketPath(), why);
+        if (!expect(client != nullptr, "a client connects: " + why)) return;
+        if (!expect(runLoopUntil([] { return automationClientConnected(); }, std::chrono::seconds(20)),
+                    "the program sees the client"))
+            return;
+        // Each call on a thread of the client's: the GUI thread answers it
+        // and turns meanwhile.
+        const auto answered = [](auto& call) {
+            return runLoopUntil([&] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                std::chrono::seconds(90));
+        };
+        auto made = std::async(std::launch::async, [&] { return client->createApplication(); });
+        if (!expect(answered(made), "the client asks for the application object")) return;
+        const va::CallResult app = made.get();
+        if (!expect(app.hr == 0, "the client has the application object")) return;
+        EcuMediator* mediator = frame->ecuMediator();
+
+        RunChecks::instance().step(2);
+        {
+            using Driver = vorn::testing_support::ModalDriver<qvcore::PortSelectionDialog>;
+            int shown = 0;
+            bool drawn = false;
+            Driver driver(drawnThenCancelled<qvcore::PortSelectionDialog>(shown, drawn));
+            auto call = std::async(std::launch::async, [&] { return client->call(app.handle, "ConnectEcu", "method").hr; });
+            const bool returned = answered(call);
+            expect(shown > 0, "ConnectEcu without a port opens Select Port");
+            expect(drawn, "Select Port is drawn while the call waits on it");
+            expect(returned, "ConnectEcu returns once Select Port is answered");
+            expect(Driver::running() == nullptr, "Select Port was ended by the click on Cancel");
+            if (returned) call.get();
+            mediator->abortActiveTransactions();
+            runLoopUntil([&] { return mediator->transactions().empty(); }, std::chrono::seconds(30));
+        }
+
+        RunChecks::instance().step(3);
+        {
+            vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn);
+            definition->setName(String("CLIENT"));
+            definition->setVersion(String("1.00"));
+            vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = vorncom::Calibration::create(definition.get());
+            // What opening it asks (a layout for the new ECU, say) the user accepts.
+            std::optional<program_runs::AcceptEveryDialog> accept(std::in_place);
+            const bool opened = mediator->setCal(String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get()));
+            accept.reset();
+            if (!expect(opened, "a calibration is open"))
+                return;
+            mediator->setModified(true);
+            auto asked = std::async(std::launch::async, [&] {
+                const va::CallResult made = client->call(app.handle, "CreateFileOptions", "method");
+                const bool set =
+                    made.hr == 0 &&
+                    client->call(made.handle, "SaveModifiedPrompt", "put", {vorn::Variant(int32_t(1))}).hr == 0 &&
+                    client->call(made.handle, "SaveModifiedDiscard", "put", {vorn::Variant(int32_t(0))}).hr == 0;
+                return set ? made : va::CallResult{};
+            });
+            if (!expect(answered(asked), "the client makes its file options")) return;
+            const va::CallResult options = asked.get();
+            if (!expect(options.hr == 0 && options.handle != 0, "the options ask for the save question")) return;
+            using Driver = vorn::testing_support::ModalDriver<gw::TaskDialog>;
+            int shown = 0;
+            bool drawn = false;
+            Driver driver(drawnThenCancelled<gw::TaskDialog>(shown, drawn));
+            auto call = std::async(std::launch::async, [&] {
+                return client->call(app.handle, "CloseCalibration", "method", {va::AutomationClient::object(options.handle)}).hr;
+            });
+            const bool returned = answered(call);
+            expect(shown > 0, "CloseCalibration asks whether to save");
+            expect(drawn, "the save question is drawn while the call waits on it");
+            expect(returned, "CloseCalibration returns once the question is answered");
+            expect(Driver::running() == nullptr, "the question was ended by the click on Cancel");
+            if (returned) expect(call.get() != 0, "the cancelled close fails");
+            expect(mediator->isModified() && mediator->calibration()->calibration().get() == calibration.get(),
+                   "the cancelled close keeps the calibration, modified");
+            mediator->setModified(false);
+        }
+        client.reset();
+    }
+
     void tips(AppMainFrame* frame) {
         RunChecks::instance().step(2);
         vorn::testing_support::TempFolder source{"program-windows-tips"};
@@ -567,6 +695,15 @@ TEST(ProgramWindows, TheSimulatorMenuEntryBringsTheOpenSimulatorBackOverTheMainW
 
 TEST(ProgramWindows, TheUsersConnectShowsTheSafetyWarningBesideAnIdleClient) {
     const program_runs::RunResult result = runOnDesktop("warning");
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("STEP 9"), std::string::npos) << result.checks;
+}
+
+TEST(ProgramWindows, AWindowAClientsCallOpensIsDrawnAndAnsweredByAClickAndTheCallReturns) {
+    // Select Port of a connect without a port, the save question of a close
+    // whose options ask for it.
+    const program_runs::RunResult result = runOnDesktop("call");
     EXPECT_EQ(result.status, 0) << result.checks;
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("STEP 9"), std::string::npos) << result.checks;

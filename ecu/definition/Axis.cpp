@@ -188,17 +188,21 @@ int Axis::channelIndex() const {
     return m_sourceIndex;
 }
 
-int Axis::siteCount(ICalibration* cal) const {
+int64_t Axis::siteCount(ICalibration* cal) const {
     if (countFromOption()) {
         const MetaObject* option = countOption();
         if (!option) return 0;
         Var real;
         option->getReal(real, SiteIndex::empty(), nullptr, cal);
-        return std::max(0, static_cast<int>(std::trunc(real.toDouble())));
+        // The option holds whatever the calibration says: a count that no
+        // int holds (NaN, 1e30) is no count, and a negative one none.
+        const double count = std::trunc(real.toDouble());
+        if (!(count >= 0.0 && count <= double(INT32_MAX))) return 0;
+        return static_cast<int64_t>(count);
     }
     if (isTableAxis()) {
         const MetaObject* t = axisTable(cal);
-        return t ? std::min(t->siteCount(cal), static_cast<int>(m_count)) : 0;
+        return t ? std::min<int64_t>(t->siteCount(cal), int64_t(m_count)) : 0;
     }
     if (!m_breakpoints.empty()) return static_cast<int>(m_breakpoints.size());
     return m_count;

@@ -141,7 +141,7 @@ public:
     Axis* asAxis() override { return this; }
     vorn::String text(int kind, ICalibration* cal = nullptr) const override;
     int axisCount(ICalibration* cal = nullptr) const override { return 1; }
-    int siteCount(ICalibration* cal = nullptr) const override;
+    int64_t siteCount(ICalibration* cal = nullptr) const override;
     bool isWritable(ICalibration* cal = nullptr) const override;
     MetaObject* axis(int index, ICalibration* cal = nullptr) const override { return const_cast<Axis*>(this); }
     MetaObject* axisChannel(int axisIndex, ICalibration* cal = nullptr) const override { return axisChannel(cal); }

@@ -72,7 +72,7 @@ Var realAt(const MetaObject& object, const SiteIndex& site) {
 }  // namespace
 
 AxisPosition positionOnBreakpoints(const MetaObject& values, const Var& value) {
-    const int n = values.siteCount();
+    const int n = intSites(values.siteCount());
     return searchBreakpoints(
         n, [&](int i) { return realAt(values, SiteIndex{uint32_t(i)}); }, value, false);
 }
@@ -80,7 +80,7 @@ AxisPosition positionOnBreakpoints(const MetaObject& values, const Var& value) {
 bool positionAlongDimension(const MetaObject& table, int dimension, const Var& value, AxisPosition& out) {
     if (dimension < 0 || dimension >= table.axisCount()) return false;
     const MetaObject* axis = table.axis(dimension);
-    const int n = axis ? axis->siteCount() : table.siteCount();
+    const int n = intSites(axis ? axis->siteCount() : table.siteCount());
     const int coordinates = std::min(table.axisCount(), 3);
     out = searchBreakpoints(
         n,
@@ -106,7 +106,7 @@ AxisPosition positionOnComputedAxis(double start, double step, int count, const 
 AxisPosition positionOnAxis(const Axis& axis, const Var& value) {
     if (const MetaObject* table = axis.axisTable()) return positionOnBreakpoints(*table, value);
     return positionOnComputedAxis(axis.breakpointValue(0).toDouble(), axis.breakpointStep().toDouble(),
-                                  axis.siteCount(), value);
+                                  intSites(axis.siteCount()), value);
 }
 
 AxisPosition rawPositionOnAxis(const Axis& axis, const Var& raw) {

@@ -8,6 +8,7 @@
 #include "framework/core/Exception.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace vorncom {
@@ -34,11 +35,14 @@ int EcuObject::accept(vorn::Visitor& visitor) {
     return VynItem::accept(visitor);
 }
 
-int EcuObject::siteCount(ICalibration* cal) const {
-    int count = 1;
+int64_t EcuObject::siteCount(ICalibration* cal) const {
+    // In 64 bits: two axes of 65,536 sites have 2^32; a product beyond
+    // even that stays the largest count rather than wrapping round.
+    int64_t count = 1;
     for (int i = 0; i < axisCount(cal); ++i) {
         const MetaObject* a = axis(i, cal);
-        count *= a ? a->siteCount(cal) : 1;
+        const int64_t sites = a ? std::max<int64_t>(a->siteCount(cal), 0) : 1;
+        if (__builtin_mul_overflow(count, sites, &count)) return INT64_MAX;
     }
     return count;
 }
@@ -48,7 +52,7 @@ Dimensions EcuObject::dimensions(ICalibration* cal) const {
     const int n = std::min(axisCount(cal), SiteIndex::kMaxAxes);
     for (int i = 0; i < n; ++i) {
         const MetaObject* a = axis(i, cal);
-        dims.push(a ? static_cast<uint32_t>(std::max(a->siteCount(cal), 0)) : 1u);
+        dims.push(a ? static_cast<uint32_t>(std::clamp<int64_t>(a->siteCount(cal), 0, UINT32_MAX)) : 1u);
     }
     return dims;
 }
@@ -324,9 +328,12 @@ void EcuObject::offsetToSite(uint32_t offset, SiteIndex& out, int, ICalibration*
 
 int EcuObject::totalByteSize(ICalibration* cal) const {
     const int stride = codecSize(cal) + m_padding;
-    const int sites = siteCount(cal);
+    const int64_t sites = siteCount(cal);
     if (sites <= 0) return stride;
-    return sites * stride - m_padding;
+    // More bytes than an int counts is no size a caller can use: the
+    // largest one is given rather than one wrapped round to a small size.
+    if (sites > INT32_MAX) return INT32_MAX;
+    return int(std::min<int64_t>(sites * stride - m_padding, INT32_MAX));
 }
 
 bool EcuObject::isInProfiles(const std::vector<int>& profiles) const {

@@ -42,7 +42,7 @@ public:
     EcuObject* asEcuObject() override { return this; }
     int axisCount(ICalibration* cal = nullptr) const override { return 0; }
     // The product of the axes' site counts; 1 without axes.
-    int siteCount(ICalibration* cal = nullptr) const override;
+    int64_t siteCount(ICalibration* cal = nullptr) const override;
     bool isWritable(ICalibration* cal = nullptr) const override { return !isReadOnly(cal); }
     Var getRaw(const SiteIndex& site, uint8_t* status, ICalibration* cal) const override;
     Var readRaw(const SiteIndex& site, ICalibration* cal) const override;

@@ -60,7 +60,7 @@ double FuelScalarBase::loadFactor(uint32_t i1, ICalibration* cal) const {
     if (b == 0 || b == 255) return 1.0;
     const MetaObject* map = m_map.get();
     const MetaObject* loadAxis = map ? map->axis(1, cal) : nullptr;
-    const int n = loadAxis ? loadAxis->siteCount(cal) - 1 : 0;
+    const int n = loadAxis ? intSites(loadAxis->siteCount(cal)) - 1 : 0;
     if (n <= 0) return double(b) / 256.0;
     return double(n - int(i1)) / n * (double(b) / 256.0) + double(i1) / n;
 }

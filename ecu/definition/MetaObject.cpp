@@ -139,7 +139,7 @@ Dimensions axisSizes(const MetaObject& object, ICalibration* cal) {
     const int n = std::min(object.axisCount(cal), SiteIndex::kMaxAxes);
     for (int i = 0; i < n; ++i) {
         const MetaObject* a = object.axis(i, cal);
-        dims.push(a ? static_cast<uint32_t>(std::max(a->siteCount(cal), 0)) : 0u);
+        dims.push(a ? static_cast<uint32_t>(std::clamp<int64_t>(a->siteCount(cal), 0, UINT32_MAX)) : 0u);
     }
     return dims;
 }
@@ -172,7 +172,9 @@ void MetaObject::offsetToSite(uint32_t offset, SiteIndex& out, int, ICalibration
 
 int MetaObject::totalByteSize(ICalibration* cal) const {
     const EcuDataRef ref = dataRef(SiteIndex::empty(), cal);
-    return siteCount(cal) * static_cast<int>(ref.size + padding()) - padding();
+    const int64_t sites = std::min<int64_t>(siteCount(cal), INT32_MAX);
+    const int64_t bytes = sites * int64_t(ref.size + padding()) - padding();
+    return int(std::clamp<int64_t>(bytes, INT32_MIN, INT32_MAX));
 }
 
 bool MetaObject::isInRegion() const {
@@ -286,7 +288,7 @@ double MetaObject::axisPosition(int axisIndex, ICalibration* cal) const {
     Var value;
     channel->getReal(value, SiteIndex::empty(), nullptr, cal);
     const double x = value.toDouble();
-    const int n = a->siteCount(cal);
+    const int n = intSites(a->siteCount(cal));
     if (n < 2) return 0.0;
     auto breakpoint = [&](int i) {
         Var b;
@@ -316,7 +318,7 @@ double MetaObject::axisPosition(int axisIndex, ICalibration* cal) const {
 }
 
 Var MetaObject::interpolatedValue(double position, ICalibration* cal) const {
-    const int last = std::max(siteCount(cal) - 1, 0);
+    const int last = int(std::clamp<int64_t>(siteCount(cal) - 1, 0, INT32_MAX));
     const int lo = std::clamp(static_cast<int>(std::trunc(position)), 0, last);
     const double f = position - lo;
     const int hi = std::min(lo + 1, last);
@@ -335,7 +337,7 @@ Var MetaObject::interpolatedValue(double px, double py, ICalibration* cal) const
             i1 = i0;
             return;
         }
-        const int size = a->siteCount(cal);
+        const int size = intSites(a->siteCount(cal));
         i0 = std::min(i0, std::max(size - 1, 0));
         i1 = i0 + 1 < size ? i0 + 1 : i0;
     };

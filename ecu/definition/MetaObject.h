@@ -116,7 +116,8 @@ public:
     // name, 5 source-code name.
     virtual vorn::String text(int kind, ICalibration* cal = nullptr) const = 0;
     virtual int axisCount(ICalibration* cal = nullptr) const = 0;
-    virtual int siteCount(ICalibration* cal = nullptr) const = 0;
+    // 64 bits: the product of three axes' counts overflows an int.
+    virtual int64_t siteCount(ICalibration* cal = nullptr) const = 0;
     virtual bool isWritable(ICalibration* cal = nullptr) const = 0;
     virtual MetaObject* axis(int index, ICalibration* cal = nullptr) const = 0;
     // The raw value at a site; status (may be null) receives the state byte
@@ -308,5 +309,9 @@ bool dataRefOverlapsAny(const MetaObject& object, const std::vector<ChangeDetail
 
 // Rounds to n significant digits, keeping the sign; 0 stays 0.
 double roundToSignificantDigits(double value, int digits);
+
+// A site count for code that counts sites in an int: none for a negative
+// count, the largest int for one beyond it, never a count wrapped round.
+inline int intSites(int64_t sites) { return sites <= 0 ? 0 : sites > INT32_MAX ? INT32_MAX : int(sites); }
 
 }  // namespace vorncom

@@ -85,7 +85,7 @@ public:
     ParameterTable* asParameterTable() override { return this; }
     int objectId() const override { return 15; }
     int axisCount(ICalibration* cal = nullptr) const override { return 1; }
-    int siteCount(ICalibration* cal = nullptr) const override { return m_axis.siteCount(cal); }
+    int64_t siteCount(ICalibration* cal = nullptr) const override { return m_axis.siteCount(cal); }
     MetaObject* axis(int index, ICalibration* cal = nullptr) const override { return const_cast<Axis*>(&m_axis); }
     Var getRaw(const SiteIndex& site, uint8_t* status, ICalibration* cal) const override;
     Var readRaw(const SiteIndex& site, ICalibration* cal) const override;

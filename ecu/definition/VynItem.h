@@ -39,7 +39,7 @@ public:
     // source-code name ("_v"); any other kind the empty text.
     vorn::String text(int kind, ICalibration* cal = nullptr) const override;
     int axisCount(ICalibration* cal = nullptr) const override { return 0; }
-    int siteCount(ICalibration* cal = nullptr) const override { return 0; }
+    int64_t siteCount(ICalibration* cal = nullptr) const override { return 0; }
     bool isWritable(ICalibration* cal = nullptr) const override { return false; }
     MetaObject* axis(int index, ICalibration* cal = nullptr) const override { return nullptr; }
     Var getRaw(const SiteIndex& site, uint8_t* status, ICalibration* cal) const override { return Var(); }

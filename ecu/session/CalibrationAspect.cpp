@@ -47,7 +47,7 @@ Dimensions dimsOf(const MetaObject& object, ICalibration* calibration) {
     const int axes = std::min(SiteIndex::kMaxAxes, object.axisCount(calibration));
     for (int i = 0; i < axes; ++i) {
         const MetaObject* axis = object.axis(i, calibration);
-        dims.push(axis ? uint32_t(std::max(0, axis->siteCount(calibration))) : 0u);
+        dims.push(axis ? uint32_t(vorncom::intSites(axis->siteCount(calibration))) : 0u);
     }
     return dims;
 }

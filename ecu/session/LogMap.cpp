@@ -104,7 +104,7 @@ int LogMapTarget::accept(vorn::Visitor& visitor) {
     return VynItem::accept(visitor);
 }
 
-int LogMapTarget::siteCount(ICalibration*) const { return int(m_logMap->columns() * m_logMap->rows()); }
+int64_t LogMapTarget::siteCount(ICalibration*) const { return int64_t(m_logMap->columns()) * int64_t(m_logMap->rows()); }
 
 Var LogMapTarget::getRaw(const SiteIndex& site, uint8_t* status, ICalibration* cal) const {
     ICalibration* target = cal ? cal : calibration();
@@ -142,14 +142,14 @@ MetaObject* LogMap::logParameter() const {
 uint32_t LogMap::columns() const {
     const MetaObject* map = baseMap();
     const MetaObject* axis = map ? map->axis(0) : nullptr;
-    return axis ? uint32_t(std::max(0, axis->siteCount())) : 0;
+    return axis ? uint32_t(vorncom::intSites(axis->siteCount())) : 0;
 }
 
 uint32_t LogMap::rows() const {
     const MetaObject* map = baseMap();
     if (!map) return 0;
     const MetaObject* axis = map->axis(1);
-    return axis ? uint32_t(std::max(0, axis->siteCount())) : 1;
+    return axis ? uint32_t(vorncom::intSites(axis->siteCount())) : 1;
 }
 
 bool LogMap::settingsEqual(const LogMap& o) const {

@@ -102,7 +102,7 @@ public:
     vorn::String name(ICalibration* cal = nullptr) const override { return m_logMap->name(cal); }
     int vynIndex() const override { return m_logMap->vynIndex(); }
     int axisCount(ICalibration* cal = nullptr) const override { return 2; }
-    int siteCount(ICalibration* cal = nullptr) const override;
+    int64_t siteCount(ICalibration* cal = nullptr) const override;
     bool isWritable(ICalibration* cal = nullptr) const override { return true; }
     // Undefined for a cell outside the log map or without a calibration
     // (status 7 then).

@@ -20,7 +20,7 @@ public:
     explicit FixedAxis(int sites) : VynItem(nullptr, vorn::String(L"axis")), m_sites(sites) {}
     MetaObject* clone() const override { return new FixedAxis(*this); }
     int objectId() const override { return 0; }
-    int siteCount(ICalibration* = nullptr) const override { return m_sites; }
+    int64_t siteCount(ICalibration* = nullptr) const override { return m_sites; }
 
 private:
     int m_sites;

@@ -15,8 +15,8 @@ bool BinaryCompatibleVynItemMatcher::matches(const MetaObject* a, const MetaObje
     for (int i = 0; i < axes; ++i) {
         const MetaObject* axisA = a->axis(i);
         const MetaObject* axisB = b->axis(i);
-        const int sitesA = axisA ? axisA->siteCount() : 0;
-        const int sitesB = axisB ? axisB->siteCount() : 0;
+        const int sitesA = axisA ? vorncom::intSites(axisA->siteCount()) : 0;
+        const int sitesB = axisB ? vorncom::intSites(axisB->siteCount()) : 0;
         if (sitesA != sitesB) return false;
     }
     return true;

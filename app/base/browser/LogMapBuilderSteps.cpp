@@ -16,7 +16,7 @@ constexpr uint8_t kCalculatedState = 3;
 
 std::vector<double> breakpointsOf(const vorncom::MetaObject& axis, vorncom::ICalibration* calibration) {
     std::vector<double> out;
-    const int n = std::max(0, axis.siteCount(calibration));
+    const int n = vorncom::intSites(axis.siteCount(calibration));
     for (int i = 0; i < n; ++i) {
         const uint32_t at[1] = {uint32_t(i)};
         vorncom::Var v;

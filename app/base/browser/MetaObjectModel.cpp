@@ -41,7 +41,7 @@ int cellsOfAxis(const MetaObject* object, int i, vorncom::ICalibration* cal) {
     if (!object || object->siteCount(cal) <= 0) return 0;
     if (i >= object->axisCount(cal)) return 1;
     const MetaObject* a = object->axis(i, cal);
-    return a ? std::max(0, a->siteCount(cal)) : 0;
+    return a ? vorncom::intSites(a->siteCount(cal)) : 0;
 }
 
 bool overlapsAny(const vorncom::DataRefSet& set, const vorncom::ChangeDetail& change) {
@@ -395,7 +395,7 @@ bool MetaObjectModel::axesMonotonic() const {
         if (!a) continue;
         int direction = 0;
         Var previous;
-        for (int p = 0; p < a->siteCount(m_calibration); ++p) {
+        for (int p = 0, n = vorncom::intSites(a->siteCount(m_calibration)); p < n; ++p) {
             Var value;
             a->getReal(value, SiteIndex{uint32_t(p)}, nullptr, m_calibration);
             if (p > 0) {

@@ -42,7 +42,7 @@ SiteIndex siteOf(const MetaObject& object, uint32_t i, vorncom::ICalibration* ca
 }
 
 int sitesOf(const MetaObject& object, vorncom::ICalibration* cal) {
-    return object.axisCount(cal) > 0 ? std::max(object.siteCount(cal), 0) : 1;
+    return object.axisCount(cal) > 0 ? vorncom::intSites(object.siteCount(cal)) : 1;
 }
 
 bool unitEmpty(const units::UnitID& u) { return u.unit.isEmpty() && u.quantity.isEmpty(); }
@@ -346,8 +346,8 @@ SensorCalibrationResult SensorCalibration::computePoints(AxisOptions options) {
     if (hi < lo) std::swap(lo, hi);
     auto* axis = m_table->axis(0, m_cal) ? m_table->axis(0, m_cal)->asAxis() : nullptr;
     MetaObject* breakpoints = axis ? axis->axisTable(m_cal) : nullptr;
-    int sites = axis ? axis->siteCount(m_cal) : m_table->siteCount(m_cal);
-    if (breakpoints) sites = std::max(sites, breakpoints->siteCount(m_cal));
+    int sites = vorncom::intSites(axis ? axis->siteCount(m_cal) : m_table->siteCount(m_cal));
+    if (breakpoints) sites = std::max(sites, vorncom::intSites(breakpoints->siteCount(m_cal)));
     const uint32_t n = uint32_t(std::max(sites, 0));
     m_points.clear();
     if (m_functionTable) {

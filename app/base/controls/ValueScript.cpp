@@ -291,10 +291,27 @@ void ValueScript::getValue() {
 }
 
 void ValueScript::setValue(const ScriptValue& value) {
-    // One user edit: every write its handler makes is undone together.
-    const UndoGroup oneStep(ecu(), String());
-    ScriptValue result;
-    call(kSetValue, {value}, result);
+    m_refused.clear();
+    bool called = false;
+    {
+        // One user edit: every write its handler makes is undone together.
+        const UndoGroup oneStep(ecu(), String());
+        const FlagScope setting(m_setting);
+        ScriptValue result;
+        called = call(kSetValue, {value}, result);
+    }
+    if (!called || m_refused.empty()) return;
+    vorn::GuardedPtr<ValueScript> alive(this);
+    String calls;
+    for (const String& what : m_refused) calls += (calls.isEmpty() ? String() : String(L", ")) + what;
+    reportFailure(vorn::tr("Error in %0 function: the value %1 was not taken, as %2 refused the write; the view "
+                           "shows the value the data holds")
+                      .arg(String(kHandlerNames[kSetValue]))
+                      .arg(describe(value))
+                      .arg(calls));
+    // A refused write changes nothing the view follows: it is read again
+    // here, or it would go on showing the typed value.
+    if (alive) getValue();
 }
 
 std::pair<bool, double> ValueScript::getMin() {
@@ -345,6 +362,11 @@ void ValueScript::callInContext(const String& functionName, const std::function<
     } catch (const vorn::Exception&) {
         reportFailure(vorn::tr("Error in %0 function").arg(functionName));
     }
+}
+
+void ValueScript::writeRefused(const String& what) {
+    if (m_setting && m_refused.size() < 8 && std::find(m_refused.begin(), m_refused.end(), what) == m_refused.end())
+        m_refused.push_back(what);
 }
 
 void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {

@@ -81,6 +81,9 @@ public:
     ObjectModelSession* session() const { return m_session.get(); }
 
     void getValue();
+    // Calls onSetValue with the value. A write the handler made that was
+    // refused is reported as the handler's error, and the value is read
+    // back, so that the view shows what the data holds.
     void setValue(const jscript::ScriptValue& value);
     // (valid, value).
     std::pair<bool, double> getMin();
@@ -109,6 +112,7 @@ public:
 
     // ---- IAddrSnoop ----
     void snoop(const vorncom::EcuDataRef& reference, bool isWrite) override;
+    void writeRefused(const vorn::String& what) override;
 
 private:
     struct Watch {
@@ -148,6 +152,9 @@ private:
     bool m_rereadPending = false;
     bool m_preparePending = false;
     std::vector<vorncom::EcuDataRef> m_written;
+    // The writes refused while onSetValue runs, named as their calls.
+    std::vector<vorn::String> m_refused;
+    bool m_setting = false;
     std::vector<vorncom::EcuDataRef> m_read;
     std::vector<Watch> m_watches;
     std::vector<vorn::SignalConnection> m_connections;

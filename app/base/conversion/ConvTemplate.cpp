@@ -51,7 +51,7 @@ Corvane5::Item live(const Corvane5::Item& parent, uint16_t kind, uint32_t index)
 
 int sitesOf(const vorncom::MetaObject* item, int axis) {
     const vorncom::MetaObject* a = item ? item->axis(axis) : nullptr;
-    return a ? std::max(0, a->siteCount()) : 0;
+    return a ? vorncom::intSites(a->siteCount()) : 0;
 }
 
 String withoutSpaces(String text) {

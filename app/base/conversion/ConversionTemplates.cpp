@@ -173,7 +173,7 @@ std::vector<uint32_t> extentsOf(const MetaObject& object, Calibration* calibrati
     std::vector<uint32_t> out;
     for (int i = 0; i < object.axisCount(calibration); ++i) {
         const MetaObject* axis = object.axis(i, calibration);
-        out.push_back(axis ? uint32_t(std::max(0, axis->siteCount(calibration))) : 0u);
+        out.push_back(axis ? uint32_t(vorncom::intSites(axis->siteCount(calibration))) : 0u);
     }
     return out;
 }

@@ -82,7 +82,7 @@ std::vector<uint32_t> shapeOf(const MetaObject* item, ICalibration* calibration)
     const int axes = item->axisCount(calibration);
     for (int i = 0; i < axes; ++i) {
         const MetaObject* axis = item->axis(i, calibration);
-        out.push_back(axis ? uint32_t(std::max(0, axis->siteCount(calibration))) : 0u);
+        out.push_back(axis ? uint32_t(vorncom::intSites(axis->siteCount(calibration))) : 0u);
     }
     return out;
 }

@@ -168,7 +168,7 @@ BasicSiteConverter::~BasicSiteConverter() = default;
 
 int BasicSiteConverter::destSites(int axis) const {
     const MetaObject* a = m_context->destItem->axis(axis, m_context->destCalibration);
-    return a ? std::max(0, a->siteCount(m_context->destCalibration)) : 0;
+    return a ? vorncom::intSites(a->siteCount(m_context->destCalibration)) : 0;
 }
 
 SiteIndex BasicSiteConverter::sourceSite(const AxisMap& map, const std::vector<uint32_t>& indices) const {
@@ -206,7 +206,7 @@ void BasicSiteConverter::run() {
     m_sourceLast.assign(std::size_t(m_sourceAxisCount), 0);
     for (int j = 0; j < m_sourceAxisCount; ++j) {
         const MetaObject* axis = c.sourceItem->axis(j, c.sourceCalibration);
-        const int sites = axis ? axis->siteCount(c.sourceCalibration) : 0;
+        const int sites = axis ? vorncom::intSites(axis->siteCount(c.sourceCalibration)) : 0;
         m_sourceLast[std::size_t(j)] = sites > 0 ? uint32_t(sites - 1) : 0u;
     }
     if (m_destAxisCount <= 0) {
@@ -413,7 +413,7 @@ void InterpolatedSiteConverter::convertAll(AxisMap& map) {
     for (std::size_t d = 0; d < n; ++d) {
         const int j = map.sourceOf(int(d));
         const MetaObject* axis = j >= 0 ? c.sourceItem->axis(j, c.sourceCalibration) : nullptr;
-        const uint32_t m = axis ? uint32_t(std::max(0, axis->siteCount(c.sourceCalibration))) : 0u;
+        const uint32_t m = axis ? uint32_t(vorncom::intSites(axis->siteCount(c.sourceCalibration))) : 0u;
         m_sourceExtents[d] = m;
         const int sites = destSites(int(d));
         m_steps[d] = sites > 1 ? double(uint32_t(m - 1u)) / double(sites - 1) : 0.0;
@@ -506,8 +506,8 @@ void checkDimensions(const ConversionContext& c) {
     for (int i = destAxes; i-- > 0;) {
         const MetaObject* a = c.destItem->axis(i, c.destCalibration);
         const MetaObject* b = c.sourceItem->axis(i, c.sourceCalibration);
-        const int na = a ? a->siteCount(c.destCalibration) : 0;
-        const int nb = b ? b->siteCount(c.sourceCalibration) : 0;
+        const int na = a ? vorncom::intSites(a->siteCount(c.destCalibration)) : 0;
+        const int nb = b ? vorncom::intSites(b->siteCount(c.sourceCalibration)) : 0;
         if (na != nb) {
             c.remark(vorn::tr("Dimensions changed when converting %1 to %2")
                          .arg(itemText(*c.sourceItem))

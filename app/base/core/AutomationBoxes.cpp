@@ -61,6 +61,14 @@ bool unattendedRun() {
 }
 
 namespace {
+std::atomic<bool> g_automatedRun{false};
+}
+
+void setAutomatedRun(bool automated) { g_automatedRun = automated; }
+
+bool automatedRun() { return g_automatedRun; }
+
+namespace {
 
 bool& automationWork() {
     static bool work = false;

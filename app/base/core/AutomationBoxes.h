@@ -54,6 +54,11 @@ private:
 // until then.
 void setUnattendedRun(std::function<bool()> unattended);
 bool unattendedRun();
+// Whether the program was started for automation: nobody is at it at all,
+// so not even a question a client asks to be put to the user is shown.
+// Set once at start-up; false until then.
+void setAutomatedRun(bool automated);
+bool automatedRun();
 
 // Who asked for the ECU work under way, for a run that a client drives
 // beside its user: work a member call starts (a connect, a transfer) is

@@ -66,7 +66,7 @@ double MapMeshAgg::breakpoint(int axis, int i) const {
 std::pair<double, double> MapMeshAgg::axisBounds(int axis) const {
     vorncom::MetaObject* a = m_model ? m_model->axisObjectOf(axis) : nullptr;
     if (!a) return {0.0, 0.0};
-    const int count = a->siteCount(m_model->calibration());
+    const int count = vorncom::intSites(a->siteCount(m_model->calibration()));
     if (count <= 0) return {0.0, 0.0};
     double low = breakpoint(axis, 0);
     double high = low;

@@ -92,7 +92,7 @@ void TableInfo::recompute() {
     IMetaObjectModel* m = model();
     if (!axis || !m) return;
     vorncom::ICalibration* cal = m->calibration();
-    const int n = axis->siteCount(cal);
+    const int n = vorncom::intSites(axis->siteCount(cal));
     if (n <= 0) return;
     auto breakpoint = [&](int k) {
         Var v;

@@ -122,9 +122,9 @@ void LiveLogMapHandler::rebind() {
         for (int axis = 0; axis < 2; ++axis)
             m_lookups[std::size_t(axis)] = axis < map->axisCount(ecu) ? std::make_unique<AxisLookup>(map, ecu, axis)
                                                                       : nullptr;
-        const std::size_t columns = std::size_t(std::max(0, map->axis(0, ecu) ? map->axis(0, ecu)->siteCount(ecu) : 0));
+        const std::size_t columns = std::size_t(vorncom::intSites(map->axis(0, ecu) ? map->axis(0, ecu)->siteCount(ecu) : 0));
         const MetaObject* yAxis = map->axisCount(ecu) > 1 ? map->axis(1, ecu) : nullptr;
-        const std::size_t rows = yAxis ? std::size_t(std::max(0, yAxis->siteCount(ecu))) : 1;
+        const std::size_t rows = yAxis ? std::size_t(vorncom::intSites(yAxis->siteCount(ecu))) : 1;
         if (m_baseline.size() != columns || (columns > 0 && m_baseline[0].size() != rows))
             m_baseline.assign(columns, std::vector<Var>(rows));
         objects[kXSource] = map->axisChannel(0, ecu);

@@ -5,6 +5,7 @@
 // value script) can watch what was read and send on what was written.
 // GUI thread only; at most one is installed at a time.
 
+#include "framework/core/String.h"
 #include "framework/services/records/EcuValueRecords.h"
 
 class IAddrSnoop {
@@ -12,6 +13,9 @@ public:
     virtual ~IAddrSnoop() = default;
     // A write is reported after the session took it.
     virtual void snoop(const vorncom::EcuDataRef& reference, bool isWrite) = 0;
+    // A write the item refused (a value it cannot hold, no such site): what
+    // names the call, as "setReal of \"Fuel\"". Nothing was written.
+    virtual void writeRefused(const vorn::String& what) {}
 };
 
 IAddrSnoop* installedAddrSnoop();

@@ -2,9 +2,11 @@
 
 #include "framework/core/Translator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace jscript {
@@ -193,6 +195,28 @@ v8::Local<v8::Value> varToJs(v8::Isolate* isolate, const vorncom::Var& value) {
     return v8::Number::New(isolate, raw);
 }
 
+namespace {
+
+// The index an element names: a number that is a whole number within 32
+// bits, or a text of decimal digits only that is one.
+bool siteIndexOf(v8::Local<v8::Context> context, v8::Local<v8::Value> element, uint32_t& out) {
+    double number = 0.0;
+    if (element->IsNumber()) {
+        number = element.As<v8::Number>()->Value();
+    } else if (element->IsString()) {
+        const std::string text = JSValueToStdString(context, element);
+        if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+        number = std::stod(text);
+    } else {
+        return false;
+    }
+    if (!std::isfinite(number) || number < 0.0 || number > 4294967295.0 || std::trunc(number) != number) return false;
+    out = uint32_t(number);
+    return true;
+}
+
+}  // namespace
+
 ScriptSite siteFromArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
     ScriptSite site;
     if (info.Length() < index + 1 || !info[index]->IsArray()) return site;
@@ -202,9 +226,18 @@ ScriptSite siteFromArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int
     site.count = int(std::min<uint32_t>(array->Length(), 3));
     for (int i = 0; i < site.count; ++i) {
         v8::Local<v8::Value> element;
-        if (!array->Get(context, uint32_t(i)).ToLocal(&element) || element->IsUndefined()) continue;
-        const int32_t coordinate = element->Int32Value(context).FromMaybe(0);
-        site.coordinates[i] = coordinate < 0 ? 0 : uint32_t(coordinate);
+        if (!array->Get(context, uint32_t(i)).ToLocal(&element)) {
+            site.readable[i] = false;
+            site.given[i] = vorn::String(L"undefined");
+            continue;
+        }
+        if (siteIndexOf(context, element, site.coordinates[i])) continue;
+        site.readable[i] = false;
+        site.coordinates[i] = 0;
+        if (element->IsString())
+            site.given[i] = vorn::String(L"\"") + JSValueToString(context, element) + L"\"";
+        else
+            site.given[i] = JSValueToString(context, element);
     }
     return site;
 }

@@ -391,10 +391,16 @@ inline v8::Local<v8::Value> QvJs_fromVar(v8::Isolate* isolate, const vorncom::Va
 }
 
 // The site an item method's "axes" argument selects: up to three
-// non-negative coordinates of an array; no array, the empty site.
+// coordinates of an array; no array, the empty site. A coordinate that is
+// no whole number from 0 to 2^32 - 1 (a negative or fractional number, a
+// hole, NaN, a text with more than digits) is kept as 0 and marked
+// unreadable, so that a caller never takes it for the first cell.
 struct ScriptSite {
     int count = 0;
     uint32_t coordinates[3] = {0, 0, 0};
+    bool readable[3] = {true, true, true};
+    // The element as the script gave it, for a message (empty when readable).
+    vorn::String given[3];
 };
 ScriptSite siteFromArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index);
 

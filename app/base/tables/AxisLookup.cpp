@@ -216,7 +216,7 @@ bool AxisLookup::search(Search kind, double input, int& index, double& fraction)
 bool AxisLookup::searchAxis(double input, int& index, double& fraction) const {
     if (!m_axis) return false;
     vorncom::ICalibration* cal = m_calibrationAlive.get();
-    const int count = m_axis->siteCount(cal);
+    const int count = vorncom::intSites(m_axis->siteCount(cal));
     if (count <= 0) return false;
     vorncom::Axis* a = m_axis->asAxis();
     if (a && !hasOwnBreakpoints(m_axis, cal)) {
@@ -239,7 +239,7 @@ bool AxisLookup::searchObjectValues(double input, int& index, double& fraction) 
     const int axes = m_object->axisCount(cal);
     if (m_axisIndex < 0 || m_axisIndex >= std::max(axes, 1)) return false;
     const MetaObject* along = m_object->axis(m_axisIndex, cal);
-    const int count = along ? along->siteCount(cal) : m_object->siteCount(cal);
+    const int count = vorncom::intSites(along ? along->siteCount(cal) : m_object->siteCount(cal));
     if (count <= 0) return false;
     // Along the axis at the first site of the other axis.
     std::vector<double> points(std::size_t(count), 0.0);

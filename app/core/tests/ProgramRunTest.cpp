@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -1312,6 +1313,96 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
         << saved.description.utf8_string();
     EXPECT_EQ(m_home.get("read.cal"), before);
 
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// A run started for automation, a calibration of the ECU's definition
+// modified while the ECU is offline, then a connect: the question whether to save is answered for
+// nobody, and the answer that needs a file name opens no file chooser. The
+// connect answers, failing with the reason, and the change is kept. The
+// same once the calibration has a file name of its own.
+TEST_F(ProgramRunTest, AnAutomatedConnectOverAModifiedCalibrationAnswersWithTheReasonAndKeepsTheChange) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app);
+    if (HasFatalFailure()) return;
+    const auto lastError = [&] {
+        return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
+    };
+    // The map is read and written by a script of the client's, as the
+    // program's own scripts do.
+    const CallResult script = client->call(app.handle, "CreateScript", "method");
+    ASSERT_EQ(script.hr, 0) << script.description.utf8_string();
+    ASSERT_EQ(client->call(script.handle, "Compile", "method",
+                           {vorn::Variant(vorn::String("function get() { return ecu.map('Fuel').getReal([3, 2]); }\n"
+                                                       "function set(v) { return ecu.map('Fuel').setReal(v, [3, 2]); }"))})
+                  .result.toInt(),
+              1);
+    ASSERT_EQ(client->call(script.handle, "Execute", "method").hr, 0);
+    const CallResult getter = client->call(script.handle, "GetFunction", "method", {vorn::Variant(vorn::String("get"))});
+    const CallResult setter = client->call(script.handle, "GetFunction", "method", {vorn::Variant(vorn::String("set"))});
+    ASSERT_EQ(getter.hr, 0);
+    ASSERT_EQ(setter.hr, 0);
+    const auto fuelValue = [&] {
+        return client->call(getter.handle, "Call", "method", {vorn::Variant(vorn::VariantArray{})}).result.toDouble();
+    };
+    const std::string named = m_home.file("files/named.ZolTune");
+    fs::create_directories(m_home.file("files"));
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled ? "a calibration with a file name" : "an untitled calibration");
+        ASSERT_EQ(client->call(app.handle, "DisconnectEcu", "method").hr, 0) << lastError();
+        ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "IsEcuConnected", "get").result.toInt() == 0; }, 60s));
+        if (!titled) {
+            // A new calibration of the ECU's definition, with no file yet.
+            const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+            const vorncom::EcuIdentity identity =
+                vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+            const CallResult made = client->call(app.handle, "NewCalibration", "method",
+                                                 {vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.toJson().c_str()))),
+                                                  vorn::Variant(vorn::VariantMap{})});
+            ASSERT_EQ(made.hr, 0) << made.description.utf8_string() << " " << lastError();
+        } else {
+            const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
+            ASSERT_EQ(options.hr, 0);
+            const CallResult saved = client->call(
+                app.handle, "SaveCalibrationAs", "method",
+                {vorn::Variant(vorn::String(vorn::String::FromUTF8(named.c_str()))), AutomationClient::object(options.handle)});
+            ASSERT_EQ(saved.hr, 0) << saved.description.utf8_string() << " " << lastError();
+        }
+        const double written = fuelValue() + 1.0;
+        const CallResult set =
+            client->call(setter.handle, "Call", "method", {vorn::Variant(vorn::VariantArray{vorn::Variant(written)})});
+        ASSERT_EQ(set.hr, 0) << set.description.utf8_string() << " " << lastError();
+        ASSERT_EQ(fuelValue(), written) << "the change is made";
+
+        // The connect's call on a thread of its own: a call that waits on a
+        // window nobody answers would hold the test too.
+        std::promise<CallResult> answered;
+        std::future<CallResult> answer = answered.get_future();
+        std::thread connect([&] { answered.set_value(client->call(app.handle, "ConnectEcu", "method")); });
+        bool chooserShown = false;
+        const bool done = askUntil(
+            [&] {
+                chooserShown = chooserShown || !m_x.windowsTitled("Save Calibration").empty();
+                return answer.wait_for(0s) == std::future_status::ready;
+            },
+            60s);
+        if (!done) kill(client->startedProcess(), SIGKILL);
+        connect.join();
+        ASSERT_TRUE(done) << "the connect is answered\n" << logText();
+        const CallResult connected = answer.get();
+        EXPECT_FALSE(chooserShown) << "a file chooser opened";
+        EXPECT_NE(connected.hr, 0) << "the connect did not happen and says so\n" << logText();
+        const std::string reason = connected.description.utf8_string() + " " + lastError();
+        EXPECT_NE(reason.find("needs a file name"), std::string::npos) << reason;
+        EXPECT_EQ(fuelValue(), written) << "the change is kept";
+        EXPECT_EQ(client->call(app.handle, "IsEcuConnected", "get").result.toInt(), 0);
+        EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
+    }
     const pid_t started = client->startedProcess();
     client.reset();
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();

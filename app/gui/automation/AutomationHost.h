@@ -65,8 +65,10 @@ public:
     virtual bool setCalibrationNotes(const String& notes) = 0;
     // Throws the installer's exception when the file cannot be installed.
     virtual void installEcu(const String& path) = 0;
-    // The mediator's connect: the save question, then the connection.
-    virtual void connectEcu() = 0;
+    // The mediator's connect: the save question, then the connection; false
+    // when the connection was not started (the modified calibration could
+    // not be saved, say).
+    virtual bool connectEcu() = 0;
     virtual void disconnectEcu() = 0;
     // nullopt without an ECU session object.
     virtual std::optional<bool> ecuOnlineIdentified() const = 0;

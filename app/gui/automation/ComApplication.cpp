@@ -273,7 +273,13 @@ HRESULT ComApplication::InstallEcu(const String& path) {
 }
 
 HRESULT ComApplication::ConnectEcu() {
-    return hostAction(Needs::Mediator, [](AutomationHost& host) { host.connectEcu(); });
+    // A connect that did not start (the modified calibration could not be
+    // saved) fails with what stopped it, rather than answer as if it had.
+    return withHost(Needs::Mediator, [](AutomationHost& host) -> HRESULT {
+        if (host.connectEcu()) return hresult::S_OK;
+        setLastErrorIfEmpty(tr("The ECU was not connected."));
+        return hresult::E_FAIL;
+    });
 }
 
 HRESULT ComApplication::DisconnectEcu() {

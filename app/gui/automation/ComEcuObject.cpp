@@ -416,7 +416,11 @@ HRESULT ComEcuObject::get_AxisCount(uint32_t* value) {
 }
 
 HRESULT ComEcuObject::get_SiteCount(uint32_t* value) {
-    return read(value, [](MetaObject& object) { return uint32_t(object.siteCount()); });
+    // Past 32 bits the property gives the largest count it can.
+    return read(value, [](MetaObject& object) {
+        const int64_t sites = object.siteCount();
+        return uint32_t(sites <= 0 ? 0 : sites > int64_t(UINT32_MAX) ? UINT32_MAX : sites);
+    });
 }
 
 HRESULT ComEcuObject::GetAxis(uint32_t index, IDispatch** value) {

@@ -61,8 +61,12 @@ double NumberEditView::value() const { return m_editor->value(); }
 
 void NumberEditView::userEntry(double value) {
     GuardedPtr<gui::wx::Panel> alive(this);
-    if (ValueScript* script = valueScript()) script->setValue(jscript::ScriptValue::of(m_editor->value()));
+    const double typed = m_editor->value();
+    if (ValueScript* script = valueScript()) script->setValue(jscript::ScriptValue::of(typed));
     if (!alive) return;
+    // The script reads the value back after its write: when the data holds
+    // another, the view shows that one and has told its change already.
+    if (m_editor->value() != typed) return;
     emitScriptEvent("change", {Variant(value)});
 }
 

@@ -1132,7 +1132,7 @@ double SensorCalibrationView::indexToInput(double s) {
         return x0 + (points[std::size_t(i) + 1].key.toDouble() - x0) * f;
     }
     vorncom::Table* bound = sensorTable();
-    const double sites = bound ? double(std::max(bound->siteCount(calibration()), 1)) : 2.0;
+    const double sites = bound ? double(std::max<int64_t>(bound->siteCount(calibration()), 1)) : 2.0;
     return m_inputMin->value() + s / sites * (m_inputMax->value() - m_inputMin->value());
 }
 
@@ -1155,7 +1155,7 @@ double SensorCalibrationView::inputToIndex(double x) {
     const double span = m_inputMax->value() - m_inputMin->value();
     const double e = span == 0.0 ? 0.0 : (x - m_inputMin->value()) / span;
     vorncom::Table* bound = sensorTable();
-    return bound ? double(std::max(bound->siteCount(calibration()), 1)) * e : 2.0 * e;
+    return bound ? double(std::max<int64_t>(bound->siteCount(calibration()), 1)) * e : 2.0 * e;
 }
 
 double SensorCalibrationView::indexToOutput(double s) {
@@ -1177,7 +1177,7 @@ void SensorCalibrationView::updateChart() {
     if (!m_chart) return;
     const SensorCalibrationType method = type();
     vorncom::Table* bound = sensorTable();
-    const int sites = bound ? std::max(bound->siteCount(calibration()), 1) : 2;
+    const int sites = bound ? std::max(vorncom::intSites(bound->siteCount(calibration())), 1) : 2;
     double yLow = 0.0, yHigh = 0.0;
     int points = 0;
     if (method == SensorCalibrationTable) {
@@ -1364,7 +1364,7 @@ SensorCalibration SensorCalibrationView::makeEngine(ISensorCalibrationSettings& 
     // The session's catalogue outlives the short-lived engine.
     std::shared_ptr<const units::UnitsModel> catalogue(std::shared_ptr<void>(), &unitsModel());
     SensorCalibration engine(sensorTable(), catalogue, calibration());
-    const int sites = std::max(sensorTable()->siteCount(calibration()), 2);
+    const int sites = std::max(vorncom::intSites(sensorTable()->siteCount(calibration())), 2);
     const SensorCalibrationType kind = settings.type();
     const double lo = numberOr(settings.inputMin(), defaults::kInputMin);
     const double hi = numberOr(settings.inputMax(), defaults::kInputMax);
@@ -1480,7 +1480,7 @@ void SensorCalibrationView::reloadFromCalibration() {
     setType(SensorCalibrationTable);
     RCPtr<vorncom::FunctionTable> points(new vorncom::FunctionTable());
     vorncom::MetaObject* axis = bound->axis(0, cal);
-    const int sites = bound->siteCount(cal);
+    const int sites = vorncom::intSites(bound->siteCount(cal));
     for (int i = 0; i < sites; ++i) {
         const vorncom::SiteIndex at({uint32_t(i)});
         vorncom::Var x, y;

@@ -76,7 +76,7 @@ vorn::String siteText(const MetaObject* item, const SiteIndex& site, ICalibratio
 
 int sitesOf(const MetaObject* item, int axis, ICalibration* calibration) {
     const MetaObject* a = item->axis(axis, calibration);
-    return a ? std::max(0, a->siteCount(calibration)) : 0;
+    return a ? vorncom::intSites(a->siteCount(calibration)) : 0;
 }
 
 vorn::String fileNameOnly(const vorn::String& path) { return vorn::String(wxFileName(path).GetFullName()); }

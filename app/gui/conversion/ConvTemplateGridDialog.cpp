@@ -79,10 +79,10 @@ ConvTemplateGridDialog::ConvTemplateGridDialog(wxWindow* parent, ConvTemplate& d
     m_calibration = Calibration::create(to);
     m_ecu->setCalibration(m_calibration.get());
     m_session = std::make_unique<Session>(m_ecu.get(), nullptr, Session::kPrivate);
-    m_sites = m_object->siteCount(m_calibration.get());
+    m_sites = vorncom::intSites(m_object->siteCount(m_calibration.get()));
     if (kind == ConvTemplate::kMaps) {
         MetaObject* second = m_object->axis(1, m_calibration.get());
-        m_secondAxisSites = second ? second->siteCount(m_calibration.get()) : 1;
+        m_secondAxisSites = second ? vorncom::intSites(second->siteCount(m_calibration.get())) : 1;
     }
 
     if (kind == ConvTemplate::kTables)

@@ -109,7 +109,7 @@ void forEachSite(const MetaObject* item, ICalibration* calibration, const std::f
     std::vector<uint32_t> extent(std::size_t(axes), 0), at(std::size_t(axes), 0);
     for (int a = 0; a < axes; ++a) {
         const MetaObject* axis = item->axis(a, calibration);
-        const int n = axis ? axis->siteCount(calibration) : 0;
+        const int n = axis ? vorncom::intSites(axis->siteCount(calibration)) : 0;
         if (n <= 0) return;
         extent[std::size_t(a)] = uint32_t(n);
     }

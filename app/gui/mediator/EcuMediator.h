@@ -533,6 +533,9 @@ private:
     FileChooser m_fileChooser;
     std::function<std::time_t()> m_clock;
     vorn::GuardedPtr<vorn::gui::wx::TaskDialog> m_savePromptDialog;
+    // The user answered the save question now being carried out, and so is
+    // there to choose a file.
+    bool m_saveAnsweredByUser = false;
     NewCalibrationWizardMaker m_newCalibrationWizard;
     vorncom::Option* m_autoEeObject = nullptr;
     bool m_autoEeLookedUp = false;

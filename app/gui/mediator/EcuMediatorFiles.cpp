@@ -271,6 +271,25 @@ bool EcuMediator::checkAndPromptSave(bool noDiscard) {
     return promptSave(noDiscard);
 }
 
+namespace {
+
+// Holds a value for a scope and puts back the one before, also when an
+// exception ends the scope.
+template <class T>
+class HeldValue {
+public:
+    HeldValue(T& place, T value) : m_place(place), m_before(place) { m_place = value; }
+    ~HeldValue() { m_place = m_before; }
+    HeldValue(const HeldValue&) = delete;
+    HeldValue& operator=(const HeldValue&) = delete;
+
+private:
+    T& m_place;
+    T m_before;
+};
+
+}  // namespace
+
 bool EcuMediator::promptSave(bool noDiscard) {
     logging::info(String("EcuMediator::promptSave"));
     gw::TaskDialogParams params;
@@ -311,17 +330,31 @@ bool EcuMediator::promptSave(bool noDiscard) {
     const vorn::GuardedPtr<gw::TaskDialog> guard(dialog);
     bool result = false;
     // An automation call answers from its file options unless they ask for
-    // the question itself.
+    // the question itself. In a run started for automation nobody is there
+    // to be asked: a call that asks for the question fails with it as its
+    // reason, and outside any call (the run ending as its last client lets
+    // go) the automation's default options hold, which drop what is not
+    // saved.
     const bool fromOptions = gw::automationCallDepth() != 0 && !(m_automationFileOptions & 8);
     for (;;) {
         int answer = wxID_YES;
-        if (!fromOptions)
+        if (!fromOptions && vorn::automatedRun()) {
+            if (gw::automationCallDepth() != 0) {
+                vorn::skipDialogInAutomationCall(params.mainInstruction + L" " + params.content);
+                answer = wxID_CANCEL;
+            } else {
+                logging::warning(String("Unattended run: the modified calibration was not saved"));
+                answer = wxID_NO;
+            }
+        } else if (!fromOptions) {
             answer = dialog->ShowModal();
-        else if (m_automationFileOptions & 4)
+        } else if (m_automationFileOptions & 4)
             answer = wxID_NO;
         else if (m_automationFileOptions & 2)
             answer = wxID_OK;
         bool saved = false;
+        // Only a person who answered the question is there to choose a file.
+        const HeldValue<bool> answeredByUser(m_saveAnsweredByUser, !fromOptions);
         if (answer == wxID_YES) {
             saved = saveCalibration(String());
         } else if (answer == wxID_OK) {
@@ -368,6 +401,19 @@ bool EcuMediator::saveCalibration(const String& requested) {
             path = vorn::joinPath(calibrationsFolder(), String(wxFileName(path).GetFullName()));
     }
     const auto askForPath = [this](const String& suggested) {
+        // A file chooser waits for a person. In a run started for automation
+        // nobody is there, and a client's call answered from its options has
+        // asked nobody: the save that needs a name fails and says why, and
+        // the calibration stays as it is, modified and open. A user who
+        // answered the save question, or whom the call's options ask, is
+        // there to choose.
+        const bool asked = m_saveAnsweredByUser || (m_automationFileOptions & 8) != 0;
+        if (vorn::automatedRun() || (gw::automationCallDepth() != 0 && !asked)) {
+            vorn::skipDialogInAutomationCall(
+                vorn::tr("The calibration was not saved: it needs a file name, and no file can be chosen without a "
+                         "user to choose it."));
+            return String();
+        }
         FileRequest request;
         request.mode = 6;
         request.title = vorn::tr("Save Calibration");

@@ -15,6 +15,7 @@
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -82,29 +83,62 @@ void reportAccess(const MetaObject& item, bool isWrite) {
     if (IAddrSnoop* snoop = installedAddrSnoop()) snoop->snoop(item.fullDataRef(cal(item)), isWrite);
 }
 
+// Tells the running script's owner that a write of the item did not
+// happen; gives back written.
+bool reportWrite(const MetaObject& item, const char* method, bool written) {
+    if (written) {
+        reportAccess(item, true);
+    } else if (IAddrSnoop* snoop = installedAddrSnoop()) {
+        snoop->writeRefused(vorn::String(method) + L" of \"" + item.name() + L"\"");
+    }
+    return written;
+}
+
 vorncom::SiteIndex siteOf(const ScriptSite& site, const MetaObject& item) {
     const int axes = item.axisCount();
     return vorncom::SiteIndex(site.coordinates, site.count > axes && axes >= 0 ? axes : site.count);
 }
 
-// Whether argument index holds the site an item with axes needs, an array
-// with an index for each axis: the empty site belongs to the single value of
-// a scalar item, and reading a short one as the first cells of a map turned
-// value and site swapped into a silent write. When it does not, the
-// script's error list says so at the caller's line.
-bool hasSiteFor(const v8::FunctionCallbackInfo<v8::Value>& info, int index, const MetaObject& item,
-                const char* method) {
-    const int axes = item.axisCount();
+// The site argument index names on the item, into out. An item with axes
+// needs an array with an index for each axis, each a whole number below
+// its axis's size: the empty site belongs to the single value of a scalar
+// item, and reading a short site, a negative index or a hole as the first
+// cells turned an off-by-one or value and site swapped into a silent write
+// of another cell. Without required, a missing site stays the empty one.
+// When the site is not one, the script's error list says so at the
+// caller's line and nothing is read or written.
+bool siteFor(const v8::FunctionCallbackInfo<v8::Value>& info, int index, const MetaObject& item, const char* method,
+             vorncom::SiteIndex& out, bool required = true) {
+    const int axes = item.axisCount(cal(item));
+    const ScriptSite site = siteFromArgument(info, index);
+    out = siteOf(site, item);
     if (axes <= 0) return true;
-    if (info.Length() > index && info[index]->IsArray() && info[index].As<v8::Array>()->Length() >= uint32_t(axes))
+    const bool given = info.Length() > index && !info[index]->IsUndefined();
+    if (!required && !given) {
+        out = vorncom::SiteIndex();
         return true;
-    queueCallerScriptError(info.GetIsolate(),
-                           vorn::String(L"%0 of \"%1\": the site must be an array of %2 indices; nothing was %3.")
-                               .arg(vorn::String(method))
-                               .arg(item.name())
-                               .arg(axes)
-                               .arg(vorn::String(method[0] == 's' ? L"written" : L"read")));
-    return false;
+    }
+    // Put together, not substituted: the name and the script's element are
+    // texts of their own that may hold a placeholder.
+    const auto refuse = [&](const vorn::String& why) {
+        queueCallerScriptError(info.GetIsolate(), vorn::String(method) + L" of \"" + item.name() + L"\": " + why +
+                                                      L"; nothing was " + (method[0] == 's' ? L"written." : L"read."));
+        if (method[0] == 's') reportWrite(item, method, false);
+        return false;
+    };
+    const auto number = [](int64_t n) { return vorn::String(std::to_string(n).c_str()); };
+    if (!given || !info[index]->IsArray() || info[index].As<v8::Array>()->Length() < uint32_t(axes))
+        return refuse(L"the site must be an array of " + number(axes) + L" indices");
+    for (int i = 0; i < std::min(axes, vorncom::SiteIndex::kMaxAxes); ++i) {
+        const MetaObject* axis = item.axis(i, cal(item));
+        const int64_t size = axis ? std::max<int64_t>(axis->siteCount(cal(item)), 0) : 1;
+        if (site.readable[i] && int64_t(site.coordinates[i]) < size) continue;
+        if (size <= 0) return refuse(L"axis " + number(i + 1) + L" has no sites");
+        const vorn::String shown = site.readable[i] ? number(site.coordinates[i]) : site.given[i];
+        return refuse(L"index " + number(i + 1) + L" of the site, " + shown + L", is not a whole number from 0 to " +
+                      number(size - 1));
+    }
+    return true;
 }
 
 template <ScriptOperation Body, int Minimum>
@@ -168,8 +202,8 @@ void withItem(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
 
 void getRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        if (!hasSiteFor(info, 0, item, "getRaw")) return;
-        const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 0), item);
+        vorncom::SiteIndex site;
+        if (!siteFor(info, 0, item, "getRaw", site)) return;
         reportAccess(item, false);
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.getRaw(site, nullptr, cal(item))));
     });
@@ -177,58 +211,60 @@ void getRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
 
 void getReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        if (!hasSiteFor(info, 0, item, "getReal")) return;
+        vorncom::SiteIndex site;
+        if (!siteFor(info, 0, item, "getReal", site)) return;
         vorncom::Var real;
         reportAccess(item, false);
-        item.getReal(real, siteOf(siteFromArgument(info, 0), item), nullptr, cal(item));
+        item.getReal(real, site, nullptr, cal(item));
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), real));
     });
 }
 
 void getString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        if (!hasSiteFor(info, 0, item, "getString")) return;
+        vorncom::SiteIndex site;
+        if (!siteFor(info, 0, item, "getString", site)) return;
         vorn::String out;
         reportAccess(item, false);
-        item.getText(out, siteOf(siteFromArgument(info, 0), item), nullptr, cal(item));
+        item.getText(out, site, nullptr, cal(item));
         info.GetReturnValue().Set(toV8String(info.GetIsolate(), out));
     });
 }
 
 void setRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        if (!hasSiteFor(info, 1, item, "setRaw")) return info.GetReturnValue().Set(false);
-        const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
+        vorncom::SiteIndex site;
+        if (!siteFor(info, 1, item, "setRaw", site)) return info.GetReturnValue().Set(false);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
-        info.GetReturnValue().Set(item.setRaw(value, site, MetaObject::kSetterMode, cal(item)));
-        reportAccess(item, true);
+        info.GetReturnValue().Set(reportWrite(item, "setRaw", item.setRaw(value, site, MetaObject::kSetterMode, cal(item))));
     });
 }
 
 void setReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        if (!hasSiteFor(info, 1, item, "setReal")) return info.GetReturnValue().Set(false);
-        const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
+        vorncom::SiteIndex site;
+        if (!siteFor(info, 1, item, "setReal", site)) return info.GetReturnValue().Set(false);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
-        info.GetReturnValue().Set(item.setReal(value, site, MetaObject::kSetterMode, cal(item)));
-        reportAccess(item, true);
+        info.GetReturnValue().Set(
+            reportWrite(item, "setReal", item.setReal(value, site, MetaObject::kSetterMode, cal(item))));
     });
 }
 
 void setString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        if (!hasSiteFor(info, 1, item, "setString")) return info.GetReturnValue().Set(false);
-        const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
+        vorncom::SiteIndex site;
+        if (!siteFor(info, 1, item, "setString", site)) return info.GetReturnValue().Set(false);
         vorn::String value;
         if (!textArgument(info, 0, value)) return;
-        info.GetReturnValue().Set(item.setText(value, site, MetaObject::kSetterMode, cal(item)));
-        reportAccess(item, true);
+        info.GetReturnValue().Set(
+            reportWrite(item, "setString", item.setText(value, site, MetaObject::kSetterMode, cal(item))));
     });
 }
 
 void realFromRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
+        vorncom::SiteIndex site;
+        if (!siteFor(info, 1, item, "realFromRaw", site, false)) return;
         const vorncom::Var raw = jsToVar(info.GetIsolate(), info[0]);
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.realFromRaw(raw, site, cal(item))));
     });
@@ -236,7 +272,8 @@ void realFromRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext
 
 void rawFromReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
+        vorncom::SiteIndex site;
+        if (!siteFor(info, 1, item, "rawFromReal", site, false)) return;
         const vorncom::Var real = jsToVar(info.GetIsolate(), info[0]);
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.rawFromReal(real, site, cal(item))));
     });
@@ -309,7 +346,7 @@ void buildItem(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
     addGetter(context, t, "units", &getter<M, U, [](v8::Isolate* i, M& o) { return text(i, o.units()); }>);
     addGetter(context, t, "name", &getter<M, U, [](v8::Isolate* i, M& o) { return text(i, o.name()); }>);
     addGetter(context, t, "siteCount",
-              &getter<M, U, [](v8::Isolate* i, M& o) { return unsignedNumber(i, o.siteCount()); }>);
+              &getter<M, U, [](v8::Isolate* i, M& o) { return v8::Number::New(i, double(std::max<int64_t>(o.siteCount(), 0))); }>);
     addGetter(context, t, "axisCount",
               &getter<M, U, [](v8::Isolate* i, M& o) { return unsignedNumber(i, o.axisCount()); }>);
     // Not read-only: the first read puts a data property in its place.
@@ -431,12 +468,12 @@ void setter(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyC
 }
 
 void writeReal(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
-    item.setReal(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item));
-    reportAccess(item, true);
+    reportWrite(item, "real",
+                item.setReal(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item)));
 }
 void writeRaw(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
-    item.setRaw(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item));
-    reportAccess(item, true);
+    reportWrite(item, "raw",
+                item.setRaw(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item)));
 }
 void writeText(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
     v8::TryCatch tryCatch(isolate);
@@ -445,9 +482,9 @@ void writeText(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value
         tryCatch.ReThrow();
         return;
     }
-    item.setText(JSValueToString(isolate->GetCurrentContext(), converted), vorncom::SiteIndex::empty(),
-                 MetaObject::kSetterMode, cal(item));
-    reportAccess(item, true);
+    reportWrite(item, "text",
+                item.setText(JSValueToString(isolate->GetCurrentContext(), converted), vorncom::SiteIndex::empty(),
+                             MetaObject::kSetterMode, cal(item)));
 }
 
 v8::Local<v8::Value> readReal(v8::Isolate* isolate, MetaObject& item) {

@@ -875,7 +875,7 @@ void FormulaA2LVM::callFunction(int32_t function, int32_t argumentCount) {
             bool walk = axes > 0;
             for (int i = 0; i < axes; ++i) {
                 const MetaObject* axis = object.axis(i, m_context);
-                sizes[i] = axis ? axis->siteCount(m_context) : 0;
+                sizes[i] = axis ? vorncom::intSites(axis->siteCount(m_context)) : 0;
                 if (sizes[i] <= 0) walk = false;
             }
             if (walk) {
@@ -937,7 +937,7 @@ void FormulaA2LVM::callFunction(int32_t function, int32_t argumentCount) {
 
 double axisPositionOf(const MetaObject* axis, double x, ICalibration* cal) {
     if (!axis) return 0.0;
-    const int m = axis->siteCount(cal);
+    const int m = vorncom::intSites(axis->siteCount(cal));
     if (m <= 1) return 0.0;
     auto breakpoint = [&](int i) {
         Var v;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 using namespace vorncom;
 using namespace vorncom::test;
@@ -22,7 +23,7 @@ public:
         : TestValue(vyn, name, ref, kObjTable), m_n(n), m_axis(channelAxis) {}
     MetaObject* clone() const override { return new AxisTable(*this); }
     int axisCount(ICalibration* = nullptr) const override { return 1; }
-    int siteCount(ICalibration* = nullptr) const override { return m_n; }
+    int64_t siteCount(ICalibration* = nullptr) const override { return m_n; }
     MetaObject* axis(int, ICalibration* = nullptr) const override { return const_cast<MetaObject*>(m_axis); }
 
 private:
@@ -189,4 +190,62 @@ TEST(AxisPosition, RawValueThroughTheChannelAndAlongADimension) {
     ASSERT_TRUE(positionAlongDimension(*table, 0, Var(12.0), p));
     expectPosition(p, 0, 0.2, "near the first breakpoint");
     EXPECT_FALSE(positionAlongDimension(*table, 1, Var(25.0), p));
+}
+
+// A count option holds what the calibration says: a count no int holds, or
+// none at all, gives no sites rather than one of undefined conversion.
+TEST(Axis, ACountOptionBeyondAnIntOrNoNumberGivesNoSites) {
+    TestDefinition def;
+    auto* count = def.add(new TestValue(def.vyn.get(), ax("count"), {0x1000, 4, 0}, kObjOption));
+    count->setFloatingRaw(true);
+    count->setFloatingPoint(true);
+    def.attach();
+    Axis axis(def.vyn.get());
+    axis.setCountOption(count->vynIndex());
+    const struct {
+        float raw;
+        int64_t sites;
+    } cases[] = {
+        {12.9f, 12},
+        {0.0f, 0},
+        {-3.0f, 0},
+        {std::nanf(""), 0},
+        {1e30f, 0},
+        {-1e30f, 0},
+        {INFINITY, 0},
+        {2147483520.0f, 2147483520},
+        {2147483648.0f, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(count->setRaw(Var(c.raw))) << c.raw;
+        Var real;
+        count->getReal(real, SiteIndex::empty(), nullptr, nullptr);
+        ASSERT_EQ(std::isnan(real.toDouble()), std::isnan(c.raw)) << c.raw;
+        EXPECT_EQ(axis.siteCount(), c.sites) << c.raw;
+    }
+}
+
+// Two axes of 65,536 sites have 2^32 sites, counted in 64 bits: in an int
+// they came out as 0. The byte size that no int holds is the largest one,
+// not a small size wrapped round.
+TEST(Axis, AnObjectsSitesAreCountedIn64Bits) {
+    TestDefinition def;
+    const TestAxis wide(std::vector<double>(65536, 0.0));
+    const TestAxis small(std::vector<double>(3, 0.0));
+    auto* huge = def.add(new TestMap(def.vyn.get(), ax("Huge"), {0x1000, 2, 0}, {&wide, &wide}));
+    auto* cube = def.add(new TestMap(def.vyn.get(), ax("Cube"), {0x1000, 1, 0}, {&wide, &wide, &small}));
+    auto* plain = def.add(new TestMap(def.vyn.get(), ax("Plain"), {0x1000, 2, 0}, {&small, &small}));
+    def.attach();
+    EXPECT_EQ(huge->siteCount(), int64_t(1) << 32);
+    EXPECT_EQ(cube->siteCount(), int64_t(3) << 32);
+    EXPECT_EQ(plain->siteCount(), 9);
+    EXPECT_EQ(huge->totalByteSize(), INT32_MAX);
+    EXPECT_EQ(plain->totalByteSize(), 18);
+    const Dimensions dims = huge->dimensions();
+    ASSERT_EQ(dims.count(), 2);
+    EXPECT_EQ(dims.size(0), 65536u);
+    EXPECT_EQ(dims.size(1), 65536u);
+    EXPECT_EQ(intSites(huge->siteCount()), INT32_MAX);
+    EXPECT_EQ(intSites(-5), 0);
+    EXPECT_EQ(intSites(9), 9);
 }

@@ -37,7 +37,7 @@ public:
     MetaObject* clone() const override { return new TestAxis(*this); }
     int objectId() const override { return kObjVirtualObject; }
     int axisCount(ICalibration* = nullptr) const override { return 1; }
-    int siteCount(ICalibration* = nullptr) const override { return static_cast<int>(m_points.size()); }
+    int64_t siteCount(ICalibration* = nullptr) const override { return static_cast<int>(m_points.size()); }
     Var getRaw(const SiteIndex& site, uint8_t*, ICalibration*) const override {
         const uint32_t i = site.isEmpty() ? 0 : site[0];
         return i < m_points.size() ? Var(m_points[i]) : Var();

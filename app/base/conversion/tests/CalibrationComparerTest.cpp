@@ -34,7 +34,7 @@ public:
     explicit SizedAxis(int sites) : VynItem(nullptr, vorn::String(L"axis")), m_sites(sites) {}
     MetaObject* clone() const override { return new SizedAxis(*this); }
     int objectId() const override { return 0; }
-    int siteCount(vorncom::ICalibration* = nullptr) const override { return m_sites; }
+    int64_t siteCount(vorncom::ICalibration* = nullptr) const override { return m_sites; }
 
 private:
     int m_sites;

@@ -72,7 +72,8 @@ void viewMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
     jscript::setTemplateFunction(isolate, "site", t, [](const v8::FunctionCallbackInfo<v8::Value>& info) {
         const jscript::ScriptSite site = jscript::siteFromArgument(info, 0);
         std::string text = std::to_string(site.count);
-        for (int i = 0; i < site.count; ++i) text += ":" + std::to_string(site.coordinates[i]);
+        for (int i = 0; i < site.count; ++i)
+            text += ":" + (site.readable[i] ? std::to_string(site.coordinates[i]) : "no index " + site.given[i].utf8_string());
         info.GetReturnValue().Set(jscript::toV8String(info.GetIsolate(), text.c_str()));
     });
 }
@@ -371,14 +372,37 @@ TEST_F(Binding, TheReceiverMapTableAnswersAsTheEngineAndIsEmptiedByACollection) 
     }
 }
 
-TEST_F(Binding, AnItemsAxesArgumentSelectsUpToThreeNonNegativeCoordinates) {
+// A coordinate that is no whole number from 0 to 2^32 - 1 is marked as no
+// index, with the element as given: read as an int it came out as another
+// cell (2^32 as 0, 2^32 - 1 as -1 and so 0, NaN and holes as 0).
+TEST_F(Binding, AnItemsAxesArgumentSelectsUpToThreeWholeNumberCoordinates) {
     bindtest::ComboBox combo;
     wrap(&combo, "o");
-    EXPECT_EQ(run("o.site([1, 2, 3, 4])"), "3:1:2:3");
-    EXPECT_EQ(run("o.site([-5])"), "1:0");
-    EXPECT_EQ(run("o.site([7, undefined])"), "2:7:0");
-    EXPECT_EQ(run("o.site(5)"), "0");
-    EXPECT_EQ(run("o.site()"), "0");
+    const struct {
+        const char* call;
+        const char* site;
+    } cases[] = {
+        {"o.site([1, 2, 3, 4])", "3:1:2:3"},
+        {"o.site([4294967295, 0])", "2:4294967295:0"},
+        {"o.site(['12', 3.0])", "2:12:3"},
+        {"o.site([-5])", "1:no index -5"},
+        {"o.site([4294967296, 0])", "2:no index 4294967296:0"},
+        {"o.site([0, -1])", "2:0:no index -1"},
+        {"o.site([1.5])", "1:no index 1.5"},
+        {"o.site([NaN, 1])", "2:no index NaN:1"},
+        {"o.site([Infinity])", "1:no index Infinity"},
+        {"o.site(['1x', 1])", "2:no index \"1x\":1"},
+        {"o.site(['', 1])", "2:no index \"\":1"},
+        {"o.site([' 1'])", "1:no index \" 1\""},
+        {"o.site([null])", "1:no index null"},
+        {"o.site([true])", "1:no index true"},
+        {"o.site([[1]])", "1:no index 1"},
+        {"o.site([, 1])", "2:no index undefined:1"},
+        {"o.site([7, undefined])", "2:7:no index undefined"},
+        {"o.site(5)", "0"},
+        {"o.site()", "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.call), c.site) << c.call;
 }
 
 TEST_F(Binding, EcuNumbersCrossByTheirDataType) {

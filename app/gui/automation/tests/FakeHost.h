@@ -69,9 +69,10 @@ public:
         return true;
     }
     void installEcu(const String&) override {}
-    void connectEcu() override {
+    bool connectEcu() override {
         ++connects;
         if (connectMakesOnline) online = true;
+        return true;
     }
     void disconnectEcu() override { online = false; }
     std::optional<bool> ecuOnlineIdentified() const override {

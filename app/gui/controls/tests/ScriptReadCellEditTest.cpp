@@ -20,6 +20,7 @@
 #include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/Command.h"
+#include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -32,6 +33,7 @@
 #include <wx/uiaction.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -204,6 +206,62 @@ TEST(ScriptReadCellEdit, ACellTypedIntoTheGridThatAValueScriptReadsShowsTheNewVa
                 << "the edited grid shows " << shownText(grid, kColumn, kRow);
         }
         EXPECT_EQ(jscript::queuedScriptErrorCount(), 0);
+    }
+}
+
+// A number edit whose value script's write is refused (a site that is no
+// index of the map, a text that is no number): a value typed with real keys and
+// confirmed gives way to the value the data holds, nothing is written, and
+// the script's error says that the write was refused.
+TEST(ScriptReadCellEdit, ANumberEditWhoseWriteIsRefusedShowsWhatTheDataHoldsAndSaysSo) {
+    const struct {
+        const wchar_t* script;
+        const char* refused;
+        bool map;
+    } cases[] = {
+        {L"function onGetValue() { return ecu.map('Fuel').getReal([0, 0]); }\n"
+         L"function onSetValue(v) { ecu.map('Fuel').setReal(v, [-1, 0]); }\n",
+         "setReal of \"Fuel\" refused the write", true},
+        {L"function onGetValue() { return ecu.option('Idle Control').value; }\n"
+         L"function onSetValue(v) { ecu.option('Idle Control').text = v + 'x'; }\n",
+         "text of \"Idle Control\" refused the write", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        CellEditWorld w;
+        jscript::takePendingScriptErrors();
+        const std::vector<uint8_t> before = w.calibration->data(0);
+        NumberEditView* number = w.addNumberEdit(wxRect(10, 10, 200, 60), String(c.script));
+        ASSERT_NE(number, nullptr);
+        gui::wx::DoubleEdit* editor = number->editor();
+        const double held = c.map ? w.fuelReal(0, 0) : 0.0;
+        ASSERT_NE(held, 8.8);
+        ASSERT_TRUE(runLoopUntil([&] { return editor->IsShownOnScreen() && number->value() == held; }))
+            << number->value();
+        ASSERT_TRUE(testing_support::focusAndWait(editor));
+        editor->SelectAll();
+        wxUIActionSimulator keys;
+        keys.Text("8.8");
+        ASSERT_TRUE(runLoopUntil([&] { return utf8(editor->text()) == "8.8"; })) << utf8(editor->text());
+        keys.Char(WXK_RETURN);
+        std::vector<jscript::JSError> errors;
+        ASSERT_TRUE(runLoopUntil([&] {
+            for (jscript::JSError& e : jscript::takePendingScriptErrors()) errors.push_back(e);
+            return utf8(editor->text()) != "8.8";
+        })) << "the view goes on showing the typed value";
+        EXPECT_DOUBLE_EQ(number->value(), held) << "the view shows what the data holds";
+        EXPECT_EQ(w.calibration->data(0), before) << "nothing was written";
+        ASSERT_TRUE(runLoopUntil([&] {
+            for (jscript::JSError& e : jscript::takePendingScriptErrors()) errors.push_back(e);
+            for (const jscript::JSError& e : errors)
+                if (utf8(e.message).find(c.refused) != std::string::npos) return true;
+            return false;
+        })) << "the refusal is said";
+        for (const jscript::JSError& e : errors)
+            if (utf8(e.message).find(c.refused) != std::string::npos) {
+                EXPECT_NE(utf8(e.message).find("the value 8.8 was not taken"), std::string::npos) << utf8(e.message);
+                EXPECT_EQ(e.owner, static_cast<const IScriptable*>(number));
+            }
     }
 }
 

@@ -266,6 +266,81 @@ TEST_F(CalibrationFiles, SaveNewVersionAndDiscardAnsweredByClicks) {
     EXPECT_FALSE(vorn::fileExists(path("Calibrations/x002.ZolTune")));
 }
 
+// The save question of an automation call answered from its options: an
+// answer that needs a file name opens no chooser, as nobody is there to
+// choose; the question fails with the reason, and the calibration stays
+// open and modified. In a run started for automation not even a question
+// the client asks to be put is shown, and outside a call the automation's
+// default drops the changes. A user who answers the question with a click
+// is there to choose the file.
+TEST_F(CalibrationFiles, AnAutomationCallsSaveThatNeedsAFileNameFailsWithTheReasonAndKeepsTheChanges) {
+    int shown = 0;
+    const auto countPrompts = [&] {
+        return std::vector<PromptDriver::Step>{[&](gw::TaskDialog* d) {
+            ++shown;
+            d->EndModal(wxID_CANCEL);
+        }};
+    };
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "untitled");
+        attach(named ? path("Calibrations/car012.ZolTune") : String());
+        requests.clear();
+        chosen = path("Calibrations/chosen.ZolTune");
+        PromptDriver driver(countPrompts());
+        {
+            vorn::AutomationCallScope automation;
+            mediator->setAutomationFileOptions(0);
+            EXPECT_FALSE(mediator->checkAndPromptSave(false));
+            EXPECT_TRUE(vorn::lastAutomationError().Contains("needs a file name")) << vorn::lastAutomationError();
+        }
+        mediator->setAutomationFileOptions(0);
+        EXPECT_TRUE(requests.empty()) << "no file chooser opens";
+        EXPECT_EQ(shown, 0);
+        EXPECT_TRUE(mediator->isModified());
+        EXPECT_NE(mediator->calibration()->calibration().get(), nullptr) << "the calibration stays open";
+        EXPECT_FALSE(vorn::fileExists(chosen));
+    }
+
+    // Started for automation, with options that ask for the question.
+    vorn::setAutomatedRun(true);
+    {
+        PromptDriver driver(countPrompts());
+        vorn::AutomationCallScope automation;
+        mediator->setAutomationFileOptions(8);
+        EXPECT_FALSE(mediator->checkAndPromptSave(false));
+        EXPECT_TRUE(vorn::lastAutomationError().Contains("Save Calibration?")) << vorn::lastAutomationError();
+    }
+    EXPECT_EQ(shown, 0) << "nobody is there to answer";
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(mediator->isModified());
+    // Outside any call (the run ends as its last client lets go) the
+    // automation's default holds: what is not saved is dropped, and the run
+    // can end.
+    {
+        PromptDriver driver(countPrompts());
+        EXPECT_TRUE(mediator->checkAndPromptSave(false));
+    }
+    vorn::setAutomatedRun(false);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(mediator->isModified());
+    mediator->setModified(true);
+
+    // A user at the program answers the question the client asked to be put.
+    {
+        std::vector<PromptDriver::Step> steps;
+        addClick<gw::TaskDialog>(steps, wxID_YES);
+        PromptDriver driver(steps);
+        vorn::AutomationCallScope automation;
+        mediator->setAutomationFileOptions(8);
+        EXPECT_TRUE(mediator->checkAndPromptSave(false));
+    }
+    mediator->setAutomationFileOptions(0);
+    EXPECT_EQ(requests.size(), 1u) << "the user who chose Save As... chooses the file";
+    EXPECT_TRUE(vorn::fileExists(chosen));
+    EXPECT_FALSE(mediator->isModified());
+}
+
 TEST_F(CalibrationFiles, AFailedSaveSaysWhyAndAsksAgain) {
     attach(String());
     // "Save As..." offers the calibrations folder; the chosen folder is a file.

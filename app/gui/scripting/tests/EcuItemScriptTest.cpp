@@ -213,8 +213,8 @@ TEST_F(EcuItemScript, SitesComeFromTheAxesArray) {
         {"ecu.map('Fuel').getRaw([3, 2])", "32"},
         {"ecu.map('Fuel').getReal([2, 1, 0, 9])", "21"},  // coordinates past the axes are not read
         {"ecu.option('Idle Target').getRaw([4]) === ecu.option('Idle Target').getRaw()", "true"},
-        {"ecu.map('Fuel').getRaw([null, 1])", "1"},
-        {"ecu.map('Fuel').getRaw([undefined, -1])", "0"},
+        {"typeof ecu.map('Fuel').getRaw([null, 1])", "undefined"},  // no index: refused, see below
+        {"typeof ecu.map('Fuel').getRaw([undefined, -1])", "undefined"},
         {"typeof ecu.map('Fuel').getRaw([1])", "undefined"},  // too few indices: refused, see below
         {"typeof ecu.map('Fuel').getRaw('not an array')", "undefined"},
         {"ecu.map('Fuel').getString([2, 2])", "22"},
@@ -275,6 +275,67 @@ TEST_F(EcuItemScript, WritesWithoutASiteOrANumberWriteNothing) {
     EXPECT_EQ(run("ecu.option('Mode').setReal(3)"), "true") << "a scalar's empty site is its value";
     EXPECT_EQ(run("ecu.map('Fuel').setReal('12', [0, 1])"), "true") << "a text that is a number is one";
     EXPECT_EQ(fuel->getRaw(SiteIndex{0, 1}).toDouble(), 12.0);
+}
+
+// A site with an index that is no whole number within its axis of the 4 x 3
+// map: every method that takes a site reads and writes nothing, answers
+// false or undefined, and lists the method, the item and the index.
+TEST_F(EcuItemScript, ASiteIndexThatIsNoneWithinItsAxisReadsAndWritesNothing) {
+    jscript::takeQueuedScriptErrors();
+    const std::vector<uint8_t> before = definition.bytes();
+    const struct {
+        const char* site;
+        const char* error;
+    } sites[] = {
+        {"[-1, 0]", "index 1 of the site, -1, is not a whole number from 0 to 3"},
+        {"[0, -1]", "index 2 of the site, -1, is not a whole number from 0 to 2"},
+        {"[4294967296, 0]", "index 1 of the site, 4294967296, is not"},
+        {"[4294967295, 5]", "index 1 of the site, 4294967295, is not"},
+        {"[4294967297, 1]", "index 1 of the site, 4294967297, is not"},
+        {"['1x', 1]", "index 1 of the site, \"1x\", is not"},
+        {"[NaN, 1]", "index 1 of the site, NaN, is not"},
+        {"[, 1]", "index 1 of the site, undefined, is not"},
+        {"[1.5, 1]", "index 1 of the site, 1.5, is not"},
+        {"[null, 1]", "index 1 of the site, null, is not"},
+        {"[4, 0]", "index 1 of the site, 4, is not a whole number from 0 to 3"},
+        {"[0, 3]", "index 2 of the site, 3, is not a whole number from 0 to 2"},
+    };
+    const struct {
+        const char* method;
+        const char* call;  // %s: the site
+        const char* answer;
+    } calls[] = {
+        {"setReal", "ecu.map('Fuel').setReal(24, %s)", "false"},
+        {"setRaw", "ecu.map('Fuel').setRaw(24, %s)", "false"},
+        {"setString", "ecu.map('Fuel').setString('24', %s)", "false"},
+        {"setString", "ecu.map('Fuel').setText('24', %s)", "false"},
+        {"getReal", "typeof ecu.map('Fuel').getReal(%s)", "undefined"},
+        {"getRaw", "typeof ecu.map('Fuel').getRaw(%s)", "undefined"},
+        {"getString", "typeof ecu.map('Fuel').getString(%s)", "undefined"},
+        {"realFromRaw", "typeof ecu.map('Fuel').realFromRaw(5, %s)", "undefined"},
+        {"rawFromReal", "typeof ecu.map('Fuel').rawFromReal(5, %s)", "undefined"},
+    };
+    for (const auto& c : calls) {
+        for (const auto& s : sites) {
+            std::string call = c.call;
+            call.replace(call.find("%s"), 2, s.site);
+            EXPECT_EQ(run(call), c.answer) << call;
+            const std::vector<String> errors = jscript::takeQueuedScriptErrors();
+            ASSERT_EQ(errors.size(), 1u) << call;
+            const String expected = String(c.method) + L" of \"Fuel\": " + String::FromUTF8(s.error);
+            EXPECT_NE(errors[0].Find(expected), wxNOT_FOUND) << errors[0] << "\n" << call;
+            EXPECT_EQ(definition.bytes(), before) << call;
+        }
+    }
+    // Whole numbers within the axes address their cell, also as decimal
+    // text; indices past the map's two are not read.
+    EXPECT_EQ(run("ecu.map('Fuel').getRaw([3, 2])"), "32");
+    EXPECT_EQ(run("ecu.map('Fuel').getRaw(['3', 2.0])"), "32");
+    EXPECT_EQ(run("ecu.map('Fuel').getRaw([1, 2, -1])"), "12");
+    EXPECT_EQ(run("ecu.map('Fuel').setRaw(77, [3, 2])"), "true");
+    EXPECT_EQ(fuel->getRaw(SiteIndex{3, 2}).toDouble(), 77.0);
+    EXPECT_EQ(fuel->getRaw(SiteIndex{0, 0}).toDouble(), 0.0) << "the first cell keeps its value";
+    EXPECT_TRUE(jscript::takeQueuedScriptErrors().empty());
 }
 
 // The error of a bad site is the calling script's: at its line, for the
