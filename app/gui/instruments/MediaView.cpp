@@ -178,6 +178,7 @@ bool MediaView::loadMedia(const String& path) {
         m_pending = path;
         m_previous = before;
         m_pendingStarted = false;
+        m_pendingSince = std::chrono::steady_clock::now();
         if (m_media->Load(wxString(path))) {
             m_source = path;
             m_readCheck.Start(100);
@@ -208,7 +209,10 @@ void MediaView::onPlayerState() {
         m_pendingStarted = true;
         return;
     }
-    if (!m_pendingStarted) return;
+    // A file the player gives up on at once may go back to stopped between
+    // two looks, so that its start is never seen: a file that still has no
+    // length a while after its load is one the player cannot play either.
+    if (!m_pendingStarted && std::chrono::steady_clock::now() - m_pendingSince < std::chrono::seconds(5)) return;
     const String path = m_pending;
     m_pending.clear();
     m_readCheck.Stop();

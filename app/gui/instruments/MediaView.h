@@ -5,6 +5,7 @@
 // file is opened, never a URL or a device. GUI thread only.
 #include "app/gui/workspace/AppViewPanel.h"
 
+#include <chrono>
 #include <functional>
 
 #include <wx/timer.h>
@@ -54,6 +55,7 @@ private:
     // The file the player is reading and the source before it.
     String m_pending, m_previous;
     bool m_pendingStarted = false;
+    std::chrono::steady_clock::time_point m_pendingSince;
     // The player tells no event once it knows a file's length: it is
     // looked at while a file is being read.
     wxTimer m_readCheck;
