@@ -124,15 +124,18 @@ start_other_builds() {
   start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$background_jobs" bash app/gui/install/tests/tsan.sh "$build-tsan" build
   start_beside static_pid "$static_log" bash -c "$static_step $background_jobs --target ${static_programs[*]}"
 }
-# idle_share: the share of the CPU idle (percent) over the last second.
-idle_share() {
+# cpu_share <seconds> [niced]: the share of the CPU (percent) idle over the
+# next <seconds>; with "niced", work running niced counts as free as well.
+cpu_share() {
   local a b
   read -r -a a < /proc/stat
-  sleep 1
+  sleep "$1"
   read -r -a b < /proc/stat
-  local total=0 i
+  local total=0 free i
   for i in 1 2 3 4 5 6 7 8; do total=$((total + b[i] - a[i])); done
-  echo $(( total > 0 ? 100 * (b[4] - a[4] + b[5] - a[5]) / total : 0 ))
+  free=$((b[4] - a[4] + b[5] - a[5]))
+  [ "${2:-}" != niced ] || free=$((free + b[2] - a[2]))
+  echo $(( total > 0 ? 100 * free / total : 0 ))
 }
 # build_share <log>: how much of its steps the build's log says are done
 # (percent), from ninja's last "[done/all]".
@@ -150,7 +153,7 @@ others_started=0
 # Both builds hold memory as they compile: not before the build's own
 # sources (the largest) are nearly all done.
 while kill -0 "$build_pid" 2> /dev/null; do
-  if [ "$others_started" = 0 ] && [ "$(build_share "$build/ci-build.log")" -ge 85 ] && [ "$(idle_share)" -ge 25 ]; then
+  if [ "$others_started" = 0 ] && [ "$(build_share "$build/ci-build.log")" -ge 85 ] && [ "$(cpu_share 1)" -ge 25 ]; then
     echo "(the ThreadSanitizer and static builds start beside the build's last steps)"
     start_other_builds
     others_started=1
@@ -179,34 +182,19 @@ start_beside header_pid "$header_log" cmake --build "$build" -j "$background_job
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-# The tests that run the whole program (a main frame, most with a simulated
-# ECU and its comms engine) each hold a slot of the resource "program"
-# (calvix_links_registrations in cmake/CalvixTargets.cmake): at most this
-# many run at once, beside the others. All of them at once at the start of
-# the run took the machine from each other and passed their own deadlines.
 # The tests' own parallelism: the cores this run may use (nproc honours an
 # affinity mask), less the share that other work on the machine keeps busy
 # now, but never under half of them. A machine that is already busy is not
 # given a test for every core on top of its load, where the tests' own
 # bounds would measure the machine rather than the program. Niced work (the
 # builds started beside the tests) yields and counts as free.
-# free_share: the percentage of the CPU idle or running niced work over two seconds.
-free_share() {
-  local a b
-  read -r -a a < /proc/stat
-  sleep 2
-  read -r -a b < /proc/stat
-  local total=0 i
-  for i in 1 2 3 4 5 6 7 8; do total=$((total + b[i] - a[i])); done
-  echo $(( total > 0 ? 100 * (b[2] - a[2] + b[4] - a[4] + b[5] - a[5]) / total : 100 ))
-}
 choose_test_jobs() {
   if [ -n "${CALVIX_TEST_JOBS:-}" ]; then
     test_jobs="$CALVIX_TEST_JOBS"
     return
   fi
   local share free floor
-  share="$(free_share)"
+  share="$(cpu_share 2 niced)"
   free=$(( (jobs * share + 50) / 100 ))
   floor=$(( (jobs + 1) / 2 ))
   test_jobs=$(( free < floor ? floor : free ))
@@ -214,6 +202,11 @@ choose_test_jobs() {
   echo "The tests run $test_jobs at a time ($share% of the CPU free, $jobs cores for this run)."
 }
 choose_test_jobs
+# The tests that run the whole program (a main frame, most with a simulated
+# ECU and its comms engine) each hold a slot of the resource "program"
+# (calvix_links_registrations in cmake/CalvixTargets.cmake): at most this
+# many run at once, beside the others. All of them at once at the start of
+# the run took the machine from each other and passed their own deadlines.
 program_slots="${CALVIX_PROGRAM_SLOTS:-$(( (test_jobs + 2) / 3 ))}"
 # CTest reads a relative path from the test folder: an absolute one.
 resources="$(realpath "$build")/ci-resources.json"
