@@ -6,6 +6,7 @@
 // inputs short enough for that slow search), and stay within the bytes.
 
 #include "ecu/definition/FirmwarePackage.h"
+#include "ecu/definition/tests/KeyByKeyIdentitySearch.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/FirmwareIdentity.h"
 #include "ecu/definition/files/ProgramFileCandidates.h"
@@ -24,34 +25,7 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-// The search as it reads, one key at a time: back to the nearest brace, on
-// to its balanced end.
-bool searchOneKeyAtATime(std::string_view bytes, std::size_t from, std::size_t& start, std::size_t& stop) {
-    static constexpr std::string_view kKey = "\"Name\":";
-    for (std::size_t at = bytes.find(kKey, from); at != std::string_view::npos; at = bytes.find(kKey, at + 1)) {
-        const std::size_t brace = bytes.rfind('{', at);
-        if (brace == std::string_view::npos || brace < from) continue;
-        int64_t depth = 0;
-        bool inString = false;
-        for (std::size_t p = brace; p < bytes.size(); ++p) {
-            const char c = bytes[p];
-            if (inString) {
-                if (c == '\\') ++p;
-                else if (c == '"') inString = false;
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if ((c == '}' || c == ']') && --depth == 0) {
-                if (p + 1 - brace > vorncom::kMaxIdentityObjectBytes) break;
-                start = brace;
-                stop = p + 1;
-                return true;
-            }
-        }
-    }
-    return false;
-}
+using vorncom::testing_support::searchOneKeyAtATime;
 
 }  // namespace
 

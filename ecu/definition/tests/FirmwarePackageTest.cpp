@@ -1,4 +1,5 @@
 #include "ecu/definition/FirmwarePackage.h"
+#include "ecu/definition/tests/KeyByKeyIdentitySearch.h"
 
 #include "framework/testsupport/ZipFixture.h"
 #include "framework/core/TextConversion.h"
@@ -274,34 +275,7 @@ TEST(FirmwareBinHeaderTest, MarkerHeaderVersionCoProAndIdentity) {
 
 namespace {
 
-// The search as it reads, one key at a time: back to the nearest brace, on
-// to its balanced end.
-bool searchOneKeyAtATime(const std::string& bytes, std::size_t from, std::size_t& start, std::size_t& stop) {
-    static const std::string kKey = "\"Name\":";
-    for (std::size_t at = bytes.find(kKey, from); at != std::string::npos; at = bytes.find(kKey, at + 1)) {
-        const std::size_t brace = bytes.rfind('{', at);
-        if (brace == std::string::npos || brace < from) continue;
-        int depth = 0;
-        bool inString = false;
-        for (std::size_t p = brace; p < bytes.size(); ++p) {
-            const char c = bytes[p];
-            if (inString) {
-                if (c == '\\') ++p;
-                else if (c == '"') inString = false;
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if ((c == '}' || c == ']') && --depth == 0) {
-                if (p + 1 - brace > vorncom::kMaxIdentityObjectBytes) break;
-                start = brace;
-                stop = p + 1;
-                return true;
-            }
-        }
-    }
-    return false;
-}
+using vorncom::testing_support::searchOneKeyAtATime;
 
 const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
