@@ -13,6 +13,7 @@
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
+#include "framework/core/XmlEntities.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/testsupport/TempFolder.h"
@@ -147,17 +148,7 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 std::string html(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    return std::string(vorn::escapeHtml(vorn::String::FromUTF8(text.c_str())).ToUTF8());
 }
 
 class HelpCommandsPath : public ::testing::Test {
