@@ -338,9 +338,14 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
 
+    // The folder is short whatever the caller's TMPDIR: socket paths under
+    // it (the runtime folder's) must fit the 107 bytes a local socket's
+    // path has, so a long TMPDIR gives way to /tmp.
+    constexpr std::size_t kLongestBase = 48;
     std::error_code error;
-    const auto base = std::filesystem::temp_directory_path(error);
-    std::string pattern = (error ? std::filesystem::path("/tmp") : base).string() + "/calvix-gui-XXXXXX";
+    auto base = std::filesystem::temp_directory_path(error);
+    if (error || base.string().size() > kLongestBase) base = "/tmp";
+    std::string pattern = base.string() + "/calvix-gui-XXXXXX";
     if (!::mkdtemp(pattern.data())) return fail("cannot make a temporary folder: " + errorText(errno));
     const std::string root = pattern;
     struct Cleanup {
