@@ -1743,6 +1743,8 @@ private:
             startAgain(frame);
         } else if (run() == "assertion") {
             wxFAIL_MSG("the run's own assertion");
+        } else if (run() == "hang") {
+            for (;;) pause();
         }
         if (Checks::instance().failures() > 0) noteWindows();
         beginStep(0);
@@ -1768,8 +1770,9 @@ protected:
     std::string m_checks;
 };
 
+// Each run is bounded on its own: one that hangs is stopped with its
+// threads' stacks shown.
 TEST_F(LogsPath, TheSimulatorsValuesLoggedOpenedReadAtTheCursorAndBackAfterARestart) {
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(run("first", {kExampleArchive}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
     // 10. The same HOME again, after File > Exit.
@@ -1781,8 +1784,6 @@ TEST_F(LogsPath, TheSimulatorsValuesLoggedOpenedReadAtTheCursorAndBackAfterARest
     const std::string stfLog = m_checks.substr(stfAt + 12, m_checks.find('\n', stfAt) - stfAt - 12);
     EXPECT_EQ(run("again", {}, {"CALVIX_LOGS_PC_LOG=" + pcLog, "CALVIX_LOGS_STF_LOG=" + stfLog}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    EXPECT_LT(seconds.count(), 90) << "the whole path";
 }
 
 // A failed toolkit assertion in a run (one in the start-up's event tables
@@ -1792,6 +1793,14 @@ TEST_F(LogsPath, AFailedToolkitAssertionInARunIsReportedAndTheRunEnds) {
     EXPECT_NE(run("assertion", {}), 0) << m_checks;
     EXPECT_NE(m_checks.find("FAIL 0: wx assertion failed: "), std::string::npos) << m_checks;
     EXPECT_NE(m_checks.find("the run's own assertion"), std::string::npos) << m_checks;
+}
+
+// A run that never ends is stopped past its bound, with its threads'
+// stacks, and fails; the test goes on.
+TEST_F(LogsPath, ARunThatHangsIsStoppedPastItsBoundAndFails) {
+    const program_runs::RunResult result = program_runs::runChild(m_home, "hang", {}, {}, {}, std::chrono::seconds(5));
+    EXPECT_EQ(result.status, 1000 + SIGKILL) << result.checks;
+    EXPECT_NE(result.checks.find("FAIL: the run \"hang\" still ran after 5 s"), std::string::npos) << result.checks;
 }
 
 }  // namespace

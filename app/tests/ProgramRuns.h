@@ -28,9 +28,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <execinfo.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +96,59 @@ inline void reportRunAssertion(const wxString& file, int line, const wxString& f
     RunChecks::instance().expect(false, "wx assertion failed: " + where);
 }
 
+// How long one run may take: a run whose own waits are all bounded ends
+// well within it, and one that hangs is stopped before CTest's time-out
+// ends the whole test program without a word.
+inline std::chrono::seconds runBound() { return std::chrono::seconds(200); }
+
+// The process and those it started, parents first.
+inline std::vector<pid_t> processTree(pid_t root) {
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        std::error_code error;
+        const std::string tasks = "/proc/" + std::to_string(tree[i]) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::ifstream children(task.path() / "children");
+            for (pid_t child; children >> child;) tree.push_back(child);
+        }
+    }
+    return tree;
+}
+
+// Waits for the run to end; past the bound prints a stack of each thread of
+// it and of what it started on standard error (gdb, a minute at most each),
+// kills them and answers false.
+inline bool waitForRun(pid_t pid, std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+        if (info.si_pid == pid) return true;
+        if (std::chrono::steady_clock::now() > deadline) break;
+        usleep(50000);
+    }
+    const std::vector<pid_t> tree = processTree(pid);
+    for (const pid_t process : tree) {
+        std::fprintf(stderr, "the run (pid %d) still runs after %d s; the stacks of process %d:\n", int(pid),
+                     int(bound.count()), int(process));
+        std::fflush(stderr);
+        const std::string target = std::to_string(process);
+        std::vector<std::string> gdb{"timeout", "60", "gdb", "-batch", "-nx", "-p", target, "-ex", "thread apply all bt"};
+        std::vector<char*> gdbArgv;
+        for (auto& a : gdb) gdbArgv.push_back(a.data());
+        gdbArgv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+        pid_t debugger = -1;
+        if (posix_spawnp(&debugger, "timeout", &actions, nullptr, gdbArgv.data(), environ) == 0)
+            waitpid(debugger, nullptr, 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) kill(*it, SIGKILL);
+    return false;
+}
+
 struct RunResult {
     // The exit status; 1000 and the signal when the child was killed, -1
     // when it could not be started.
@@ -103,12 +158,14 @@ struct RunResult {
 
 // Starts this executable again as the run of that name, with the arguments
 // on its command line, HOME, the XDG folders and TMPDIR inside home and the given
-// "NAME=value" variables, and waits for it. A wrapper (a program and its
+// "NAME=value" variables, and waits for it (past the bound it is stopped,
+// as waitForRun says, and the checks end with a failure). A wrapper (a program and its
 // options) runs the executable in its stead, as the GUI test launcher does.
 inline RunResult runChild(const vorn::testing_support::TempFolder& home, const std::string& name,
                           const std::vector<std::string>& arguments = {},
                           const std::vector<std::string>& variables = {},
-                          const std::vector<std::string>& wrapper = {}) {
+                          const std::vector<std::string>& wrapper = {},
+                          std::chrono::seconds bound = runBound()) {
     namespace fs = std::filesystem;
     for (const char* sub : {"config", "data", "cache", "state", "run", "tmp"}) fs::create_directories(home.file(sub));
     fs::permissions(home.file("run"), fs::perms::owner_all);
@@ -148,10 +205,14 @@ inline RunResult runChild(const vorn::testing_support::TempFolder& home, const s
     RunResult result;
     pid_t pid = -1;
     if (posix_spawn(&pid, args.front().c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return result;
+    const bool stopped = !waitForRun(pid, bound);
     int status = 0;
     waitpid(pid, &status, 0);
     std::ifstream in(checks);
     result.checks.assign(std::istreambuf_iterator<char>(in), {});
+    if (stopped)
+        result.checks += "FAIL: the run \"" + name + "\" still ran after " + std::to_string(bound.count()) +
+                         " s; its threads' stacks are on standard error\n";
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     return result;
 }

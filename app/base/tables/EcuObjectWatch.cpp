@@ -207,6 +207,11 @@ void MetaObjectListener::setEnabled(bool on) {
 void MetaObjectListener::heard(const uint8_t* bytes, uint32_t size) {
     vorncom::MetaObject* object = m_watch.object();
     if (!object || !m_enabled) return;
+    // Bytes read while an edit of them waits for the ECU were read before
+    // it: the session's value stays what the listener answers.
+    vorncom::Ecu* ecu = m_watch.ecu();
+    vorncom::IEcuComms* comms = ecu ? ecu->comms() : nullptr;
+    if (comms && !m_refs.empty() && comms->isWritePending(m_refs.front())) return;
     const vorncom::Var value = decodeLiveValue(*object, bytes, size, m_watch.ecu());
     if (m_lastLive.isDefined() && value == m_lastLive) return;
     m_lastLive = value;

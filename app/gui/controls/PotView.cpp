@@ -231,7 +231,9 @@ void PotView::dialChanged(double) {
         if (!alive) return;
         if (m_listener.object()) showValueText(toString(value));
     }
-    if (vorncom::MetaObject* bound = object()) {
+    // The object's own value shown is not written back: the dial's range
+    // would clamp it, and a value read before an edit would undo it.
+    if (vorncom::MetaObject* bound = m_showingObject ? nullptr : object()) {
         vorncom::Ecu* ecu = m_objectSession ? m_objectSession->ecu() : nullptr;
         // The session's ECU is the current calibration. The object's echo
         // of the dial's own write is not a change from elsewhere.
@@ -262,7 +264,10 @@ void PotView::postListenerChanged() {
 void PotView::listenerChanged() {
     if (m_enableScript) return;
     const vorncom::Var current = m_listener.value();
-    if (current.isDefined()) setValue(current.toDouble());
+    if (current.isDefined()) {
+        FlagScope showing(m_showingObject);
+        setValue(current.toDouble());
+    }
     if (m_listener.object()) showValueText(m_listener.valueText());
 }
 

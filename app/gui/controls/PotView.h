@@ -162,6 +162,8 @@ private:
     bool m_serialising = false;
     bool m_listenerPending = false;
     bool m_writing = false;
+    // While the dial shows the object's own value: nothing to write back.
+    bool m_showingObject = false;
     // A "value" read with the properties waits until the limits it
     // belongs to are read too.
     bool m_readingProperties = false;

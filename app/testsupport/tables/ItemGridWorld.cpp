@@ -7,14 +7,14 @@ namespace tables_test {
 
 namespace {
 
-std::unique_ptr<vorncom::Ecu> makeEcu() {
-    return std::make_unique<vorncom::Ecu>(std::make_unique<vorncom::CommsApi>());
+std::unique_ptr<vorncom::Ecu> makeEcu(std::unique_ptr<vorncom::CommsApi> facade) {
+    return std::make_unique<vorncom::Ecu>(facade ? std::move(facade) : std::make_unique<vorncom::CommsApi>());
 }
 
 }  // namespace
 
-ItemGridWorld::ItemGridWorld()
-    : definition(new vorncom::Vyn()), ecuObject(makeEcu()), ecu(*ecuObject),
+ItemGridWorld::ItemGridWorld(std::unique_ptr<vorncom::CommsApi> facade)
+    : definition(new vorncom::Vyn()), ecuObject(makeEcu(std::move(facade))), ecu(*ecuObject),
       comms(*dynamic_cast<vorncom::CommsApi*>(ecuObject->comms())) {
     vorncom::Vyn* d = definition.get();
     d->setName(vorn::String(L"ItemGridTest"));

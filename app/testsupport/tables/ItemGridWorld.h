@@ -25,7 +25,9 @@
 namespace tables_test {
 
 struct ItemGridWorld {
-    ItemGridWorld();
+    // The session's comms facade: the given one (a test's own, that answers
+    // some questions itself), else a plain one.
+    explicit ItemGridWorld(std::unique_ptr<vorncom::CommsApi> facade = nullptr);
     ~ItemGridWorld();
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 using vorn::String;
 
 TEST(ObjectListener, ReportsLiveChangesOnlyWhileEnabledAndOnlyNewValues) {
@@ -64,6 +68,51 @@ TEST(ObjectListener, ItsValueIsTheLastLiveValueUntilTheSessionsValueChanges) {
     EXPECT_EQ(shown(), 6.0);
     listener.setObject(w.coolant);
     EXPECT_EQ(shown(), 0.0) << "another object: its own value, not the old live one";
+}
+
+namespace {
+
+// A facade whose write cache holds the ranges a test names.
+class PendingWrites : public vorncom::CommsApi {
+public:
+    bool isWritePending(const vorncom::EcuDataRef& ref) override {
+        return std::any_of(pending.begin(), pending.end(), [&](const vorncom::EcuDataRef& p) {
+            return ref.address < p.address + p.size && p.address < ref.address + ref.size;
+        });
+    }
+    std::vector<vorncom::EcuDataRef> pending;
+};
+
+}  // namespace
+
+// Live bytes read before an edit reached the ECU carry the value from
+// before it: while the edit waits, the listener keeps the session's value;
+// once the ECU has it, live data counts again.
+TEST(ObjectListener, LiveBytesHeardWhileAnEditWaitsForTheEcuDoNotOverrideIt) {
+    auto owned = std::make_unique<PendingWrites>();
+    PendingWrites* facade = owned.get();
+    tables_test::ItemGridWorld w(std::move(owned));
+    MetaObjectListener listener;
+    listener.setSession(w.session.get());
+    listener.setObject(w.rpm);
+    const auto shown = [&] { return listener.value().toDouble(); };
+    w.deliver(0x8000, {5, 0});
+    ASSERT_EQ(shown(), 5.0) << "live data";
+    // Edited twice; the first edit's value is read back before the second
+    // one reaches the ECU.
+    facade->pending.push_back({0x8000, 2, 0});
+    w.rpm->setRaw(vorncom::Var(90.0), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, &w.ecu);
+    w.rpm->setRaw(vorncom::Var(25.0), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, &w.ecu);
+    listener.onIdle([] { return true; });
+    w.deliver(0x8000, {90, 0});
+    EXPECT_EQ(shown(), 25.0) << "a read from before the edit";
+    EXPECT_FALSE(listener.isChanged());
+    facade->pending.clear();
+    w.deliver(0x8000, {25, 0});
+    EXPECT_EQ(shown(), 25.0) << "the ECU has the edit";
+    w.deliver(0x8000, {40, 0});
+    EXPECT_EQ(shown(), 40.0) << "the ECU's own change is live data again";
+    EXPECT_TRUE(listener.isChanged());
 }
 
 TEST(ObjectListener, ChangesBetweenTwoTicksGiveOneCallAndADeclinedOneIsOfferedAgain) {

@@ -189,6 +189,23 @@ TEST(PotView, AValueBeyondTheMaximumStoresAndWritesTheMaximumAndFiresChangeOnce)
     EXPECT_EQ(w.heard(), "change 13");
 }
 
+// The dial shows the object's value within its own range; the object
+// keeps the value it holds.
+TEST(PotView, AnObjectsValueBeyondTheDialsRangeMovesTheDialToItsEndAndStaysInTheObject) {
+    PotWorld w;
+    PotView* pot = w.make();
+    ASSERT_NE(pot, nullptr);
+    pot->setObject(w.idle);
+    w.runDeferred();
+    ASSERT_EQ(std::make_pair(pot->minimum(), pot->maximum()), std::make_pair(10.0, 20.0));
+    w.idle->setReal(vorncom::Var(40.0), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, &w.ecu);
+    const double held = byteValue(w.idle, w.ecu);
+    ASSERT_GT(held, 20.0);
+    w.runDeferred();
+    EXPECT_DOUBLE_EQ(pot->value(), 20.0) << "the dial at its end";
+    EXPECT_DOUBLE_EQ(byteValue(w.idle, w.ecu), held) << "the object keeps its value";
+}
+
 TEST(PotView, DraggingTheDialUpWritesTheBoundObject) {
     PotWorld w;
     PotView* pot = w.make();
