@@ -304,10 +304,10 @@ run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$job
 # a moment as it appears.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed' || status=1
-# The simulator minimised under a manager, which minimises a window's owner
-# with a window that belongs to it.
+# The simulator's window under a manager, which keeps a tool window above
+# its owner and minimises the two together.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^SimulatorWindow\.MinimisingTheSimulatorLeavesTheMainWindowOpen' || status=1
+  -R '^(SimulatorWindow\.TheSimulatorStaysAboveTheMainWindowAsItsToolWindow|CalibrationCommands\.TheSimulatorCommandsWindowIsTheFramesToolWindow)' || status=1
 # A frame maximised by a client's SetProperty: only a manager maximises.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored' || status=1
