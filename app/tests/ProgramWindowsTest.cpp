@@ -413,8 +413,12 @@ private:
         expect(!runLoopUntil([&] { return !onTop(simulator); }, std::chrono::milliseconds(1500)),
                "the simulator's window stays above the main window");
         RunChecks::instance().step(4);
+        // Closed, it comes back through the menu, on top again.
+        simulator->Close();
+        expect(runLoopUntil([&] { return !simulator->IsShown(); }, std::chrono::seconds(10)),
+               "the closed simulator's window goes");
         expect(clickMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is clicked again");
-        expect(runLoopUntil([&] { return onTop(simulator); }, std::chrono::seconds(10)),
+        expect(runLoopUntil([&] { return simulator->IsShownOnScreen() && onTop(simulator); }, std::chrono::seconds(10)),
                "ECU > ECU Simulator brings the simulator's window back to the front");
         simulator->Close();
         runLoopUntil([&] { return !simulator->IsShown(); }, std::chrono::seconds(5));
