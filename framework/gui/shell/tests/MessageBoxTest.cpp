@@ -332,6 +332,104 @@ TEST(MessageBoxInput, ToolkitBoxesShowAllOfTheirText) {
     }
 }
 
+// What of a GTK box is cut: a label whose wrapped text is taller than its
+// allocation, an image given less than it asks, a box lower than its content
+// needs at its width.
+std::string nativeBoxCuts(GtkWindow* box) {
+    std::string problems;
+    GtkAllocation whole;
+    gtk_widget_get_allocation(GTK_WIDGET(box), &whole);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height_for_width(GTK_WIDGET(box), whole.width, &minimum, &natural);
+    if (whole.height < minimum)
+        problems += "box " + std::to_string(whole.width) + "x" + std::to_string(whole.height) + " needs height " +
+                    std::to_string(minimum) + "; ";
+    std::function<void(GtkWidget*)> visit = [&](GtkWidget* w) {
+        GtkAllocation a;
+        gtk_widget_get_allocation(w, &a);
+        if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w) && *gtk_label_get_text(GTK_LABEL(w))) {
+            int width = 0, height = 0;
+            pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(w)), &width, &height);
+            if (height > a.height || width > a.width)
+                problems += std::string(gtk_label_get_text(GTK_LABEL(w))).substr(0, 30) + ": text " + std::to_string(width) +
+                            "x" + std::to_string(height) + " in " + std::to_string(a.width) + "x" +
+                            std::to_string(a.height) + "; ";
+        }
+        if (GTK_IS_IMAGE(w) && gtk_widget_get_visible(w)) {
+            int least = 0, best = 0;
+            gtk_widget_get_preferred_height(w, &least, &best);
+            if (a.height < least) problems += "icon " + std::to_string(a.height) + " of " + std::to_string(least) + "; ";
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* c = children; c; c = c->next) visit(GTK_WIDGET(c->data));
+            g_list_free(children);
+        }
+    };
+    visit(GTK_WIDGET(box));
+    return problems;
+}
+
+// The program's native boxes with the longest texts: the link dialog's
+// warning and the help's error with its path, beside the texts above.
+std::vector<String> programBoxTexts() {
+    std::vector<String> texts = boxTexts();
+    texts.push_back(String("No controller was found. Connect a MIDI controller, a pot box or a ShuttleXpress to this "
+                           "computer: it is then listed under Device, and moving one of its controls fills in the link."));
+    texts.push_back(String("Could not open help file.\n\n/home/engineer/.local/share/calvix/help/index.html"));
+    return texts;
+}
+
+// Looks at the box each time it is given a size while it is shown.
+class ShownBoxWatcher : public wxTimer {
+public:
+    ShownBoxWatcher() { Start(20); }
+    std::string problems = "not seen";
+
+    void Notify() override {
+        GtkWindow* box = nativeBox();
+        if (!box || !gtk_widget_get_mapped(GTK_WIDGET(box))) return;
+        GtkAllocation a;
+        gtk_widget_get_allocation(GTK_WIDGET(box), &a);
+        if (a.width <= 1) return;
+        if (!m_seen) {
+            m_seen = true;
+            problems.clear();
+            g_signal_connect(box, "size-allocate", G_CALLBACK(+[](GtkWidget* w, GdkRectangle*, gpointer self) {
+                                 static_cast<ShownBoxWatcher*>(self)->look(GTK_WINDOW(w));
+                             }),
+                             this);
+            look(box);
+            return;
+        }
+        // Answered once its sizes have been looked at for a while.
+        if (++m_ticks == 15) gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    }
+
+private:
+    void look(GtkWindow* box) {
+        const std::string cut = nativeBoxCuts(box);
+        if (!cut.empty() && problems.find(cut) == std::string::npos) problems += cut;
+    }
+    bool m_seen = false;
+    int m_ticks = 0;
+};
+
+// The toolkit's box shows all of its text and its icon from its first
+// showing on, over a main-window-sized owner, at every scale.
+TEST(MessageBoxInput, ToolkitBoxesShowTheirTextWholeFromTheirFirstShowing) {
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent", wxDefaultPosition, wxSize(1400, 1000));
+    parent->Show();
+    for (const String& text : programBoxTexts()) {
+        for (long icon : {wxICON_WARNING, wxICON_ERROR}) {
+            ShownBoxWatcher watcher;
+            AppMessageBox(text, wxOK | icon, parent);
+            EXPECT_EQ(watcher.problems, "") << text.ToStdString();
+        }
+    }
+    parent->Destroy();
+}
+
 TEST(MessageBox, CustomTitles) {
     const String name = wxTheApp->GetAppDisplayName();
     EXPECT_EQ(messageBoxTitle(String()), name);
