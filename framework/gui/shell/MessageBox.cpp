@@ -17,8 +17,6 @@
 #include <wx/stockitem.h>
 #include <wx/utils.h>
 
-#include <gtk/gtk.h>
-
 namespace vorn::gui::wx {
 
 int& automationCallDepth() {
@@ -145,48 +143,6 @@ int showCustomBox(const String& text, const Icon& icon, const std::vector<Custom
 
 }  // namespace
 
-namespace {
-
-// GTK sizes its message box once, for what its text and icon measured then;
-// in the running program the first box of a kind was laid out wider than
-// that measure and lower than its wrapped text then needed, cutting the text
-// and the icon (every later box was whole). Each allocation is checked
-// against the height the box needs at the width it got.
-void fitNativeBoxHeight(GtkWidget* box, GdkRectangle* allocation, gpointer) {
-    int minimum = 0, natural = 0;
-    gtk_widget_get_preferred_height_for_width(box, allocation->width, &minimum, &natural);
-    if (allocation->height >= minimum) return;
-    // Asked once per height: a manager that refuses it is not asked again
-    // on every allocation it gives.
-    const int asked = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(box), "calvix-asked-height"));
-    if (asked == minimum) return;
-    g_object_set_data(G_OBJECT(box), "calvix-asked-height", GINT_TO_POINTER(minimum));
-    // The box is not resizable: its size is measured again rather than set.
-    gtk_widget_queue_resize(box);
-    gtk_window_resize(GTK_WINDOW(box), allocation->width, minimum);
-}
-
-gboolean watchNativeBox(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
-    GObject* object = G_VALUE_HOLDS_OBJECT(&values[0]) ? G_OBJECT(g_value_get_object(&values[0])) : nullptr;
-    if (object && GTK_IS_MESSAGE_DIALOG(object) && !g_object_get_data(object, "calvix-fits-height")) {
-        g_object_set_data(object, "calvix-fits-height", GINT_TO_POINTER(1));
-        g_signal_connect(object, "size-allocate", G_CALLBACK(fitNativeBoxHeight), nullptr);
-    }
-    return TRUE;
-}
-
-// wxMessageDialog makes its GTK box inside ShowModal, so the box is met as
-// it is realised.
-void fitNativeBoxes() {
-    static const bool watched = [] {
-        g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, watchNativeBox, nullptr, nullptr);
-        return true;
-    }();
-    (void)watched;
-}
-
-}  // namespace
-
 int AppMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (hasBit(style, wxICON_ERROR))
         logging::error(String("AppMessageBox: Error: ") + text);
@@ -204,7 +160,6 @@ int AppMessageBox(const String& text, long style, wxWindow* parent, const String
     }
     closeSplash();
     if (!parent) parent = topWindow();
-    fitNativeBoxes();
     wxMessageDialog dialog(parent, text, title.empty() ? appName() : title, style);
     // Disabling every other window keeps clicks away from them while the
     // box waits, as a modal box does on every platform; the parent stays
