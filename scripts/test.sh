@@ -291,7 +291,7 @@ fi
 # The DPI-dependent GUI tests once more at 144 DPI: GTK takes its font
 # resolution from GDK_DPI_SCALE (Xvfb's -dpi does not reach it).
 run_ctest env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^((DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest|WizardEditorDpi|ColumnConfig)\.|ZolButtonSidebar\.WhenEveryButtonFitsNoHorizontalScrollBarShows|MainFrameTest\.TheSidebarShowsNoHorizontalScrollBarWhenEveryButtonFits|NewCalibration\.TheEcuPageShowsTheVersionsTextsWhole|MessageBoxInput\.ToolkitBoxesShowTheirTextWholeFromTheirFirstShowing|PropertyForm\.AtThePanelsFirstWidthEveryCheckBoxShowsItsText|PropertyGridPanel\.TheDescriptionAreaHoldsTheWholeHelpText|ComboBoxInput\.TheOpenListShowsItsLastRowWhole|LabelView\.ANewLabelOnAPageIsAsHighAsItsText|ComparePanel\.InANarrowTabTheDifferencesShowEveryColumn)' || status=1
+  -R '^((DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest|WizardEditorDpi|ColumnConfig)\.|ZolButtonSidebar\.WhenEveryButtonFitsNoHorizontalScrollBarShows|MainFrameTest\.TheSidebarShowsNoHorizontalScrollBarWhenEveryButtonFits|NewCalibration\.TheEcuPageShowsTheVersionsTextsWhole|MessageBoxInput\.DarkBoxesShowAllOfTheirText|PropertyForm\.AtThePanelsFirstWidthEveryCheckBoxShowsItsText|PropertyGridPanel\.TheDescriptionAreaHoldsTheWholeHelpText|ComboBoxInput\.TheOpenListShowsItsLastRowWhole|LabelView\.ANewLabelOnAPageIsAsHighAsItsText|ComparePanel\.InANarrowTabTheDifferencesShowEveryColumn)' || status=1
 # Keys typed into a map's cells once more under a window manager, which
 # hands the keyboard to a new window on its own time, as on a desktop.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
@@ -311,9 +311,9 @@ run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$job
 # A frame maximised by a client's SetProperty: only a manager maximises.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored' || status=1
-# The toolkit's message box as a manager places it on its first showing.
+# The program's message box as a manager frames the first one.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^MessageBoxInput\.ToolkitBoxesShowTheirTextWholeFromTheirFirstShowing' || status=1
+  -R '^MessageBoxInput\.DarkBoxesShowAllOfTheirText' || status=1
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"
