@@ -317,7 +317,7 @@ fi
 # labelled realtime gets its second run here as well.
 # The DPI-dependent GUI tests once more at 144 DPI: GTK takes its font
 # resolution from GDK_DPI_SCALE (Xvfb's -dpi does not reach it).
-run_group "-L gui -R ^(DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest|WizardEditorDpi)\." env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
+run_group "-L gui -R ^((DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest|WizardEditorDpi|ColumnConfig)\.|ZolButtonSidebar\.WhenEveryButtonFitsNoHorizontalScrollBarShows|MainFrameTest\.TheSidebarShowsNoHorizontalScrollBarWhenEveryButtonFits|NewCalibration\.TheEcuPageShowsTheVersionsTextsWhole|MessageBoxInput\.DarkBoxesShowAllOfTheirText|PropertyForm\.AtThePanelsFirstWidthEveryCheckBoxShowsItsText|PropertyGridPanel\.TheDescriptionAreaHoldsTheWholeHelpText|ComboBoxInput\.TheOpenListShowsItsLastRowWhole|LabelView\.ANewLabelOnAPageIsAsHighAsItsText|ComparePanel\.InANarrowTabTheDifferencesShowEveryColumn)" env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 # Keys typed into a map's cells once more under a window manager, which
 # hands the keyboard to a new window on its own time, as on a desktop.
 run_group "-L gui -R ^MetaGrid2\.AValueTypedKeyByKey" env CALVIX_WINDOW_MANAGER=openbox
@@ -327,11 +327,13 @@ run_group "-L gui -R ^DialogGeometry\.EveryShowingOpensWhereTheDialogWasPlaced" 
 # The connect's progress dialog, which a manager sizes below its minimum for
 # a moment as it appears.
 run_group "-L gui -R ^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed" env CALVIX_WINDOW_MANAGER=openbox
-# The simulator minimised under a manager, which minimises a window's owner
-# with a window that belongs to it.
-run_group "-L gui -R ^SimulatorWindow\.MinimisingTheSimulatorLeavesTheMainWindowOpen" env CALVIX_WINDOW_MANAGER=openbox
+# The simulator's window under a manager, which keeps a tool window above
+# its owner.
+run_group "-L gui -R ^(SimulatorWindow\.TheSimulatorStaysAboveTheMainWindowAsItsToolWindow|CalibrationCommands\.TheSimulatorCommandsWindowIsTheFramesToolWindow)" env CALVIX_WINDOW_MANAGER=openbox
 # A frame maximised by a client's SetProperty: only a manager maximises.
 run_group "-L gui -R ^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored" env CALVIX_WINDOW_MANAGER=openbox
+# The program's own message box as a manager places it on its first showing.
+run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_WINDOW_MANAGER=openbox
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -22,6 +22,9 @@
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/Splitter.h"
 
+#include <algorithm>
+
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 using vorn::String;
@@ -147,6 +150,13 @@ NewCalWizard::NewCalWizard(wxWindow* parent, vorncom::EcuInstallHandler* store)
     m_selectEcuPage->chain(m_optionsPage);
     createLayout();
     SetSize(gw::scaleSize(this, 480, 480));
+    // Wide enough for every listed version's texts (as the Select ECU
+    // dialog is), as far as the screen allows.
+    Layout();
+    const int around = GetSize().x - m_selectEcuPage->picker()->GetSize().x;
+    const int wanted = m_selectEcuPage->picker()->bestWidth() + around;
+    const int screen = wxDisplay(this).GetClientArea().width;
+    if (wanted > GetSize().x) SetSize(std::min(wanted, screen), GetSize().y);
     Centre(wxBOTH);
     setGeometryKey(String(kGeometryKey));
     loadSettings();

@@ -427,8 +427,9 @@ private:
                "the main frame covers the screen at " + rectText(frame->GetScreenRect()));
     }
 
-    // ECU > ECU Simulator brings the simulator's window back once the main
-    // window has come over it.
+    // ECU > ECU Simulator shows the simulator's window on top, and a click
+    // into the main window leaves it there: it is the main window's tool
+    // window.
     void simulatorComesBack(AppMainFrame* frame) {
         using vorn::testing_support::runLoopUntil;
         coverTheScreen(frame);
@@ -448,7 +449,7 @@ private:
                "the simulator's window is on top at " + rectText(simulator->GetScreenRect()));
         RunChecks::instance().step(3);
         // A click on the main window off the simulator's: the window manager
-        // raises the main window over it.
+        // activates the main window and keeps its tool window above it.
         const wxRect sim = simulator->GetScreenRect();
         const wxRect bar = frame->statusBar()->GetScreenRect();
         wxPoint off(-1, -1);
@@ -456,11 +457,17 @@ private:
             if (!sim.Contains(wxPoint(x, bar.y + bar.height / 2))) off = wxPoint(x, bar.y + bar.height / 2);
         if (!expect(off.x >= 0, "a point of the main window lies off the simulator's window")) return;
         clickAt(off);
-        expect(runLoopUntil([&] { return !onTop(simulator); }, std::chrono::seconds(10)),
-               "the main window comes over the simulator's");
+        expect(runLoopUntil([&] { return frame->IsActive(); }, std::chrono::seconds(10)),
+               "the click activates the main window");
+        expect(!runLoopUntil([&] { return !onTop(simulator); }, std::chrono::milliseconds(1500)),
+               "the simulator's window stays above the main window");
         RunChecks::instance().step(4);
+        // Closed, it comes back through the menu, on top again.
+        simulator->Close();
+        expect(runLoopUntil([&] { return !simulator->IsShown(); }, std::chrono::seconds(10)),
+               "the closed simulator's window goes");
         expect(clickMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is clicked again");
-        expect(runLoopUntil([&] { return onTop(simulator); }, std::chrono::seconds(10)),
+        expect(runLoopUntil([&] { return simulator->IsShownOnScreen() && onTop(simulator); }, std::chrono::seconds(10)),
                "ECU > ECU Simulator brings the simulator's window back to the front");
         simulator->Close();
         runLoopUntil([&] { return !simulator->IsShown(); }, std::chrono::seconds(5));
@@ -686,7 +693,7 @@ TEST(ProgramWindows, DialogsOpenCentredOnTheMainFrameEveryTime) {
     EXPECT_NE(result.checks.find("STEP 9"), std::string::npos) << result.checks;
 }
 
-TEST(ProgramWindows, TheSimulatorMenuEntryBringsTheOpenSimulatorBackOverTheMainWindow) {
+TEST(ProgramWindows, TheSimulatorsWindowShowsAndStaysAboveTheMainWindow) {
     const program_runs::RunResult result = runOnDesktop("simulator");
     EXPECT_EQ(result.status, 0) << result.checks;
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;

@@ -40,7 +40,80 @@ PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>&
         if ((w == f.width + 1 && h <= f.height + 1) || (h == f.height + 1 && w <= f.width + 1)) return f.position();
     for (const PageRect& f : free)
         if (w <= f.width + 1 && h <= f.height + 1) return f.position();
-    return fallback;
+    return reachablePosition(client, others, window, fallback);
+}
+
+namespace {
+
+bool contains(const PageRect& outer, const PageRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+bool insideClient(const PageSize& client, const PageRect& r) {
+    return r.x >= 0 && r.y >= 0 && r.x + r.width <= client.width && r.y + r.height <= client.height;
+}
+
+}  // namespace
+
+bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window) {
+    const int side = std::min({kReachableCorner, window.width, window.height});
+    if (side <= 0) return false;
+    const PageRect corners[] = {PageRect{window.x, window.y, side, side},
+                                PageRect{window.x + window.width - side, window.y, side, side}};
+    for (const PageRect& o : others) {
+        if (o.width <= 0 || o.height <= 0) continue;
+        if (contains(window, o)) return false;
+        if (std::none_of(std::begin(corners), std::end(corners),
+                         [&](const PageRect& c) { return insideClient(client, c) && !c.intersects(o); }))
+            return false;
+    }
+    // Alone on the page a corner must still show.
+    return std::any_of(std::begin(corners), std::end(corners),
+                       [&](const PageRect& c) { return insideClient(client, c); });
+}
+
+PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
+                            const PagePoint& wanted) {
+    const int w = window.width, h = window.height;
+    if (isReachablePlace(client, others, PageRect{wanted.x, wanted.y, w, h})) return wanted;
+    const int side = std::min({kReachableCorner, w, h});
+    // The nearest place lies where the wanted one does in each direction,
+    // or on an edge where one of the rules starts or stops holding: a
+    // corner square just beside another window, the window just past
+    // covering another one, or a corner at the client's edge.
+    std::vector<int> xs{wanted.x, 0, client.width - w, client.width - side};
+    std::vector<int> ys{wanted.y, 0, client.height - side};
+    for (const PageRect& o : others) {
+        xs.insert(xs.end(), {o.x + o.width, o.x + o.width - w + side, o.x - side, o.x - w, o.x + 1,
+                             o.x + o.width - w - 1});
+        ys.insert(ys.end(), {o.y + o.height, o.y - side, o.y + 1, o.y + o.height - h - 1});
+    }
+    const auto unique = [](std::vector<int>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    unique(xs);
+    unique(ys);
+    bool found = false;
+    PagePoint best = wanted;
+    long long bestDistance = 0;
+    for (const int y : ys) {
+        if (y < 0) continue;
+        for (const int x : xs) {
+            if (x < 0) continue;
+            const long long dx = x - wanted.x, dy = y - wanted.y;
+            const long long distance = dx * dx + dy * dy;
+            if (found && (distance > bestDistance ||
+                          (distance == bestDistance && (y > best.y || (y == best.y && x >= best.x)))))
+                continue;
+            if (!isReachablePlace(client, others, PageRect{x, y, w, h})) continue;
+            found = true;
+            best = PagePoint{x, y};
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 namespace {

@@ -48,10 +48,30 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
 // The top-left corner for a window of that size: (0, 0) on an empty page;
 // else the first free rectangle (from the left) that the window fits
 // exactly in one direction and within in the other, then the first it fits
-// within; the fallback when none holds it. A window fits a free rectangle
-// one pixel larger than the rectangle.
+// within. A window fits a free rectangle one pixel larger than the
+// rectangle. Where none holds it, the fallback when the window is
+// reachable there, else the reachable place nearest to it (see
+// reachablePosition).
 PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
                             const PagePoint& fallback);
+
+// The side of the square at a top corner of a window (its title bar's end)
+// that must stay clear of each earlier window, so that a click there
+// reaches it whichever earlier window was raised last. It is the cascade's
+// step: windows of one size cascaded by it stay reachable.
+inline constexpr int kReachableCorner = 20;
+
+// True when a window at that place can be reached beside the others: its
+// top-left or top-right corner square (kReachableCorner) lies inside the
+// client area and outside each other window, and no other window lies
+// wholly inside it.
+bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window);
+
+// The place nearest to the wanted one (ties: the higher, then the further
+// left) where a window of that size is reachable beside the others; the
+// wanted place itself when it is, and when no place is.
+PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
+                            const PagePoint& wanted);
 
 // The titles of the docked windows in the archive, which stands on a
 // page's element: the "components" below it, depth first, every non-empty

@@ -422,26 +422,16 @@ TEST_F(CalibrationCommands, AfterATabIsClickedAWizardsNextButtonTakesItsClick) {
     EXPECT_TRUE(runLoopUntil([&] { return !wizard->runDialog; }, std::chrono::seconds(30)));
 }
 
-// The window of ECU > ECU Simulator is one of its own beside the program's
-// frame: minimised, it goes alone and the frame stays open.
-TEST_F(CalibrationCommands, TheSimulatorCommandsWindowMinimisesAlone) {
+// The window of ECU > ECU Simulator is the program frame's tool window,
+// which a window manager keeps above the frame.
+TEST_F(CalibrationCommands, TheSimulatorCommandsWindowIsTheFramesToolWindow) {
     ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }, std::chrono::seconds(30)));
     trigger(actions().ecuSimulator);
     vorn::GuardedPtr<vorncom::EcuSimFrameImpl> simulator(vorncom::ecuSimFrame());
     ASSERT_TRUE(simulator);
     ASSERT_TRUE(runLoopUntil([&] { return simulator->IsShownOnScreen(); }, std::chrono::seconds(30)));
-    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(simulator->GetHandle())), nullptr)
-        << "the window manager minimises a transient window's owner with it";
-    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(simulator->GetHandle()))) << "it comes back from the task bar";
-    if (vorn::testing_support::windowManagerRuns()) {
-        simulator->Iconize(true);
-        EXPECT_TRUE(runLoopUntil([&] { return simulator->IsIconized(); }, std::chrono::seconds(30)));
-        runLoopFor(std::chrono::milliseconds(300));
-        EXPECT_FALSE(m_frame->IsIconized()) << "the program's frame stays open";
-        EXPECT_TRUE(m_frame->IsShownOnScreen());
-        simulator->Iconize(false);
-        EXPECT_TRUE(runLoopUntil([&] { return !simulator->IsIconized(); }, std::chrono::seconds(30)));
-    }
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(simulator->GetHandle())), GTK_WINDOW(m_frame->GetHandle()));
+    EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(simulator->GetHandle())));
     simulator->Destroy();
     EXPECT_TRUE(runLoopUntil([&] { return !simulator; }, std::chrono::seconds(30)));
 }

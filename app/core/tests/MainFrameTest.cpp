@@ -13,6 +13,7 @@
 #include "app/gui/workspace/AppView.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/SmartColour.h"
+#include "framework/gui/grids/ScrollBar.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Label.h"
@@ -178,6 +179,32 @@ TEST_F(MainFrameTest, TheWorkspaceFillsTheFrameWithTheDocumentAreaAndItsSidebar)
     // A new session keeps the one document area.
     m_frame->newSession();
     EXPECT_EQ(m_frame->documentArea(), documents);
+}
+
+// The first window's side bar is as wide as its widest button: with every
+// button in sight across, it shows no horizontal scroll bar.
+TEST_F(MainFrameTest, TheSidebarShowsNoHorizontalScrollBarWhenEveryButtonFits) {
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    vorn::ZolButtonSidebar* sidebar = m_frame->buttonSidebar();
+    ASSERT_NE(sidebar, nullptr);
+    for (const wxSize size : {wxSize(1400, 1000), wxSize(1000, 500)}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        m_frame->SetSize(size);
+        m_frame->Show();
+        ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] {
+            return sidebar->IsShownOnScreen() && sidebar->rebuildCount() > 0 && !sidebar->currentButtons().empty();
+        }));
+        const auto barShows = [sidebar] {
+            wxWindow* bar = sidebar->scrollBar(wxHORIZONTAL);
+            return bar && bar->IsShownOnScreen();
+        };
+        // Layouts and size events have run once the frame's idle time came.
+        vorn::testing_support::runLoopUntil([&] { return !barShows(); }, std::chrono::seconds(5));
+        EXPECT_LE(sidebar->GetVirtualSize().x, sidebar->GetClientSize().x)
+            << "client " << sidebar->GetClientSize().x << " x " << sidebar->GetClientSize().y << ", virtual "
+            << sidebar->GetVirtualSize().x << " x " << sidebar->GetVirtualSize().y;
+        EXPECT_FALSE(barShows());
+    }
 }
 
 TEST_F(MainFrameTest, AnIdentityWithoutAnInstalledDefinitionAsksTheUserOverTheFrame) {

@@ -44,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/display.h>
+
 #include <wx/filename.h>
 #include <wx/stattext.h>
 #include <wx/image.h>
@@ -200,6 +202,34 @@ TEST_F(NewCalibration, FinishMakesAnUntitledCalibrationOfThePickedVersionFilledA
     ASSERT_TRUE(runLoopUntil([&] { return !m_frame->newCalibrationWizard(); }));
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_TRUE(allAre(regionBytes(), 0xFF)) << "the working calibration stays";
+}
+
+// The ECU page opens wide enough for its versions' texts: each column of the
+// versions list (Version and File too) is as wide as the longest text in it.
+TEST_F(NewCalibration, TheEcuPageShowsTheVersionsTextsWhole) {
+    vorncom::Vyn longer;
+    longer.setName(String("OTHERECU"));
+    longer.setVersion(String("OTHERECU.02.00 long version"));
+    install(longer, "other-engine-calibration.vyn");
+    NewCalWizard* wizard = openWizard();
+    ASSERT_NE(wizard, nullptr);
+    qvcore::InstalledEcuPanel* panel = wizard->selectEcuPage()->picker();
+    // The versions of the chosen ECU, the long one among them.
+    ASSERT_TRUE(panel->select(vorncom::EcuIdentity::fromNameAndVersion(String("OTHERECU"), String("1.00"))));
+    auto* grid = panel->versionsGrid();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() > 0; }));
+    grid->relayout();
+    const qvcore::EcuVersionTraits traits;
+    ASSERT_EQ(panel->versionsModel().items.size(), 2u);
+    for (int c = 0; c < int(traits.columns.size()); ++c)
+        for (const qvcore::InstalledEcuRow& row : panel->versionsModel().items) {
+            const wxString text = traits.getDisplayText(row, c);
+            SCOPED_TRACE(testing::Message() << "column " << c << ": " << text.utf8_string());
+            EXPECT_GE(grid->columnAxis()->size(c), float(grid->GetTextExtent(text).x + grid->GetCharWidth()));
+        }
+    EXPECT_LE(wizard->GetSize().x, wxDisplay(wizard).GetClientArea().width);
+    clickCentre(wizard->cancelButton());
+    ASSERT_TRUE(runLoopUntil([&] { return !m_frame->newCalibrationWizard(); }));
 }
 
 TEST_F(NewCalibration, WithNeitherOptionEveryItemKeepsTheRawValueZero) {

@@ -56,11 +56,15 @@ gui::wx::Buddyable* buddyUnder(wxWindow* window, wxWindow*& holder) {
     return nullptr;
 }
 
+// A new label's size, unscaled; its text may ask for more height.
+constexpr int kBestWidth = 150;
+constexpr int kBestHeight = 20;
+
 }  // namespace
 
 LabelView::LabelView(wxWindow* parent) : AppViewPanel(parent, "LabelView") {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    setBestSize(gui::wx::scaleSize(this, 150, 20));
+    setBestSize(gui::wx::scaleSize(this, kBestWidth, kBestHeight));
     SetMinSize(gui::wx::scaleSize(this, 20, 16));
     Bind(wxEVT_PAINT, &LabelView::onPaint, this);
     Bind(wxEVT_LEFT_DOWN, &LabelView::onLeftDown, this);
@@ -136,6 +140,11 @@ void LabelView::updateSizes() {
             height = std::max(height, int(bitmap.GetLogicalHeight()));
         }
     }
+    // A page places a new label at its best size: as high as its text and
+    // padding, which the first 20 pixels were not (the text's descenders
+    // were cut).
+    setBestSize(wxSize(gui::wx::scaleInt(this, kBestWidth), std::max(height, gui::wx::scaleInt(this, kBestHeight))));
+    // The layout's hints below are the text's own.
     gui::wx::StyleSheet* styles = defaultStyleSheet();
     styles->setLength("best_height", height);
     styles->setLength("min_height", height);

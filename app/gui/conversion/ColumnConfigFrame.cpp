@@ -1,5 +1,7 @@
 #include "app/gui/conversion/ColumnConfigFrame.h"
 
+#include <algorithm>
+
 #include "app/gui/scripting/ScriptCodeEditor.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
@@ -40,7 +42,6 @@ ColumnConfigFrame::ColumnConfigFrame(wxWindow* parent)
     SetBackgroundColour(gw::themeColour(15));
     const int border = FromDIP(5);
     auto* splitter = new gw::Splitter(this);
-    splitter->setMinimumPaneSize(150);
 
     auto* left = new wxPanel(splitter);
     m_grid = new gw::ModelGrid(left);
@@ -73,8 +74,11 @@ ColumnConfigFrame::ColumnConfigFrame(wxWindow* parent)
     rightColumn->Add(m_editor, 1, wxEXPAND | wxALL, border);
     right->SetSizer(rightColumn);
     splitter->split(left, right, 1);
-    // The list of columns keeps its width; the expression takes the rest.
-    splitter->setSashPosition(gw::scaleInt(this, 150), -1);
+    // The list of columns keeps its width, at least what its two buttons
+    // need side by side; the expression takes the rest.
+    const int listWidth = std::max(gw::scaleInt(this, 150), leftButtons->GetMinSize().x);
+    splitter->setMinimumPaneSize(listWidth);
+    splitter->setSashPosition(listWidth, -1);
 
     m_ok = new gw::Button(this, vorn::tr("&OK"));
     m_ok->SetToolTip(vorn::tr("Use these columns"));

@@ -38,6 +38,7 @@
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/HeaderView.h"
+#include "framework/gui/grids/GridAxis.h"
 #include "framework/gui/shell/Splitter.h"
 #include "framework/gui/shell/TabPage.h"
 
@@ -100,6 +101,9 @@ void fillFiltered(EcuObjectValueModel& model, const List& items, const ProfileSe
         if (VynNameAndProfileMatcher::inProfiles(item, selection.profiles)) model.items.push_back(item);
     model.notifyAllChanged();
 }
+
+// The list of changed items' width where there is room, unscaled.
+constexpr int kItemListWidth = 300;
 
 }  // namespace
 
@@ -272,7 +276,15 @@ ComparePanel::ComparePanel(wxWindow* parent)
     right->SetSizer(rightColumn);
     splitter->split(m_sourcesGrid, right, 1);
     // The list of items keeps its width; the differences take the rest.
-    splitter->setSashPosition(gw::scaleInt(this, 300), -1);
+    splitter->setSashPosition(gw::scaleInt(this, kItemListWidth), -1);
+    m_differencesSplit = splitter;
+    if (gw::SplitterSash* sash = splitter->sash()) sash->released.connect([this] { m_splitMoved = true; }, this);
+    splitter->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([self = vorn::GuardedPtr<ComparePanel>(this)] {
+            if (self) self->fitDifferencesSplit();
+        });
+    });
     listPage(vorn::tr("Added"), m_onlyInCurrent.get());
     listPage(vorn::tr("Removed"), m_notInCurrent.get());
     gw::Panel* ignored = page(vorn::tr("Ignored"));
@@ -676,6 +688,25 @@ void ComparePanel::columnsChanged() {
     if (m_shown) m_shown->notifyAllChanged();
     m_differencesGrid->setModel(nullptr);
     m_differencesGrid->setModel(m_sorted.get());
+    m_fittedWidth = -1;
+    fitDifferencesSplit();
+}
+
+void ComparePanel::fitDifferencesSplit() {
+    if (m_splitMoved || !m_differencesSplit || !m_differencesGrid || !m_differencesGrid->viewport()) return;
+    const int available = m_differencesSplit->GetClientSize().x;
+    if (available <= 0 || available == m_fittedWidth) return;
+    m_fittedWidth = available;
+    // The grid's frame, row header and scroll bar beside its columns.
+    const int around = std::max(0, m_differencesGrid->GetSize().x - m_differencesGrid->viewport()->GetClientSize().x);
+    const int columns = m_differencesGrid->columnAxis()->totalSize() + around;
+    // What the splitter's sash takes between the panes.
+    int first = 0, second = 0;
+    m_differencesSplit->getSashPosition(&first, &second);
+    const int sash = std::max(0, available - m_sourcesGrid->GetSize().x - m_differencesGrid->GetParent()->GetSize().x);
+    const int list = std::clamp(available - columns - sash, std::min(150, gw::scaleInt(this, kItemListWidth)),
+                                gw::scaleInt(this, kItemListWidth));
+    if (first != list || second != -1) m_differencesSplit->setSashPosition(list, -1);
 }
 
 void ComparePanel::selectSourceFile() {

@@ -34,6 +34,7 @@ class wxStaticText;
 namespace vorn::gui::wx {
 class Button;
 class ModelGrid;
+class Splitter;
 }  // namespace vorn::gui::wx
 
 namespace vorncom {
@@ -196,6 +197,9 @@ private:
     void showModel(DifferencesModel* model);
     void onDestinationChanged();
     void updateButtons();
+    // The list of items keeps its width where the differences' columns fit
+    // beside it; in a narrower tab it gives way to them.
+    void fitDifferencesSplit();
     void showUserScalars();
     std::vector<int> selectedRows(vorn::gui::wx::ModelGrid* grid) const;
     // The shown model's rows of the differences grid's selection.
@@ -245,6 +249,10 @@ private:
     TitledPanel* m_ignoredCurrentPanel = nullptr;
     vorn::gui::wx::ModelGrid* m_sourcesGrid = nullptr;
     vorn::gui::wx::ModelGrid* m_differencesGrid = nullptr;
+    vorn::gui::wx::Splitter* m_differencesSplit = nullptr;
+    // The user placed the sash: the split is theirs from then on.
+    bool m_splitMoved = false;
+    int m_fittedWidth = -1;
     wxNotebook* m_pages = nullptr;
 };
 

@@ -485,8 +485,12 @@ void DockBoxSizer::layout(int flags) {
         const double height = isRow() ? cross : item.sizeMain;
         const double right = x + width;
         const double bottom = y + height;
-        const double left = std::trunc(x), top = std::trunc(y);
-        child->setGeometry(left, top, std::trunc(right) - left, std::trunc(bottom) - top, flags);
+        // Edges are cut to whole pixels; the sums carry rounding noise (a
+        // grown item's size is the free room less sizes with fractions),
+        // which must not cost a pixel: 519.9999999 is the edge 520.
+        const auto edge = [](double at) { return std::floor(at + 1e-6); };
+        const double left = edge(x), top = edge(y);
+        child->setGeometry(left, top, edge(right) - left, edge(bottom) - top, flags);
         if (isRow())
             x = right + m_spacingPixels;
         else

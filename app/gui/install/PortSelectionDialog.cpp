@@ -91,11 +91,17 @@ void PortSelectionLabel::refresh() {
         tint = wxColour(0, 255, 0);
     } else {
         SetLabel(vorn::tr("No port selected."));
-        tint = wxColour(255, 0, 0);
+        tint = m_noneIsFault ? wxColour(255, 0, 0) : gw::themeColour(kLabelText);
     }
     SetForegroundColour(gw::blendColours(gw::themeColour(kLabelText), tint, 0.5));
     Refresh();
     store.saveIfModified();
+}
+
+void PortSelectionLabel::setNoneIsFault(bool fault) {
+    if (fault == m_noneIsFault) return;
+    m_noneIsFault = fault;
+    refresh();
 }
 
 // ---- the selector ----

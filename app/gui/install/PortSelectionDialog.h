@@ -50,9 +50,13 @@ class PortSelectionLabel : public vorn::gui::wx::Label {
 public:
     PortSelectionLabel(wxWindow* parent, vorn::Settings* settings);
     void refresh();
+    // Where a port is optional (the simulator's external port), none
+    // chosen is no fault: the text is then in the theme's own colour.
+    void setNoneIsFault(bool fault);
 
 private:
     vorn::Settings* m_settings;
+    bool m_noneIsFault = true;
 };
 
 class PortSelector : public vorn::gui::wx::Panel {

@@ -231,6 +231,7 @@ void SequencerView::appendTrace(const String& text, bool withTime) {
             m_trace->appendText(stamp);
             m_trace->appendText(text);
             m_trace->appendText(wxString('\n'));
+            m_leftOutLineCount = 0;
             m_trace->showEnd();
             return;
         }
@@ -274,12 +275,23 @@ void SequencerView::scheduleTraceBatch() {
 void SequencerView::writeTraceBatch() {
     m_traceTimer->Stop();
     if (m_traceLeftOut > 0) {
-        m_trace->appendText(leftOutText(m_traceLeftOut) + '\n');
+        // Output left out batch after batch with nothing traced between (a
+        // cancelled child that writes on until it is killed) is told in one
+        // line whose count grows.
+        const std::size_t told = m_leftOutLineCount + m_traceLeftOut;
+        const wxString line = leftOutText(told);
+        if (m_leftOutLineCount > 0 && m_trace->replaceLastLine(leftOutText(m_leftOutLineCount), line)) {
+            m_leftOutLineCount = told;
+        } else {
+            m_trace->appendText(line + '\n');
+            m_leftOutLineCount = m_traceLeftOut;
+        }
         m_traceLeftOut = 0;
     }
     if (!m_pendingTrace.empty()) {
         m_trace->appendText(m_pendingTrace);
         m_pendingTrace.clear();
+        m_leftOutLineCount = 0;
     }
     m_trace->showEnd();
     m_lastTraceWrite = std::chrono::steady_clock::now();
@@ -296,6 +308,7 @@ void SequencerView::clearTrace() {
     m_pendingTrace.clear();
     m_traceLeftOut = 0;
     m_traceLeftOutTotal = 0;
+    m_leftOutLineCount = 0;
     m_trace->clear();
 }
 

@@ -178,6 +178,9 @@ private:
     // Left out since the last batch, and since the last clear.
     std::size_t m_traceLeftOut = 0;
     std::size_t m_traceLeftOutTotal = 0;
+    // The count the trace's last line tells of output left out; 0 when the
+    // last line is another.
+    std::size_t m_leftOutLineCount = 0;
     std::unique_ptr<wxTimer> m_traceTimer;
     // The run state the status strip shows.
     SeqItemState m_shownState = SeqItemState::Stopped;

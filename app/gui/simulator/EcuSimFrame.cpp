@@ -40,9 +40,12 @@ EcuSimFrameImpl* showFrame(vorn::GuardedPtr<EcuSimFrameImpl>& slot) {
 
 EcuSimFrameImpl::EcuSimFrameImpl(int kind, const vorn::String& title)
     : wxFrame(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-              // A window of its own, not the main window's: a window manager
-              // minimises a floating window's owner with it.
-              wxDEFAULT_FRAME_STYLE, wxT("frame")) {
+              // The main window's tool window: kept above it by the window
+              // manager (a click into the main window or a box it opens
+              // leaves the simulator in sight); it goes with its owner, so
+              // it has no minimise button and no task-bar entry.
+              (wxDEFAULT_FRAME_STYLE & ~wxMINIMIZE_BOX) | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW,
+              wxT("frame")) {
     m_panel = new EcuSimPanel(this, kind);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_panel, 1, wxEXPAND);

@@ -251,7 +251,13 @@ void EcuSimPanel::buildHeaderRow(wxSizer* column) {
         // A damaged store's error goes to the caller: the file is left as it is.
         m_portSettings = std::make_unique<vorn::Settings>(path);
         m_portSelector = new qvcore::PortSelector(this, m_portSettings.get());
+        // The selector chooses the external port the simulation may also
+        // answer on; the program reaches the simulation without one, so
+        // none chosen is said as such, not as a fault.
+        m_portSelector->label()->setNoneIsFault(false);
+        m_externalPortCaption = new gw::Label(this, vorn::tr("External Port"));
         row->Add(m_picker, 1, wxEXPAND | wxALL, 5);
+        row->Add(m_externalPortCaption, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
         row->Add(m_portSelector, 1, wxEXPAND | wxALL, 5);
         m_externalPortButton = new gw::Button(this, vorn::tr("Set External Port"));
         row->Add(m_externalPortButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

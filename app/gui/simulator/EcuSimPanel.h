@@ -168,6 +168,7 @@ public:
     // ---- controls ----
     qvcore::InstalledEcuPicker* ecuPicker() const { return m_picker; }
     qvcore::PortSelector* portSelector() const { return m_portSelector; }
+    vorn::gui::wx::Label* externalPortCaption() const { return m_externalPortCaption; }
     vorn::gui::wx::Button* externalPortButton() const { return m_externalPortButton; }
     vorn::gui::wx::TextEdit* serialEdit() const { return m_serialEdit; }
     vorn::gui::wx::TextEdit* ipEdit() const { return m_ipEdit; }
@@ -241,6 +242,7 @@ private:
 
     qvcore::InstalledEcuPicker* m_picker = nullptr;
     qvcore::PortSelector* m_portSelector = nullptr;
+    vorn::gui::wx::Label* m_externalPortCaption = nullptr;
     vorn::gui::wx::Button* m_externalPortButton = nullptr;
     vorn::gui::wx::TextEdit* m_serialEdit = nullptr;
     vorn::gui::wx::TextEdit* m_ipEdit = nullptr;

@@ -474,9 +474,12 @@ namespace {
 LayoutNodeSpec wizardSpec(ILayoutWizard* wizard, const LayoutNodeSpec& spec) {
     LayoutNodeSpec own = spec;
     if (wizard) {
-        own.title = tr("Wizard: %0 (%1)");
+        // Without a line under its title the wizard is named by the title
+        // alone, not with an empty "()".
+        const String text = wizard->text();
+        own.title = text.empty() ? tr("Wizard: %0") : tr("Wizard: %0 (%1)");
         own.title.Replace(L"%0", wizard->title());
-        own.title.Replace(L"%1", wizard->text());
+        if (!text.empty()) own.title.Replace(L"%1", text);
         own.icon = wizard->icon();
     }
     return own;

@@ -117,6 +117,9 @@ ZolButtonSidebar::ZolButtonSidebar(wxWindow* parent) : WorkPage(parent) {
                                                       static_cast<WorkPage*>(this));
     setShowTitleBars(false);
     setShowBorders(false);
+    // The column is as wide as its widest button (fitWidth): there is never
+    // anything to scroll across, so no horizontal bar.
+    setHorizontalAllowed(false);
     onSessionChanged(sidebarSession());
     fitWidth();
     try {

@@ -132,6 +132,23 @@ void LogTextView::appendText(const wxString& text, std::size_t from, std::size_t
     Refresh(false);
 }
 
+bool LogTextView::replaceLastLine(const wxString& line, const wxString& replacement) {
+    std::string old;
+    appendAsUtf8(old, line.wc_str(), line.length());
+    old.push_back('\n');
+    if (old.find('\n') + 1 != old.size() || m_text.size() < old.size()) return false;
+    const std::size_t start = m_text.size() - old.size();
+    if (start < m_noteBytes || (start > 0 && m_text[start - 1] != '\n')) return false;
+    if (m_text.compare(start, old.size(), old) != 0) return false;
+    m_text.resize(start);
+    while (m_rowStarts.size() > 1 && m_rowStarts.back() > start) m_rowStarts.pop_back();
+    const int last = rowCount() - 1;
+    for (Position* p : {&m_anchor, &m_caret})
+        if (p->row > last) *p = Position{last, 0};
+    appendText(replacement + '\n');
+    return true;
+}
+
 void LogTextView::addRows(std::size_t from) {
     const char* base = m_text.data();
     const std::size_t end = m_text.size();

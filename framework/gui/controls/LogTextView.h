@@ -34,6 +34,10 @@ public:
     void appendText(const wxString& text);
     // The characters [from, from + count) of text.
     void appendText(const wxString& text, std::size_t from, std::size_t count);
+    // When the text ends with the whole line `line` and its '\n', that line
+    // becomes `replacement` (also ended by a '\n'), as a count kept up to
+    // date is rewritten in place; false, and nothing changed, otherwise.
+    bool replaceLastLine(const wxString& line, const wxString& replacement);
     void clear();
 
     // The whole text as appended (what the bound left in).

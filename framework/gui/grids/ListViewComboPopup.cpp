@@ -6,6 +6,8 @@
 
 #include <wx/renderer.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 namespace vorn::gui::wx {
@@ -45,10 +47,42 @@ void ListViewComboPopup::SetStringValue(const wxString& value) {
     m_value = GetSelection();
 }
 
+namespace {
+
+// The height GTK's list takes for its rows and its frame, as it draws them:
+// the toolkit's best size counts a text line and four pixels a row and no
+// frame, which left the last row half hidden.
+int rowsHeight(wxListBox& list, int rows) {
+    if (!list.m_treeview || !list.m_widget) return 0;
+    GtkTreeView* view = GTK_TREE_VIEW(list.m_treeview);
+    GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);
+    GtkTreeModel* model = gtk_tree_view_get_model(view);
+    GtkTreeIter first;
+    if (!column || !model || !gtk_tree_model_get_iter_first(model, &first)) return 0;
+    gtk_tree_view_column_cell_set_cell_data(column, model, &first, FALSE, FALSE);
+    int cell = 0;
+    gtk_tree_view_column_cell_get_size(column, nullptr, nullptr, nullptr, nullptr, &cell);
+    int separator = 0;
+    gtk_widget_style_get(GTK_WIDGET(view), "vertical-separator", &separator, nullptr);
+    GtkStyleContext* frame = gtk_widget_get_style_context(list.m_widget);
+    GtkBorder border{}, padding{};
+    gtk_style_context_get_border(frame, gtk_style_context_get_state(frame), &border);
+    gtk_style_context_get_padding(frame, gtk_style_context_get_state(frame), &padding);
+    return rows * (cell + separator) + border.top + border.bottom + padding.top + padding.bottom;
+}
+
+// Rows shown before the list scrolls.
+constexpr unsigned kRowsShown = 10;
+
+}  // namespace
+
 wxSize ListViewComboPopup::GetAdjustedSize(int minWidth, int prefHeight, int maxHeight) {
     (void)prefHeight;
     const wxSize best = GetBestSize();
-    return wxSize(std::max(minWidth, best.x), std::min(best.y, maxHeight));
+    int height = best.y;
+    if (const unsigned count = GetCount(); count > 0)
+        if (const int rows = rowsHeight(*this, int(std::min(count, kRowsShown))); rows > 0) height = rows;
+    return wxSize(std::max(minWidth, best.x), std::min(height, maxHeight));
 }
 
 void ListViewComboPopup::setValue(int n) {

@@ -235,9 +235,9 @@ void PropertyForm::addRow(PropertyFormGroup& group, Property* property) {
     wxString labelText = property->label();
     wxWindow* editor = property->createEditor(m_model.get(), this);
     r.editor = editor;
-    // A check box carries no text of its own here: the blank keeps the
-    // label column, so the box still lines up with the other editors.
-    if (dynamic_cast<CheckBox*>(editor)) labelText = wxS(" ");
+    // A check box carries its label as its own text and spans the row, name
+    // column and all: beside a name column its text was cut in a narrow form.
+    if (dynamic_cast<CheckBox*>(editor)) labelText.clear();
     const wxString description = property->helpText();
     if (!labelText.empty()) {
         auto* label = new Label(this, labelText);
@@ -302,7 +302,10 @@ void PropertyForm::layoutControls() {
                     sizer->Add(label, wxGBPosition(row, 0), wxDefaultSpan, wxALIGN_RIGHT | wxTOP, s * 3 / 100);
                     if (editor) sizer->Add(editor, wxGBPosition(row, 1), wxDefaultSpan, wxEXPAND | wxRIGHT, side);
                 } else if (editor) {
-                    sizer->Add(editor, wxGBPosition(row, 0), wxGBSpan(1, 2), wxEXPAND | wxLEFT | wxRIGHT, side);
+                    // A check box starts at the form's edge, where the names
+                    // do, which leaves its text the most room.
+                    const int sides = dynamic_cast<CheckBox*>(editor) ? wxRIGHT : wxLEFT | wxRIGHT;
+                    sizer->Add(editor, wxGBPosition(row, 0), wxGBSpan(1, 2), wxEXPAND | sides, side);
                 }
                 ++row;
             }
@@ -401,7 +404,7 @@ int PropertyForm::bestWidth() const {
             if (editor && label)
                 values = std::max(values, editorBestWidth(editor) + side);
             else if (editor)
-                spanning = std::max(spanning, editorBestWidth(editor) + 2 * side);
+                spanning = std::max(spanning, editorBestWidth(editor) + (dynamic_cast<CheckBox*>(editor) ? 1 : 2) * side);
         }
     }
     int width = m_groups.empty() ? m_noticeSizer->GetMinSize().x : std::max(names + gap + values, spanning);

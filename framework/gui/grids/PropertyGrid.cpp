@@ -285,6 +285,11 @@ void PropertyGrid::fillIndent(GridCellRenderInfo& info, const wxRect& rect) {
 
 // ---- panel --------------------------------------------------------------------------------
 
+namespace {
+// The description area's least height: a name, its identifier and a line.
+constexpr int kDescriptionHeight = 80;
+}  // namespace
+
 PropertyGridPanel::PropertyGridPanel(wxWindow* parent, long style)
     : Panel(parent, adjustBorderForTheme(style | wxTAB_TRAVERSAL)) {
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
@@ -301,7 +306,29 @@ PropertyGridPanel::PropertyGridPanel(wxWindow* parent, long style)
     sizer->Add(m_splitter, 1, wxEXPAND);
     SetSizer(sizer);
     m_splitter->split(m_grid, m_description, 0);
-    m_splitter->setSashPosition(-1, 80);
+    m_splitter->setSashPosition(-1, kDescriptionHeight);
+    // A new width wraps the text anew.
+    m_description->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (event.GetSize().x == m_descriptionWidth) return;
+        m_descriptionWidth = event.GetSize().x;
+        CallAfter([guard = wxWeakRef<PropertyGridPanel>(this)] {
+            if (guard) guard->fitDescription();
+        });
+    });
+}
+
+void PropertyGridPanel::fitDescription() {
+    if (!m_description || !m_splitter || m_description->GetClientSize().x <= 0) return;
+    m_description->LayoutContent();
+    const int frame = m_description->GetSize().y - m_description->GetClientSize().y;
+    const int text = m_description->IsEmpty() ? 0 : m_description->GetBuffer().GetCachedSize().y;
+    const int total = m_splitter->GetClientSize().y;
+    const int wanted = std::min(std::max(kDescriptionHeight, text + frame), std::max(kDescriptionHeight, total / 2));
+    int first = 0, second = 0;
+    m_splitter->getSashPosition(&first, &second);
+    if (first == -1 && second == wanted) return;
+    m_splitter->setSashPosition(-1, wanted);
 }
 
 void PropertyGridPanel::SetFocusFromKbd() {
@@ -340,6 +367,7 @@ void PropertyGridPanel::updateDescription() {
     small.SetPointSize(7);
     m_description->SetStyle(wxRichTextRange(0, nameEnd), wxRichTextAttr(wxTextAttr(wxNullColour, wxNullColour, bold)));
     m_description->SetStyle(wxRichTextRange(idStart, idEnd), wxRichTextAttr(wxTextAttr(wxNullColour, wxNullColour, small)));
+    fitDescription();
 }
 
 void PropertyGridPanel::onExpandedChanged(const ModelIndex& index, bool expanded) {

@@ -107,11 +107,15 @@ public:
 
 private:
     void onExpandedChanged(const ModelIndex& index, bool expanded);
+    // The description area as high as its text needs at its width, within
+    // half the panel and never lower than its first height.
+    void fitDescription();
 
     Splitter* m_splitter = nullptr;
     PropertyGrid* m_grid = nullptr;
     RichTextEdit* m_description = nullptr;
     std::map<String, bool> m_expandedByName;
+    int m_descriptionWidth = 0;
 };
 
 }  // namespace vorn::gui::wx

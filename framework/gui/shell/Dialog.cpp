@@ -17,6 +17,7 @@
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 #include <wx/stockitem.h>
 
 #include <gtk/gtk.h>
@@ -307,6 +308,15 @@ CustomDialog::CustomDialog(wxWindow* parent, const wxString& title, const wxStri
     : Dialog(parent, title, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL) {
     m_main = new wxBoxSizer(wxVERTICAL);
     SetSizer(m_main);
+    // Under a window manager the first box of a kind is shown before the
+    // toolkit knows the frame's size: the frame's title bar came out of the
+    // client area the box was fitted to, cutting the text and the icon.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (IsShown()) CallAfter([guard = wxWeakRef<CustomDialog>(this)] {
+            if (guard) guard->keepContentWhole();
+        });
+    });
     m_contentArea = new wxBoxSizer(m_contentOrientation == wxHORIZONTAL ? wxVERTICAL : wxHORIZONTAL);
     m_main->Add(m_contentArea, 1, wxALL | wxEXPAND, 5);
 
@@ -348,6 +358,17 @@ CustomDialog::CustomDialog(wxWindow* parent, const wxString& title, const wxStri
     box->Add(m_heading, 0, wxEXPAND);
     box->Add(m_body, 1, wxEXPAND);
     contentSizer()->Add(box, 1, wxALL, 5);
+}
+
+void CustomDialog::keepContentWhole() {
+    wxSizer* sizer = GetSizer();
+    if (!sizer || !IsShown()) return;
+    const wxSize needed = sizer->GetMinSize();
+    const wxSize client = GetClientSize();
+    if (client.x >= needed.x && client.y >= needed.y) return;
+    // A manager that keeps refusing is not asked for ever.
+    if (++m_regrowths > 3) return;
+    SetClientSize(wxSize(std::max(client.x, needed.x), std::max(client.y, needed.y)));
 }
 
 wxSizer* CustomDialog::contentSizer() {

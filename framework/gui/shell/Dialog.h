@@ -126,6 +126,10 @@ public:
     Label* bodyLabel() const { return m_body; }
 
 private:
+    // The client area grown back to what the content needs when the box was
+    // shown with less.
+    void keepContentWhole();
+
     wxBoxSizer* m_main = nullptr;
     wxBoxSizer* m_contentArea = nullptr;
     wxSizer* m_content = nullptr;
@@ -137,6 +141,7 @@ private:
     Label* m_heading = nullptr;
     Label* m_body = nullptr;
     bool m_modern = false;
+    int m_regrowths = 0;
     bool m_fitOnShow = true;
 };
 

@@ -50,6 +50,45 @@ TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenTheFallback) {
     }
 }
 
+// Where no free space holds a new window, it goes to the place nearest the
+// wanted one where a top corner of it stays clear of every earlier window
+// and it covers none of them whole, so that a click reaches each of them.
+TEST(FreeSpacePlacement, AWindowThatFindsNoFreeSpaceStaysReachableBesideEachEarlierOne) {
+    struct Case {
+        const char* name;
+        PageSize client;
+        std::vector<PageRect> others;
+        PageSize window;
+        PagePoint wanted;
+        PagePoint expected;
+    };
+    const Case cases[] = {
+        {"the cascade of windows of one size stays", {800, 600}, {{0, 0, 500, 400}}, {500, 400}, {20, 20}, {20, 20}},
+        {"the third of the cascade", {800, 600}, {{0, 0, 500, 400}, {20, 20, 500, 400}}, {500, 400}, {40, 40},
+         {40, 40}},
+        // A smaller window at the cascade point would lie wholly inside the
+        // larger one; its top-right corner goes just past its right edge.
+        {"a smaller window inside a larger one", {700, 500}, {{0, 0, 555, 413}}, {450, 361}, {20, 20}, {125, 20}},
+        {"a window exactly over the earlier one", {800, 600}, {{0, 0, 500, 400}}, {500, 400}, {0, 0}, {20, 0}},
+        // Its corner shows, but it would hide the small one whole.
+        {"a window that would cover an earlier one whole", {800, 600}, {{30, 30, 100, 80}}, {300, 300}, {20, 20},
+         {31, 20}},
+        {"clear of two earlier windows", {900, 600}, {{0, 0, 500, 400}, {100, 0, 500, 400}}, {300, 300}, {20, 20},
+         {320, 20}},
+        {"no place at all keeps the wanted one", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 40}, {40, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PagePoint at = reachablePosition(c.client, c.others, c.window, c.wanted);
+        EXPECT_EQ(at, c.expected);
+        if (!(at == c.wanted)) {
+            EXPECT_TRUE(isReachablePlace(c.client, c.others, {at.x, at.y, c.window.width, c.window.height}));
+        }
+    }
+    // The free-space placement falls back to it.
+    EXPECT_EQ(freeSpacePosition({700, 500}, {{0, 0, 555, 413}}, {450, 361}, {20, 20}), (PagePoint{125, 20}));
+}
+
 TEST(FreeSpacePlacement, CutsEachFreeRectangleIntoItsFourSidesAndSortsThemByTheLeftEdge) {
     // A window in the middle leaves four parts; the right and bottom ones
     // start on its last column and row.

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
+
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -59,6 +61,15 @@ struct LabelWorld : PageViewWorld {
         wxTheApp->ProcessPendingEvents();
     }
 };
+
+// The height a label's one line of text takes with its padding, in its font.
+int textHeight(LabelView& label) {
+    wxClientDC dc(&label);
+    dc.SetFont(label.GetFont());
+    int width = 0, height = 0;
+    dc.GetMultiLineTextExtent(label.drawnText(), &width, &height);
+    return height;
+}
 
 int lineCount(const String& text) { return int(wxStringTokenize(text, L"\n", wxTOKEN_RET_EMPTY_ALL).size()); }
 
@@ -215,6 +226,24 @@ TEST(LabelView, ADisabledLabelDrawsInTheThemesDisabledTextColour) {
     label->Update();
     ASSERT_TRUE(runLoopUntil([&] { return pixelsOf(label, disabled, "label-disabled.png") > 20; }));
     EXPECT_EQ(pixelsOf(label, *wxBLUE, "label-disabled.png"), 0);
+}
+
+// A label added to a page, placed where the page puts it, is as high as
+// its text with its descenders: "Check the idle speed" lost the tails of its
+// g and p at the 20 pixels every new label had.
+TEST(LabelView, ANewLabelOnAPageIsAsHighAsItsText) {
+    LabelWorld w;
+    AppView* made = nullptr;
+    DockedViewPtr docked = createLabelView(w.session.get(), w.page, &made, String(L"Check the idle speed"));
+    auto* label = dynamic_cast<LabelView*>(made);
+    ASSERT_TRUE(docked && label);
+    w.page->addWindow(docked.get());
+    ASSERT_TRUE(runLoopUntil([&] { return label->IsShownOnScreen() && label->GetClientSize().y > 0; }));
+    // Its text and the padding above and below it.
+    const int least = int(label->defaultStyleSheet()->number("min_height", -1));
+    ASSERT_GT(least, textHeight(*label));
+    EXPECT_GE(label->GetClientSize().y, least) << "the text is " << textHeight(*label) << " pixels high";
+    EXPECT_GE(label->GetBestSize().y, least);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <wx/combobox.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -83,16 +84,24 @@ struct Owner {
 
 }  // namespace
 
-// The list of columns keeps its 150 pixels; the expression, the line a user
-// reads and writes, takes the rest of the window.
+// The list of columns keeps its 150 pixels, or what its two buttons need
+// when they need more, and shows both buttons whole; the expression, the
+// line a user reads and writes, takes the rest of the window.
 TEST(ColumnConfig, TheExpressionTakesTheWidthTheListOfColumnsLeaves) {
     Owner owner;
     ColumnConfigFrame* frame = owner.frame;
     wxWindow* editor = frame->editor();
     wxWindow* list = frame->grid()->GetParent();
-    const int kept = vorn::gui::wx::scaleInt(frame, 150);
+    const int buttons = frame->addButton()->GetBestSize().x + frame->deleteButton()->GetBestSize().x +
+                        4 * frame->FromDIP(5);
+    const int kept = std::max(vorn::gui::wx::scaleInt(frame, 150), buttons);
     EXPECT_TRUE(runLoopUntil([&] { return std::abs(list->GetSize().x - kept) <= 2; }, 5s)) << list->GetSize().x;
     EXPECT_GE(editor->GetSize().x, frame->GetClientSize().x - kept - 40) << editor->GetSize().x;
+    for (wxWindow* button : {static_cast<wxWindow*>(frame->addButton()), static_cast<wxWindow*>(frame->deleteButton())}) {
+        SCOPED_TRACE(button->GetLabel().ToStdString());
+        EXPECT_GE(button->GetSize().x, button->GetBestSize().x);
+        EXPECT_LE(button->GetRect().GetRight(), list->GetClientSize().x - 1);
+    }
 }
 
 TEST(ColumnConfig, AChosenPredefinedExpressionStaysWithItsColumnWhenAnotherIsSelected) {

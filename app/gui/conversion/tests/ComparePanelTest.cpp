@@ -20,6 +20,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/GridAxis.h"
 #include "framework/gui/grids/HeaderView.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
@@ -461,6 +462,33 @@ TEST(ComparePanel, TheDifferencesTakeTheWidthTheListOfItemsLeaves) {
     const int list = vorn::gui::wx::scaleInt(panel, 300);
     EXPECT_TRUE(runLoopUntil([&] { return std::abs(sources->GetSize().x - list) <= 2; }, 5s)) << sources->GetSize().x;
     EXPECT_GE(differences->GetSize().x, panel->GetClientSize().x - list - 40);
+}
+
+// In a tab narrower than the list's width and the differences' columns
+// together (a main window with its side panes at 1.5 scale), the list gives
+// way: each site and the two values compared show beside it.
+TEST(ComparePanel, InANarrowTabTheDifferencesShowEveryColumn) {
+    World w;
+    for (uint32_t i = 0; i < 4; ++i) w.source.set(0x10 + i, uint8_t(i + 1));
+    ComparePanel* panel = w.makePanel();
+    w.top.frame->SetClientSize(vorn::gui::wx::scaleInt(w.top.frame, 300) + w.top.frame->FromDIP(260), 600);
+    w.top.frame->Layout();
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    vorn::gui::wx::ModelGrid* differences = panel->differencesGrid();
+    wxWindow* sources = panel->sourcesGrid();
+    ASSERT_TRUE(runLoopUntil([&] { return differences->IsShownOnScreen() && differences->columnCount() > 1; }, 5s));
+    const auto shown = [&] { return differences->viewport()->GetClientSize().x; };
+    EXPECT_TRUE(runLoopUntil([&] { return differences->columnAxis()->totalSize() <= shown(); }, 5s))
+        << "columns " << differences->columnAxis()->totalSize() << " in " << shown() << ", the list "
+        << sources->GetSize().x;
+    EXPECT_GE(sources->GetSize().x, 100) << "the list still shows";
+
+    // A wide tab gives the list its own width again.
+    w.top.frame->SetClientSize(1400, 600);
+    w.top.frame->Layout();
+    const int list = vorn::gui::wx::scaleInt(panel, 300);
+    EXPECT_TRUE(runLoopUntil([&] { return std::abs(sources->GetSize().x - list) <= 2; }, 5s)) << sources->GetSize().x;
 }
 
 TEST(ComparePanel, SelectSourceFileAsksFromTheSourcesPathAndAFileThatDoesNotOpenLeavesTheComparison) {

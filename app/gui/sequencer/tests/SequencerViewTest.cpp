@@ -446,10 +446,17 @@ TEST(SequencerView, AClickOnCancelStopsTheTraceOfAChildThatWritesOnUntilItIsKill
         if (*line == "y") break;
         after += *line + "\n";
     }
-    // What the child wrote while it was being stopped is counted, in a line
-    // of its own among the lines after the cancel.
-    EXPECT_GT(shown.view->traceLeftOut(), leftOutAtCancel);
-    EXPECT_NE(after.find("characters of output left out ...]"), std::string::npos) << after;
+    // What the child wrote while it was being stopped is counted in one
+    // line of its own among the lines after the cancel, brought up to date
+    // batch after batch, not in a new line for each batch.
+    const std::size_t leftOutSinceCancel = shown.view->traceLeftOut() - leftOutAtCancel;
+    EXPECT_GT(leftOutSinceCancel, 0u);
+    std::vector<std::string> leftOutLines;
+    for (auto line = at + 1; line != lines.end(); ++line)
+        if (line->find("characters of output left out ...]") != std::string::npos) leftOutLines.push_back(*line);
+    ASSERT_EQ(leftOutLines.size(), 1u) << after;
+    EXPECT_EQ(leftOutLines[0], "[... " + std::to_string(leftOutSinceCancel) + " characters of output left out ...]")
+        << after;
 }
 
 TEST(SequencerView, TheContextMenuOffersEntriesByCurrentStepAndLock) {

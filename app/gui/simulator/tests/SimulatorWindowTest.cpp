@@ -34,6 +34,7 @@
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
@@ -43,6 +44,7 @@
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/PtyPair.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -53,7 +55,9 @@
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -208,8 +212,8 @@ TEST_F(SimulatorWindow, EachKindShowsItsFieldsWithTheirHelpTopics) {
     const String app(wxTheApp->GetAppDisplayName());
     EXPECT_EQ(String(frame->GetTitle()), String("ECU Simulator - ") + app);
     EXPECT_EQ(frame->GetName(), wxString("frame"));
-    EXPECT_FALSE(frame->HasFlag(wxFRAME_TOOL_WINDOW)) << "minimised alone, in the task bar";
-    EXPECT_FALSE(frame->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+    EXPECT_TRUE(frame->HasFlag(wxFRAME_TOOL_WINDOW)) << "the main window's tool window";
+    EXPECT_TRUE(frame->HasFlag(wxFRAME_FLOAT_ON_PARENT));
     EcuSimPanel* panel = frame->panel();
     EXPECT_EQ(panel->GetName(), wxString("EcuSimPanel"));
     EXPECT_EQ(std::string(panel->portName()), "COM");
@@ -618,53 +622,72 @@ TEST_F(SimulatorWindow, ACreatedRawLogIsSavedWhereTheUserChooses) {
     EXPECT_EQ(panel->filePath(EcuSimPanel::kRawLogFile), S(chosen));
 }
 
-// Whether the server holds the window's _NET_WM_STATE with the hidden
-// (minimised) atom: asked of the server itself, so it is the state the
-// window manager has set by the time the answer comes.
-bool hiddenOnTheServer(wxWindow* window) {
-    GdkWindow* gdk = gtk_widget_get_window(window->GetHandle());
-    if (!gdk) return false;
-    Display* display = GDK_WINDOW_XDISPLAY(gdk);
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", 0);
-    const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", 0);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk), state, 0, 32, 0, XA_ATOM, &type, &format, &count, &after,
-                           &data) == 0 &&
-        data) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == hidden;
-    }
-    if (data) XFree(data);
-    return found;
-}
-
-// The simulator is a window of its own beside the main window, not one that
-// belongs to it: a window manager minimises a transient window's owner with
-// it. It keeps its place in the task bar, so a minimised one comes back.
-TEST_F(SimulatorWindow, MinimisingTheSimulatorLeavesTheMainWindowOpen) {
-    auto* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(400, 300));
+// The simulator is the main window's tool window, with no task-bar entry
+// or minimise button of its own: a click into the main window leaves it on
+// top.
+TEST_F(SimulatorWindow, TheSimulatorStaysAboveTheMainWindowAsItsToolWindow) {
+    auto* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(500, 400));
+    auto* inside = new wxPanel(main);
+    int presses = 0;
+    inside->Bind(wxEVT_LEFT_DOWN, [&presses](wxMouseEvent& event) {
+        ++presses;
+        event.Skip();
+    });
     wxTheApp->SetTopWindow(main);
     main->Show();
     EcuSimFrameImpl* frame = showEcuSimulator();
+    frame->Move(main->GetScreenPosition() + wxPoint(150, 100));
     ASSERT_TRUE(runLoopUntil([&] { return main->IsShownOnScreen() && frame->IsShownOnScreen(); }));
     auto* window = GTK_WINDOW(frame->GetHandle());
-    EXPECT_EQ(gtk_window_get_transient_for(window), nullptr);
-    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(window));
+    EXPECT_TRUE(frame->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+    EXPECT_EQ(gtk_window_get_transient_for(window), GTK_WINDOW(main->GetHandle()));
+    EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(window));
+    EXPECT_FALSE(frame->HasFlag(wxMINIMIZE_BOX));
     if (vorn::testing_support::windowManagerRuns()) {
-        frame->Iconize(true);
-        EXPECT_TRUE(runLoopUntil([&] { return hiddenOnTheServer(frame); }));
-        EXPECT_FALSE(hiddenOnTheServer(main));
-        frame->Iconize(false);
-        EXPECT_TRUE(runLoopUntil([&] { return !hiddenOnTheServer(frame); }));
+        const auto onTop = [frame] {
+            const wxRect r = frame->GetScreenRect();
+            return vorn::testing_support::topWindowRectAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2)).Contains(r);
+        };
+        ASSERT_TRUE(runLoopUntil(onTop));
+        // A real click into the main window off the simulator's: the
+        // manager activates and raises the main window, below its tool
+        // window.
+        const wxRect area = inside->GetScreenRect();
+        const wxPoint off(area.x + 20, area.y + 20);
+        ASSERT_FALSE(frame->GetScreenRect().Contains(off));
+        wxUIActionSimulator input;
+        input.MouseMove(off);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == off; }));
+        input.MouseClick();
+        ASSERT_TRUE(runLoopUntil([&] { return presses > 0 && main->IsActive(); }));
+        EXPECT_FALSE(runLoopUntil([&] { return !onTop(); }, 1500ms)) << "the main window came over the simulator";
     }
     destroyFrame(frame);
     wxTheApp->SetTopWindow(nullptr);
     main->Destroy();
     ASSERT_TRUE(runLoopUntil([&] { return !wxTheApp->IsScheduledForDestruction(main); }));
+}
+
+// The serial kind's port selector chooses an optional external port: while
+// the simulation serves the program without one, the window says that no
+// external port is chosen, in the theme's text colour, not as a fault.
+TEST_F(SimulatorWindow, ServingWithoutAnExternalPortIsNotShownAsAFault) {
+    EcuSimFrameImpl* frame = showEcuSimulator();
+    EcuSimPanel* panel = frame->panel();
+    panel->selectEcu(installedFixture());
+    panel->setRunning(true);
+    ASSERT_TRUE(panel->isRunning());
+    ASSERT_TRUE(runLoopUntil([&] { return shown(panel->portSelector()); }));
+    gw::Label* caption = panel->externalPortCaption();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(shown(caption));
+    EXPECT_EQ(caption->GetLabel(), wxString("External Port"));
+    EXPECT_LT(caption->GetScreenRect().GetRight(), panel->portSelector()->GetScreenRect().x);
+    qvcore::PortSelectionLabel* label = panel->portSelector()->label();
+    EXPECT_EQ(label->GetLabel(), wxString("No port selected."));
+    const wxColour text = gw::themeColour(18);
+    EXPECT_EQ(label->GetForegroundColour(), gw::blendColours(text, text, 0.5)) << "no red";
+    panel->setRunning(false);
 }
 
 TEST_F(SimulatorWindow, ClosingTheFrameHidesItWhileTheSimulationAnswers) {

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -54,12 +56,12 @@ void settle() { testing_support::settleEvents(); }
 // A wizard of the application as the layout sees it, with its own page.
 class FakeWizard : public ILayoutWizard {
 public:
-    FakeWizard(wxWindow* parent, const char* title, std::vector<const char*> steps)
-        : m_title(title), m_steps(std::move(steps)), m_page(new WorkPage(parent)) {
+    FakeWizard(wxWindow* parent, const char* title, std::vector<const char*> steps, const char* text = "guided")
+        : m_title(title), m_text(text), m_steps(std::move(steps)), m_page(new WorkPage(parent)) {
         m_page->Hide();
     }
     String title() const override { return m_title; }
-    String text() const override { return String("guided"); }
+    String text() const override { return m_text; }
     gw::Icon icon() const override { return gw::Icon(); }
     WorkPage* page() const override { return m_page; }
     int stepCount() const override { return int(m_steps.size()); }
@@ -72,6 +74,7 @@ public:
 
 private:
     String m_title;
+    String m_text;
     std::vector<const char*> m_steps;
     WorkPage* m_page;
 };
@@ -99,8 +102,8 @@ struct Layout : testing_support::DocumentWorld {
         view->setTitle(String(title));
         return dock(page, view, title);
     }
-    FakeWizard* addWizard(const char* title, std::vector<const char*> steps) {
-        wizards.push_back(std::make_unique<FakeWizard>(frame, title, std::move(steps)));
+    FakeWizard* addWizard(const char* title, std::vector<const char*> steps, const char* text = "guided") {
+        wizards.push_back(std::make_unique<FakeWizard>(frame, title, std::move(steps), text));
         return wizards.back().get();
     }
 
@@ -131,6 +134,20 @@ String pageXml(WorkPage& page) {
 }
 
 // ---- the tree ----
+
+// A wizard without a line under its title is named by its title alone,
+// as a step without a secondary text is.
+TEST(LayoutModel, AWizardWithoutTextIsNamedByItsTitleAlone) {
+    Layout layout;
+    layout.addWizard("Idle Check", {"Only"}, "");
+    layout.addWizard("Tour", {"Only"});
+    settle();
+    LayoutModel model;
+    model.rebuild();
+    const std::vector<std::string> titles = childTitles(model.topNode());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Wizard: Idle Check"), titles.end()) << ::testing::PrintToString(titles);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Wizard: Tour (guided)"), titles.end());
+}
 
 TEST(LayoutModel, TheRootListsTabsThenTheSidebarsThenTheWizardsAndEachKindItsChildren) {
     Layout layout;

@@ -234,6 +234,59 @@ TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLan
     EXPECT_EQ(presses, (std::vector<int>{0, 1, 0, 0}));
 }
 
+// A smaller view that finds no free space is not laid wholly inside the
+// larger one before it: once a click has raised the larger one, a part of
+// the smaller one still shows and a click there reaches it.
+TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLargerOne) {
+    PageFixture fixture(wxSize(700, 500));
+    fixture.frame.frame->Show();
+    std::vector<DockedWindow*> added;
+    std::vector<wxWindow*> views;
+    for (const wxSize size : {wxSize(555, 413), wxSize(450, 361)}) {
+        auto* view = new PageView(fixture.page);
+        view->SetMinSize(size);
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String("View"), gui::wx::Icon(), 0));
+        fixture.page->addWindow(docked.get());
+        added.push_back(docked.get());
+        views.push_back(view);
+    }
+    settle();
+    const wxRect larger = rectOf(added[0]);
+    const wxRect smaller = rectOf(added[1]);
+    EXPECT_EQ(larger.GetPosition(), wxPoint(0, 0));
+    EXPECT_FALSE(larger.Contains(smaller)) << smaller.x << "," << smaller.y;
+    // Its title bar reaches out of the larger one at its top-right corner.
+    EXPECT_GE(smaller.GetRight(), larger.GetRight() + 1);
+    EXPECT_LT(smaller.y, larger.GetBottom());
+
+    std::vector<int> presses(views.size(), 0);
+    for (size_t i = 0; i < views.size(); ++i)
+        views[i]->Bind(wxEVT_LEFT_DOWN, [&presses, i](wxMouseEvent& event) {
+            ++presses[i];
+            event.Skip();
+        });
+    ASSERT_TRUE(runLoopUntil([&] { return views[1]->IsShownOnScreen(); }, 30s));
+    wxUIActionSimulator input;
+    const auto clickAt = [&](const wxPoint& target) {
+        input.MouseMove(target);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == target; }, 30s));
+        input.MouseClick();
+    };
+    // The larger view's left part, beside the smaller one.
+    const wxRect largerOnScreen = views[0]->GetScreenRect();
+    const wxPoint onLarger(largerOnScreen.x + 4, largerOnScreen.y + largerOnScreen.height / 2);
+    ASSERT_FALSE(added[1]->window()->GetScreenRect().Contains(onLarger));
+    clickAt(onLarger);
+    ASSERT_TRUE(runLoopUntil([&] { return presses[0] == 1; }, 30s));
+    // The part of the smaller view right of the larger one.
+    const wxRect smallerOnScreen = views[1]->GetScreenRect();
+    const wxPoint onSmaller(smallerOnScreen.GetRight() - 3, smallerOnScreen.y + smallerOnScreen.height / 2);
+    ASSERT_FALSE(added[0]->window()->GetScreenRect().Contains(onSmaller));
+    clickAt(onSmaller);
+    EXPECT_TRUE(runLoopUntil([&] { return presses[1] == 1; }, 30s));
+    EXPECT_EQ(presses, (std::vector<int>{1, 1}));
+}
+
 TEST(WorkPageWindows, NewWindowsTakeThePageSwitchesAndNullIsIgnored) {
     PageFixture fixture;
     fixture.page->setShowBorders(false);

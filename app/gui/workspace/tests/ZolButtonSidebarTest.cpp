@@ -10,6 +10,7 @@
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/gui/workspace/ZolButtonSidebar.h"
+#include "framework/gui/grids/ScrollBar.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/StyleSheet.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 #include <map>
@@ -266,6 +268,38 @@ TEST(ZolButtonSidebar, TheSidebarIsAsWideAsItsWidestButtonsLabel) {
     everyLabelShows("the long title gone");
     EXPECT_EQ(f.sidebar->GetMinSize().x, usual);
     EXPECT_EQ(f.sidebar->GetMaxSize().x, usual);
+}
+
+// The page's own horizontal scroll bar, when it shows.
+bool horizontalBarShows(WorkPage* page) {
+    wxWindow* bar = page->scrollBar(wxHORIZONTAL);
+    return bar && bar->IsShownOnScreen();
+}
+
+// Every button fits the sidebar's width, so it shows no horizontal scroll
+// bar, on a main window's height and on a low one that needs the vertical
+// bar.
+TEST(ZolButtonSidebar, WhenEveryButtonFitsNoHorizontalScrollBarShows) {
+    SidebarFixture f;
+    auto* beside = new wxPanel(f.frame.frame);
+    f.frame.frame->GetSizer()->Add(beside, 1, wxEXPAND);
+    for (const wxSize size : {wxSize(1400, 1000), wxSize(1400, 300), wxSize(900, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        f.frame.frame->SetSize(size);
+        f.frame.frame->Layout();
+        ASSERT_TRUE(runLoopUntil([&] { return f.sidebar->GetSize().y > 0 && f.sidebar->IsShownOnScreen(); }));
+        settle();
+        for (DockComponent* c : f.sidebar->currentButtons()) {
+            if (c == f.sidebar->spacer()) continue;
+            FakeControl* control = controlOf(c);
+            ASSERT_NE(control, nullptr);
+            EXPECT_LE(control->button->GetScreenRect().GetRight(),
+                      f.sidebar->ClientToScreen(wxPoint(f.sidebar->GetClientSize().x, 0)).x);
+        }
+        EXPECT_LE(f.sidebar->GetVirtualSize().x, f.sidebar->GetClientSize().x)
+            << "client " << f.sidebar->GetClientSize().x << " wide";
+        EXPECT_FALSE(horizontalBarShows(f.sidebar));
+    }
 }
 
 TEST(ZolButtonSidebar, ABurstOfChangesRebuildsOnceAndKeepsEveryButtonWindow) {

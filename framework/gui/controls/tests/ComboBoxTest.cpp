@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -328,6 +331,44 @@ TEST(ComboBoxInput, AltDownOpensAndEnterPicksWithoutEnterPressed) {
     runLoopUntil([&] { return !combo->IsPopupShown(); }, 2s);
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_EQ(log, (Log{"index 1", "text b", "item b 0"}));
+}
+
+// An open list shows each of its rows whole, the last one included, and
+// scrolls only when it holds more than ten.
+TEST(ComboBoxInput, TheOpenListShowsItsLastRowWhole) {
+    for (const int rows : {3, 7, 10}) {
+        SCOPED_TRACE(rows);
+        Frame f;
+        std::list<String> items;
+        for (int i = 0; i < rows; ++i) items.push_back(String::Format("Shape %d", i + 1));
+        auto* combo = new ComboBox(f.frame, items.front(), items, wxCB_READONLY);
+        combo->SetSize(10, 10, 150, -1);
+        f.frame->Raise();
+        combo->ShowPopup();
+        ListViewComboPopup* list = combo->popup();
+        ASSERT_NE(list, nullptr);
+        auto* view = GTK_TREE_VIEW(list->m_treeview);
+        GtkAdjustment* scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+        // Shown, laid out and its rows measured: the scroll range has its
+        // rows' height.
+        ASSERT_TRUE(runLoopUntil(
+            [&] {
+                return combo->IsPopupShown() && gtk_widget_get_mapped(GTK_WIDGET(view)) &&
+                       gtk_adjustment_get_upper(scroll) > 0 && gtk_adjustment_get_page_size(scroll) > 0;
+            },
+            30s));
+        GtkTreePath* last = gtk_tree_path_new_from_indices(rows - 1, -1);
+        GdkRectangle area;
+        gtk_tree_view_get_background_area(view, last, nullptr, &area);
+        gtk_tree_path_free(last);
+        GdkRectangle visible;
+        gtk_tree_view_get_visible_rect(view, &visible);
+        EXPECT_LE(gtk_adjustment_get_upper(scroll), gtk_adjustment_get_page_size(scroll)) << "nothing to scroll";
+        int bottom = 0;
+        gtk_tree_view_convert_bin_window_to_tree_coords(view, 0, area.y + area.height, nullptr, &bottom);
+        EXPECT_LE(bottom, visible.y + visible.height) << "the last row's bottom";
+        combo->HidePopup();
+    }
 }
 
 }  // namespace

@@ -88,6 +88,24 @@ TEST(LogTextView, AppendedTextReadsBackInRowsCutBetweenCharacters) {
     delete frame;
 }
 
+// The last line is rewritten in place only when the text ends with it whole.
+TEST(LogTextView, TheLastLineIsReplacedOnlyWhenTheTextEndsWithItWhole) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "log");
+    auto* view = new LogTextView(frame);
+    view->appendText("first\n[3 gone]\n");
+    EXPECT_TRUE(view->replaceLastLine("[3 gone]", "[12 gone]"));
+    EXPECT_EQ(view->GetValue(), "first\n[12 gone]\n");
+    EXPECT_EQ(view->rowCount(), 3);
+    EXPECT_EQ(view->rowText(1), "[12 gone]");
+    // Not the last line, only the end of it, or a line not yet ended.
+    EXPECT_FALSE(view->replaceLastLine("first", "x"));
+    EXPECT_FALSE(view->replaceLastLine("gone]", "x"));
+    view->appendText("open");
+    EXPECT_FALSE(view->replaceLastLine("open", "x"));
+    EXPECT_EQ(view->GetValue(), "first\n[12 gone]\nopen");
+    delete frame;
+}
+
 // Past either bound the oldest whole lines go, and the note first in the
 // text says how many characters went since the last clear.
 TEST(LogTextView, PastItsBoundTheOldestLinesGiveWayToANoteThatCountsThem) {

@@ -169,16 +169,16 @@ TEST(PropertyForm, GroupsFollowTheCategoriesOfTheModel) {
     EXPECT_FALSE(s.form->noPropertiesNotice()->IsShown());
 
     // The window tree holds, per group, title, rows (label then editor) and
-    // separator; the check box's label is one blank.
+    // separator; the check box has no label beside it.
     const PropertyFormRow& check = *groups[1]->rows[1];
-    ASSERT_TRUE(check.label && check.editor);
-    EXPECT_EQ(check.label->GetLabel(), " ");
+    ASSERT_TRUE(check.editor);
+    EXPECT_FALSE(check.label);
     EXPECT_NE(dynamic_cast<CheckBox*>(check.editor.get()), nullptr);
     std::vector<wxWindow*> expected;
     for (const auto& g : groups) {
         expected.push_back(g->title.get());
         for (const auto& r : g->rows) {
-            expected.push_back(r->label.get());
+            if (r->label) expected.push_back(r->label.get());
             expected.push_back(r->editor.get());
         }
         expected.push_back(g->separator.get());
@@ -357,6 +357,40 @@ TEST(PropertyForm, AtItsLeastWidthEveryCheckBoxShowsItsText) {
             EXPECT_LE(box->GetRect().GetRight(), visible) << "inside the form";
         }
     }
+}
+
+// The properties panel's first width (185 pixels, scaled) is narrower than
+// a name column and a check box's text: the box spans the row and shows its
+// text whole all the same.
+TEST(PropertyForm, AtThePanelsFirstWidthEveryCheckBoxShowsItsText) {
+    Scope s;
+    s.form->setFixedWidth(true);
+    PropertyModel model;
+    String name("engine");
+    bool scaled = false, snap = false, alias = false, raw = false;
+    model.addProperty(textField(name, "name"));
+    model.addProperty(boolField(scaled, "User Scaled"));
+    model.addProperty(boolField(snap, "Snap Nearest"));
+    model.addProperty(boolField(alias, "Alias Warnings"));
+    model.addProperty(boolField(raw, "Use Raw Conversions"));
+    s.form->setModel(GuardedPtr<PropertyModel>(&model));
+    const int width = dpiScalePercent(s.form) * 185 / 100;
+    s.frame->SetClientSize(width, 520);
+    s.frame->Layout();
+    ASSERT_TRUE(runLoopUntil([&] { return s.form->GetSize().x == width; })) << s.form->GetSize().x;
+    const int visible = s.form->GetClientSize().x;
+    int boxes = 0;
+    for (const auto& row : s.form->groups().at(0)->rows) {
+        auto* box = dynamic_cast<CheckBox*>(row->editor.get());
+        if (!box) continue;
+        ++boxes;
+        SCOPED_TRACE(box->GetLabel().ToStdString());
+        // The box's mark and text take its best width from its left edge.
+        EXPECT_GE(box->GetSize().x, box->GetBestSize().x);
+        EXPECT_GE(box->GetRect().GetLeft(), 0);
+        EXPECT_LE(box->GetRect().GetLeft() + box->GetBestSize().x, visible) << "the text inside the form";
+    }
+    EXPECT_EQ(boxes, 4);
 }
 
 TEST(PropertyForm, FontsMinimumWidthAndScrollStep) {

@@ -335,6 +335,51 @@ TEST(PropertyGridPanel, DescriptionShowsNameIdentifierAndHelp) {
     EXPECT_TRUE(s.gridPanel->description()->GetToolTipText().empty());
 }
 
+// The bottom of a position's line, in the view's own coordinates.
+int lineBottomInView(RichTextEdit* edit, long position) {
+    wxRect caret;
+    if (!edit->GetCaretPositionForIndex(position, caret)) return -1;
+    return edit->GetLogicalPoint(caret.GetBottomLeft()).y;
+}
+
+// A long help text shows whole under the grid: the area grows with it, and
+// a short one leaves the area at its first height.
+TEST(PropertyGridPanel, TheDescriptionAreaHoldsTheWholeHelpText) {
+    Scope s(true);
+    s.frame->SetClientSize(s.frame->FromDIP(wxSize(420, 560)));
+    s.frame->Layout();
+    std::deque<String> values;
+    PropertyModel model;
+    const auto add = [&](const char* id, const char* label, const String& help) {
+        values.emplace_back(id);
+        model.addProperty(PropertyFactory::createField(values.back(),
+                                                       makePropertyDescription(String(id), String(label), help),
+                                                       StringPropertyPolicy()));
+    };
+    add("proc_program", "Program",
+        String("Executable / batch file to run.  For batch files, se the 'Is Batch File' property to true.  The text "
+               "may hold macros: $(SequenceFolder) is the folder of the sequence, $(CalibrationFolder) the folder of "
+               "the open calibration, $(Date) and $(Time) the moment the step starts, $(Step) the step's own name."));
+    add("mode", "Mode", String("Short help."));
+    s.grid->setModel(&model);
+    RichTextEdit* description = s.gridPanel->description();
+    const int first = description->GetSize().y;
+    s.grid->setSelection(ModelSelection(ModelIndex(0, -1)));
+    ASSERT_TRUE(description->GetValue().EndsWith("the step's own name."));
+    const long last = description->GetLastPosition();
+    EXPECT_TRUE(runLoopUntil([&] {
+        const int bottom = lineBottomInView(description, last);
+        return bottom > 0 && bottom <= description->GetClientSize().y && description->GetViewStart().y == 0;
+    })) << "the last line's bottom at " << lineBottomInView(description, last) << " in "
+        << description->GetClientSize().y;
+    EXPECT_GT(description->GetSize().y, first);
+    EXPECT_LE(description->GetSize().y, s.gridPanel->GetClientSize().y / 2 + 1) << "the grid keeps half the panel";
+
+    s.grid->setSelection(ModelSelection(ModelIndex(1, -1)));
+    EXPECT_TRUE(runLoopUntil([&] { return description->GetSize().y == first; })) << description->GetSize().y;
+    s.grid->setModel(&s.sheet.model);
+}
+
 TEST(PropertyGridPanel, FoldStateIsKeptByCategoryNameAcrossRebuilds) {
     Scope s(true);
     s.grid->setExpandedRow(0, false);  // Engine

@@ -284,12 +284,22 @@ std::string cutLabels(CustomDialog* box) {
     return problems.empty() ? problems : problems + "labels: " + sizes;
 }
 
+// The program's own box, as the dark theme shows every box: under a window
+// manager the first box of the program is whole once it has settled, as
+// every later one is.
 TEST(MessageBoxInput, DarkBoxesShowAllOfTheirText) {
     ColourThemeMode dark(App::DarkColourTheme);
     registerGuiResources(resourceCollection());
-    for (const String& text : boxTexts()) {
+    std::vector<String> texts = boxTexts();
+    texts.push_back(String("No controller was found. Connect a MIDI controller, a pot box or a ShuttleXpress to this "
+                           "computer: it is then listed under Device, and moving one of its controls fills in the link."));
+    texts.push_back(String("Could not open help file.\n\n/home/engineer/.local/share/calvix/help/index.html"));
+    for (const String& text : texts) {
         std::string problems = "not seen";
-        std::vector<BoxDriver::Step> steps{[&](CustomDialog* box) { problems = cutLabels(box); }};
+        std::vector<BoxDriver::Step> steps{[&](CustomDialog* box) {
+            testing_support::runLoopUntil([&] { return cutLabels(box).empty(); }, std::chrono::seconds(5));
+            problems = cutLabels(box);
+        }};
         for (auto& step : clickButton(wxID_OK)) steps.push_back(step);
         BoxDriver driver(steps);
         AppMessageBox(text, wxOK | wxICON_INFORMATION, nullptr);
