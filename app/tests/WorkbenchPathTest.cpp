@@ -72,6 +72,7 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -379,12 +380,47 @@ void editMap(AppMainFrame* frame) {
     struct Site {
         int column, row;
     };
-    // Sites the graph leaves in view: the page has no free place that holds
-    // the graph beside the grid, so it opens over the grid's top left and
-    // the engineer clicks the cells that still show, at its right (the
-    // clicks below check that they reach the grid).
+    // The page has no free place that holds the graph beside the grid, so
+    // it opens over part of the grid. The engineer clicks a cell that still
+    // shows, which brings the grid to the front, over the graph; then the
+    // whole grid takes clicks (the clicks below check that they reach it).
+    // The two views are the highest windows that hold the one and not the
+    // other.
+    const auto viewOf = [](wxWindow* inner, wxWindow* other) {
+        wxWindow* w = inner;
+        while (w->GetParent() && !w->GetParent()->IsDescendant(other)) w = w->GetParent();
+        return w;
+    };
+    wxWindow* const graphView = viewOf(graph, grid);
+    wxWindow* const gridView = viewOf(grid, graph);
+    // The example's Fuel map: 16 RPM (map columns) by 12 Load (map rows).
+    constexpr int kFuelColumns = 16, kFuelRows = 12;
+    const auto shows = [&](const Site& s, bool graphInFront) {
+        const wxSize client = grid->GetClientSize();
+        const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, s.column, s.row);
+        if (cell.IsEmpty() || cell.x < 0 || cell.y < 0 || cell.GetRight() >= client.x || cell.GetBottom() >= client.y)
+            return false;
+        return !graphInFront ||
+               !graphView->GetScreenRect().Intersects(wxRect(grid->ClientToScreen(cell.GetTopLeft()), cell.GetSize()));
+    };
+    const auto inFront = [&] {
+        const wxWindowList& order = gridView->GetParent()->GetChildren();
+        return order.IndexOf(gridView) > order.IndexOf(graphView);
+    };
+    if (!inFront()) {
+        std::optional<Site> showing;
+        for (int c = 0; c < kFuelColumns && !showing; ++c)
+            for (int r = 0; r < kFuelRows && !showing; ++r)
+                if (shows({c, r}, true)) showing = Site{c, r};
+        if (!expect(showing.has_value(), "a cell of the grid shows beside the graph")) return;
+        clickAt(siteOnScreen(grid, showing->column, showing->row));
+        if (!expect(runLoopUntil(inFront, 10s), "a click on the grid brings it in front of the graph")) return;
+    }
     const std::vector<Site> block = {{1, 10}, {2, 10}, {1, 11}, {2, 11}};
     const Site outside{3, 11}, typed{5, 10};
+    for (const Site& s : {block[0], block[3], outside, typed})
+        if (!expect(shows(s, false), "the grid shows its site " + std::to_string(s.column) + "," + std::to_string(s.row)))
+            return;
     std::vector<double> before;
     for (const Site& s : block) before.push_back(fuelAt(frame, s.column, s.row));
     const double outsideBefore = fuelAt(frame, outside.column, outside.row);

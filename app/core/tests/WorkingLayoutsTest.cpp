@@ -821,7 +821,7 @@ TEST_F(FrameLayouts, AWizardBeingEditedIsInTheLayoutTreeAndItsSaveStoresTheWorki
     vorn::LayoutModelNode* top = layout.topNode();
     ASSERT_NE(top, nullptr);
     ASSERT_GE(top->childCount(), 1);
-    EXPECT_EQ(top->childNode(top->childCount() - 1)->title(), String(L"Wizard: Tune ()")) << "after the pages";
+    EXPECT_EQ(top->childNode(top->childCount() - 1)->title(), String(L"Wizard: Tune")) << "after the pages: a wizard without a text is named by its title";
 
     dialog->ui().editor()->setPageSize(640, 360);
     dialog->ui().editor()->save();
