@@ -3,6 +3,7 @@
 #include "framework/core/Archive.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vorn {
 
@@ -54,16 +55,26 @@ bool insideClient(const PageSize& client, const PageRect& r) {
     return r.x >= 0 && r.y >= 0 && r.x + r.width <= client.width && r.y + r.height <= client.height;
 }
 
+// The squares at the two ends of a window's title bar.
+std::array<PageRect, 2> topCorners(const PageRect& r) {
+    const int side = std::min({kReachableCorner, r.width, r.height});
+    return {PageRect{r.x, r.y, side, side}, PageRect{r.x + r.width - side, r.y, side, side}};
+}
+
 }  // namespace
 
 bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window) {
     const int side = std::min({kReachableCorner, window.width, window.height});
     if (side <= 0) return false;
-    const PageRect corners[] = {PageRect{window.x, window.y, side, side},
-                                PageRect{window.x + window.width - side, window.y, side, side}};
+    const std::array<PageRect, 2> corners = topCorners(window);
     for (const PageRect& o : others) {
         if (o.width <= 0 || o.height <= 0) continue;
         if (contains(window, o)) return false;
+        // Leaving a sliver of an earlier window is not enough to click it:
+        // one end of its title bar must stay clear of the new one.
+        const std::array<PageRect, 2> theirs = topCorners(o);
+        if (std::all_of(theirs.begin(), theirs.end(), [&](const PageRect& c) { return c.intersects(window); }))
+            return false;
         if (std::none_of(std::begin(corners), std::end(corners),
                          [&](const PageRect& c) { return insideClient(client, c) && !c.intersects(o); }))
             return false;
@@ -85,9 +96,10 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
     std::vector<int> xs{wanted.x, 0, client.width - w, client.width - side};
     std::vector<int> ys{wanted.y, 0, client.height - side};
     for (const PageRect& o : others) {
+        const int theirSide = std::min({kReachableCorner, o.width, o.height});
         xs.insert(xs.end(), {o.x + o.width, o.x + o.width - w + side, o.x - side, o.x - w, o.x + 1,
-                             o.x + o.width - w - 1});
-        ys.insert(ys.end(), {o.y + o.height, o.y - side, o.y + 1, o.y + o.height - h - 1});
+                             o.x + o.width - w - 1, o.x + theirSide, o.x + o.width - theirSide - w});
+        ys.insert(ys.end(), {o.y + o.height, o.y - side, o.y + 1, o.y + o.height - h - 1, o.y + theirSide, o.y - h});
     }
     const auto unique = [](std::vector<int>& v) {
         std::sort(v.begin(), v.end());

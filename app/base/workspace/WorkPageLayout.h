@@ -63,8 +63,9 @@ inline constexpr int kReachableCorner = 20;
 
 // True when a window at that place can be reached beside the others: its
 // top-left or top-right corner square (kReachableCorner) lies inside the
-// client area and outside each other window, and no other window lies
-// wholly inside it.
+// client area and outside each other window, no other window lies wholly
+// inside it, and each other window keeps one of its own top corner squares
+// clear of it.
 bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window);
 
 // The place nearest to the wanted one (ties: the higher, then the further

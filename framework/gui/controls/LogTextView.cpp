@@ -10,6 +10,8 @@
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +73,11 @@ LogTextView::LogTextView(wxWindow* parent, long style, const wxString& name)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        adjustBorderForThemeDefault(style) | wxHSCROLL | wxVSCROLL, name) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // GTK's overlay bars fade out while the pointer is elsewhere, and a row
+    // cut at the edge then looks like the whole line; a bar of its own stays
+    // in sight whenever a row is wider than the view.
+    if (GtkWidget* widget = GetHandle(); widget && GTK_IS_SCROLLED_WINDOW(widget))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
     measureFont();
     applyColours();
     Bind(wxEVT_PAINT, &LogTextView::onPaint, this);

@@ -721,6 +721,7 @@ void LogLanePainter::drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& r
     dc.SetTextForeground(theme.marginText);
     m_gridRows.clear();
     m_gridRects.clear();
+    if (m_drawing) m_axisLabels.clear();
     if (!lane.multiAxis()) {
         AxisSpec axis;
         lane.visibleRange(axis.minimum, axis.maximum);
@@ -775,8 +776,10 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
     const wxPen axisPen(axisColour, 1);
     dc.SetTextForeground(axis.own ? axis.colour : theme.marginText);
 
-    vorn::gui::wx::AxisTickGen ticks(unsigned(height), request.font, axis.minimum, axis.maximum);
     const bool multi = lane.multiAxis();
+    // Turned labels run along the axis, so their widths space the ticks.
+    vorn::gui::wx::AxisTickGen ticks;
+    ticks.setup(unsigned(height), request.font, false, multi, false, axis.minimum, axis.maximum);
     int32_t x = lane.drawRect().x - 1;
     if (multi && axis.column > 0) {
         wxCoord w = 0, h = 0;
@@ -804,6 +807,9 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
     vorn::String label;
     bool minor = false, labelled = false;
     int position = 0;
+    // The span along the axis the last label took, so that one moved in
+    // from the plot's edge never lies over its neighbour.
+    int32_t lastTop = plotBottom, lastBottom = plotBottom;
     ticks.restart();
     while (ticks.next(minor, labelled, position)) {
         const int32_t y = axis.bottom - position - 1;
@@ -817,10 +823,21 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
         ticks.currentLabel(label);
         wxCoord tw = 0, th = 0;
         textExtent(dc, label, tw, th);
+        // Turned, the text runs up from its start point.
+        wxRect at = multi ? wxRect(x - th - 6, y + tw / 2 - tw, th, tw) : wxRect(x - tw - 6, y - th / 2, tw, th);
+        // A label at the plot's edge moves inside it rather than being cut
+        // there; one that does not fit whole, or would then touch the label
+        // before it, is left out.
+        if (at.height > plot.height) continue;
+        at.y = std::clamp(at.y, plot.y, plotBottom - at.height);
+        if (at.y < lastBottom && at.y + at.height > lastTop) continue;
+        lastTop = at.y;
+        lastBottom = at.y + at.height;
         if (multi)
-            dc.DrawRotatedText(label, x - th - 6, y + tw / 2, 90.0);
+            dc.DrawRotatedText(label, at.x, at.y + at.height, 90.0);
         else
-            dc.DrawText(label, x - tw - 6, y - th / 2);
+            dc.DrawText(label, at.x, at.y);
+        m_axisLabels.push_back(at);
     }
     if (hlines && axis.minimum < 0.0 && axis.maximum > 0.0) {
         // Dotted, 1 on and 2 off, at the pixel of zero.

@@ -96,6 +96,9 @@ public:
     LogLanePainter(const LogLanePainter&) = delete;
     LogLanePainter& operator=(const LogLanePainter&) = delete;
 
+    // Where the last paint drew the axes' labels, in the device's pixels.
+    const std::vector<wxRect>& axisLabelRects() const { return m_axisLabels; }
+
     // True when a trace had nothing to show yet while still plotting.
     bool paint(wxDC& dc, LogLane& lane, LanePaintRequest& request);
 
@@ -183,6 +186,7 @@ private:
     std::vector<StrokeOp> m_legendOps;
     wxBitmap m_scratch;
     std::vector<wxRect> m_gridRects;
+    std::vector<wxRect> m_axisLabels;
     ColumnMarks m_markerColumns;
     wxRect m_legendArea;
     // Legend layout of the current paint.

@@ -70,9 +70,14 @@ TEST(FreeSpacePlacement, AWindowThatFindsNoFreeSpaceStaysReachableBesideEachEarl
         // larger one; its top-right corner goes just past its right edge.
         {"a smaller window inside a larger one", {700, 500}, {{0, 0, 555, 413}}, {450, 361}, {20, 20}, {125, 20}},
         {"a window exactly over the earlier one", {800, 600}, {{0, 0, 500, 400}}, {500, 400}, {0, 0}, {20, 0}},
-        // Its corner shows, but it would hide the small one whole.
+        // Its corner shows, but it would hide the small one whole; a
+        // column of it left showing is not enough, its title bar's end is.
         {"a window that would cover an earlier one whole", {800, 600}, {{30, 30, 100, 80}}, {300, 300}, {20, 20},
-         {31, 20}},
+         {50, 20}},
+        // A large window one row below a small one's top would leave only
+        // that row of it; it goes below the small one's title bar.
+        {"a window that would leave one row of an earlier one", {1380, 800}, {{299, 254, 130, 61}}, {610, 431},
+         {80, 255}, {80, 274}},
         {"clear of two earlier windows", {900, 600}, {{0, 0, 500, 400}, {100, 0, 500, 400}}, {300, 300}, {20, 20},
          {320, 20}},
         {"no place at all keeps the wanted one", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 40}, {40, 40}},

@@ -287,6 +287,56 @@ TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLar
     EXPECT_EQ(presses, (std::vector<int>{1, 1}));
 }
 
+// A large view added to a page with no free space for it keeps clear of
+// one end of each earlier view's title bar, even of a small view it would
+// otherwise cover all but a row of: the pointer there lands on that view.
+TEST(WorkPageWindows, ALargeViewLeavesAnEndOfEachEarlierTitleBarShowing) {
+    PageFixture fixture(wxSize(1000, 760));
+    fixture.frame.frame->Show();
+    std::vector<DockedWindow*> added;
+    const auto addView = [&](wxSize size, const wxRect* at) {
+        auto* view = new PageView(fixture.page);
+        view->SetMinSize(size);
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String("View"), gui::wx::Icon(), 0));
+        if (at)
+            fixture.page->addWindowAt(docked.get(), *at);
+        else
+            fixture.page->addWindow(docked.get());
+        added.push_back(docked.get());
+    };
+    const wxSize client = fixture.page->dockArea().areaWindow()->GetClientSize();
+    // Two columns leave too narrow a space between them; a small edit
+    // sits in it.
+    const wxRect left(0, 0, 250, client.y), right(client.x - 250, 0, 250, client.y);
+    const wxRect edit(299, 254, 130, 61);
+    for (const wxRect* r : {&left, &right, &edit}) addView(r->GetSize(), r);
+    // A view asking for 600 x 400 is 610 x 431 with its frame and title.
+    addView(wxSize(600, 400), nullptr);
+    settle();
+    ASSERT_EQ(rectOf(added[2]), edit);
+    const wxRect large = rectOf(added[3]);
+    EXPECT_GE(large.width, 600);
+    EXPECT_GE(large.height, 400);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const wxRect earlier = rectOf(added[i]);
+        const int side = std::min({20, earlier.width, earlier.height});
+        const wxRect corners[] = {wxRect(earlier.x, earlier.y, side, side),
+                                  wxRect(earlier.GetRight() - side + 1, earlier.y, side, side)};
+        const wxRect* clear = nullptr;
+        for (const wxRect& c : corners)
+            if (!c.Intersects(large)) clear = &c;
+        ASSERT_NE(clear, nullptr) << "at " << large.x << "," << large.y;
+        const wxRect onScreen = fixture.page->dockArea().componentToWindow(*clear);
+        const wxPoint point = added[i]->window()->GetParent()->ClientToScreen(
+            wxPoint(onScreen.x + onScreen.width / 2, onScreen.y + onScreen.height / 2));
+        ASSERT_TRUE(runLoopUntil([&] { return added[i]->window()->IsShownOnScreen(); }, 30s));
+        wxWindow* hit = wxFindWindowAtPoint(point);
+        while (hit && hit != added[i]->window()) hit = hit->GetParent();
+        EXPECT_EQ(hit, added[i]->window());
+    }
+}
+
 TEST(WorkPageWindows, NewWindowsTakeThePageSwitchesAndNullIsIgnored) {
     PageFixture fixture;
     fixture.page->setShowBorders(false);

@@ -231,6 +231,35 @@ TEST(LogTextView, ARowCutAtTheEdgeShowsWholeInItsToolTip) {
     EXPECT_EQ(view->cutRowTextAt(view->ScreenToClient(rowPoint(1))), longRow);
 }
 
+// In a narrow view each row can be read: one that does not fit brings a
+// horizontal bar that takes room of its own (it does not fade out over the
+// text), and scrolled to its end the bar shows the row's last character.
+TEST(LogTextView, ARowWiderThanTheViewBringsABarThatReachesItsEnd) {
+    ShownLog shown;
+    LogTextView* view = shown.view;
+    view->SetSize(wxSize(230, 200));
+    view->appendText("2027-01-03 - Started\n");
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }, 2s));
+    const int heightWithoutBar = view->GetClientSize().y;
+    const wxString rows[] = {"2027-01-03T01:26:16 - Failed: Process closed",
+                             "2027-01-03T01:26:16 - Canceled: Item1", "2027-01-03 - Started"};
+    for (const wxString& row : rows) view->appendText(row + "\n");
+    // The bar's room is taken once the toolkit has laid it out.
+    EXPECT_TRUE(runLoopUntil([&] { return view->GetClientSize().y < heightWithoutBar; }, 5s))
+        << view->GetClientSize().y << " of " << heightWithoutBar;
+    view->Scroll(1 << 20, -1);
+    int unitX = 1, unitY = 1;
+    view->GetScrollPixelsPerUnit(&unitX, &unitY);
+    wxClientDC dc(view);
+    dc.SetFont(view->GetFont());
+    for (const wxString& row : rows) {
+        SCOPED_TRACE(utf8(row));
+        const int extent = dc.GetTextExtent(row).x;
+        EXPECT_LE(extent, view->GetViewStart().x * unitX + view->GetClientSize().x);
+    }
+    EXPECT_GT(view->GetViewStart().x, 0);
+}
+
 // Shown at its end, the newest row is in sight and painted.
 TEST(LogTextView, ShownAtItsEndTheNewestRowIsPainted) {
     ShownLog shown;

@@ -308,6 +308,40 @@ TEST(LogLanePainterTest, MultiAxisColumnsInTraceColours) {
         for (int x = 0; x < 60; ++x) ASSERT_NE(scene.at(x, y), wxColour(0, 255, 0)) << x << "," << y;
 }
 
+// In a short lane each axis draws only the labels that fit whole in the
+// lane's plot height, spaced so that none runs into the next.
+TEST(LogLanePainterTest, AShortLanesAxesDrawOnlyWholeLabelsThatDoNotOverlap) {
+    struct Case {
+        int height;
+        bool multi;
+    };
+    const Case cases[] = {{160, true}, {100, true}, {60, true}, {160, false}, {40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.height << (c.multi ? " multi" : " single"));
+        LaneScene scene(std::vector<double>(200, 50.0));
+        scene.host.know(L"RPM", 0, 8000);
+        LogLanePtr lane(new LogLane(&scene.host));
+        lane->setRect(LaneRect{0, 0, 300, c.height}, 60);
+        scene.addTrace(*lane, L"ch", wxColour(255, 128, 0));
+        scene.addTrace(*lane, L"RPM", wxColour(0, 128, 255));
+        lane->setMultiAxis(c.multi);
+        scene.paint(*lane);
+        const LaneRect& plot = lane->plotRect();
+        const std::vector<wxRect>& labels = scene.painter.axisLabelRects();
+        for (const wxRect& r : labels) {
+            EXPECT_GE(r.y, plot.y) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+            EXPECT_LE(r.GetBottom(), plot.y + plot.height - 1) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+            EXPECT_GE(r.x, 0);
+            for (const wxRect& other : labels) {
+                if (&other == &r) continue;
+                EXPECT_FALSE(r.Intersects(other)) << r.y << " and " << other.y;
+            }
+        }
+        // Each axis still shows at least one value.
+        EXPECT_GE(labels.size(), c.multi ? 2u : 1u);
+    }
+}
+
 // A lane a drag hovers fades from alpha 16 at the top to 80 at the
 // bottom; a hovered legend row takes the same gradient.
 TEST(LogLanePainterTest, HighlightGradientsOverTheLaneAndTheHoveredRow) {
