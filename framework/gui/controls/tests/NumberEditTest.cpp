@@ -347,13 +347,14 @@ TEST(NumberEditInput, TheClickThatActivatesTheWindowSelectsTheText) {
     const wxPoint corner(screen.GetRight() - 260, screen.GetBottom() - 200);
     other.frame->Move(corner);
     other.frame->Show();
-    // A manager places a new window as it maps it, maybe over the first.
-    ASSERT_TRUE(runLoopUntil([&] {
+    // A manager places a new window as it maps it, maybe over the first,
+    // and maybe later than the toolkit has shown it.
+    const auto apart = [&] {
         if (!other.frame->IsShownOnScreen()) return false;
         if (!other.frame->GetScreenRect().Intersects(f.frame->GetScreenRect())) return true;
         other.frame->Move(corner);
         return false;
-    }, 30s)) << "the other window stays over the first";
+    };
     auto* otherField = new TextEdit(other.frame, "elsewhere");
     otherField->SetSize(5, 5, 150, -1);
     std::vector<double> numbers;
@@ -381,6 +382,8 @@ TEST(NumberEditInput, TheClickThatActivatesTheWindowSelectsTheText) {
         const wxRect rect = edit->GetScreenRect();
         // Inside the old value, a step aside from the last click.
         const wxPoint middle(rect.x + rect.width - 14 - 8 * round, rect.y + rect.height / 2);
+        ASSERT_TRUE(runLoopUntil([&] { return apart() && wxFindWindowAtPoint(middle) == edit; }, 30s))
+            << "the other window stays over the edit";
         sim.MouseMove(middle);
         ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 30s));
         const int before = releases, pressedBefore = presses;
