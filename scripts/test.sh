@@ -334,6 +334,9 @@ run_group "-L gui -R ^(SimulatorWindow\.TheSimulatorStaysAboveTheMainWindowAsIts
 run_group "-L gui -R ^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored" env CALVIX_WINDOW_MANAGER=openbox
 # The program's own message box as a manager places it on its first showing.
 run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_WINDOW_MANAGER=openbox
+# Number edits clicked as a manager activates their window with the click:
+# it hands the window the keyboard before it passes the click on.
+run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -227,6 +227,11 @@ void TextEdit::moveFocusToParent() {
 
 void TextEdit::onSetFocus(wxFocusEvent& event) {
     event.Skip();
+    // A window manager gives the window (and so its focus widget) the
+    // keyboard before it passes on the click that activated the window; that
+    // click still is the one that brings the keyboard here.
+    const wxWindow* from = event.GetWindow();
+    m_focusCameWithWindow = !from || from == this || wxGetTopLevelParent(const_cast<wxWindow*>(from)) != wxGetTopLevelParent(this);
     if (m_selectAllAtFocus) {
         m_selectAllAtFocus = false;
         selectAllAfterClick();
@@ -244,6 +249,7 @@ void TextEdit::selectAllAfterClick() {
 void TextEdit::onKillFocus(wxFocusEvent& event) {
     event.Skip();
     m_selectAllAtFocus = false;
+    m_focusCameWithWindow = false;
     GuardedPtr<TextEdit> self(this);
     commit();
     if (self.get()) focusLost();
@@ -299,6 +305,7 @@ void TextEdit::onCharHook(wxKeyEvent& event) {
 }
 
 void TextEdit::onKeyDown(wxKeyEvent& event) {
+    m_focusCameWithWindow = false;
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) {
         event.Skip();
@@ -345,9 +352,11 @@ void TextEdit::onMouse(wxMouseEvent& event) {
         }
         return;
     }
+    const bool cameWithWindow = m_focusCameWithWindow;
+    if (event.ButtonDown()) m_focusCameWithWindow = false;
     if (m_selectAllOnClickFocus) {
         if (event.GetEventType() == wxEVT_LEFT_DOWN) {
-            m_clickBringsFocus = wxWindow::FindFocus() != this;
+            m_clickBringsFocus = wxWindow::FindFocus() != this || cameWithWindow;
             m_selectAllAtFocus = false;
         } else if (event.GetEventType() == wxEVT_LEFT_UP && m_clickBringsFocus) {
             m_clickBringsFocus = false;

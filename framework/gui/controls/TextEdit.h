@@ -115,6 +115,9 @@ protected:
     bool m_selectAllOnClickFocus = false;
     bool m_clickBringsFocus = false;
     bool m_selectAllAtFocus = false;
+    // The keyboard came back with the window's activation and the user has
+    // not yet pressed a key or a button here.
+    bool m_focusCameWithWindow = false;
     void selectAllAfterClick();
 };
 

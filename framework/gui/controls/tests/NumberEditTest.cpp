@@ -16,6 +16,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+// After the X headers: it undoes their macros.
+#include "framework/testsupport/ScreenPixels.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -294,22 +297,123 @@ TEST(NumberEditInput, DigitsQueuedBehindTheClickReplaceTheValue) {
         const wxPoint middle(rect.x + rect.width - 14 - 8 * attempt, rect.y + rect.height / 2);
         wxUIActionSimulator().MouseMove(middle);
         ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 30s));
-        // The click, "60" and Enter in one go on a connection of their own,
-        // all of them queued before the program handles the first.
+        // The press, then the release, "60" and Enter in one go on a
+        // connection of their own, all of them queued before the program
+        // handles the release. The press is seen first: a window manager
+        // holds a press back until it has handled it, and keys sent meanwhile
+        // would go ahead of it to the field that has the keyboard.
+        int presses = 0;
+        auto onPress = [&presses](wxMouseEvent& event) {
+            ++presses;
+            event.Skip();
+        };
+        edit->Bind(wxEVT_LEFT_DOWN, onPress);
         Display* display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XTestFakeButtonEvent(display, 1, 1, CurrentTime);
+        XSync(display, 0);
+        const bool pressed = runLoopUntil([&] { return presses > 0; }, 30s);
+        edit->Unbind(wxEVT_LEFT_DOWN, onPress);
+        XTestFakeButtonEvent(display, 1, 0, CurrentTime);
+        if (!pressed) XSync(display, 0), XCloseDisplay(display);
+        ASSERT_TRUE(pressed);
         for (const KeySym key : {KeySym(XK_6), KeySym(XK_0), KeySym(XK_Return)}) {
             const KeyCode code = XKeysymToKeycode(display, key);
-            XTestFakeKeyEvent(display, code, True, CurrentTime);
-            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            XTestFakeKeyEvent(display, code, 1, CurrentTime);
+            XTestFakeKeyEvent(display, code, 0, CurrentTime);
         }
-        XSync(display, False);
+        XSync(display, 0);
         XCloseDisplay(display);
         ASSERT_TRUE(runLoopUntil([&] { return !numbers.empty(); }, 30s)) << edit->text();
         EXPECT_EQ(numbers, std::vector<double>{60.0});
         EXPECT_EQ(edit->text().utf8_string(), "60");
+    }
+}
+
+// The keyboard comes back to the window with the click that activates it;
+// a window manager hands it over before it passes the click on, so the edit,
+// the window's focus widget, has it as the press comes. That click still
+// selects the value; a click once the edit has the keyboard places the caret.
+TEST(NumberEditInput, TheClickThatActivatesTheWindowSelectsTheText) {
+    const bool managed = vorn::testing_support::windowManagerRuns();
+    Frame f;
+    auto* panel = new wxPanel(f.frame, wxID_ANY, wxDefaultPosition, wxSize(360, 200), wxTAB_TRAVERSAL);
+    auto* edit = new DoubleEdit(panel, 0, 1.0);
+    edit->SetSize(5, 60, 150, -1);
+    // Another top-level window, in the screen's far corner away from the
+    // first, to take the keyboard.
+    vorn::testing_support::TestFrame other("other", wxSize(200, 120), false);
+    const wxRect screen = wxGetClientDisplayRect();
+    const wxPoint corner(screen.GetRight() - 260, screen.GetBottom() - 200);
+    other.frame->Move(corner);
+    other.frame->Show();
+    // A manager places a new window as it maps it, maybe over the first,
+    // and maybe later than the toolkit has shown it.
+    const auto apart = [&] {
+        if (!other.frame->IsShownOnScreen()) return false;
+        if (!other.frame->GetScreenRect().Intersects(f.frame->GetScreenRect())) return true;
+        other.frame->Move(corner);
+        return false;
+    };
+    auto* otherField = new TextEdit(other.frame, "elsewhere");
+    otherField->SetSize(5, 5, 150, -1);
+    std::vector<double> numbers;
+    edit->numberChanged.connect([&](double n) { numbers.push_back(n); });
+    int releases = 0, presses = 0;
+    edit->Bind(wxEVT_LEFT_UP, [&releases](wxMouseEvent& event) {
+        ++releases;
+        event.Skip();
+    });
+    edit->Bind(wxEVT_LEFT_DOWN, [&presses](wxMouseEvent& event) {
+        ++presses;
+        event.Skip();
+    });
+    wxUIActionSimulator sim;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        edit->setValue(42.5);
+        numbers.clear();
+        ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(edit));
+        ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(otherField));
+        if (!managed) {
+            // What a manager does with the click before the program sees it.
+            ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(edit));
+        }
+        const wxRect rect = edit->GetScreenRect();
+        // Inside the old value, a step aside from the last click.
+        const wxPoint middle(rect.x + rect.width - 14 - 8 * round, rect.y + rect.height / 2);
+        ASSERT_TRUE(runLoopUntil([&] { return apart() && wxFindWindowAtPoint(middle) == edit; }, 30s))
+            << "the other window stays over the edit";
+        sim.MouseMove(middle);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 30s));
+        const int before = releases, pressedBefore = presses;
+        // The press first: the manager takes it, activates the window and
+        // passes it on; a release sent meanwhile may end a press it has not
+        // yet handed over.
+        sim.MouseDown();
+        ASSERT_TRUE(runLoopUntil([&] { return presses > pressedBefore; }, 30s))
+            << "the press did not come; the keyboard is with " << static_cast<void*>(wxWindow::FindFocus())
+            << ", the other field is " << static_cast<void*>(otherField);
+        sim.MouseUp();
+        ASSERT_TRUE(runLoopUntil([&] { return releases > before && vorn::testing_support::focusReached(edit); }, 30s));
+        EXPECT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 30s)) << edit->text();
+        sim.Text("60");
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([&] { return !numbers.empty(); }, 30s)) << edit->text();
+        EXPECT_EQ(numbers, std::vector<double>{60.0});
+
+        // The edit has the keyboard now: a click places the caret.
+        edit->SetInsertionPointEnd();
+        const wxPoint elsewhere(rect.x + 8, rect.y + rect.height / 2);
+        sim.MouseMove(elsewhere);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == elsewhere; }, 30s));
+        const int second = releases;
+        sim.MouseClick();
+        ASSERT_TRUE(runLoopUntil([&] { return releases > second; }, 30s));
+        wxTheApp->ProcessPendingEvents();
+        long from = 0, to = 0;
+        edit->GetSelection(&from, &to);
+        EXPECT_EQ(from, to);
     }
 }
 
