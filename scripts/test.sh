@@ -323,7 +323,7 @@ run_group "-L gui -R ^((DpiScaling|GridFixture|SwatchRenderers|GradientEditorTes
 run_group "-L gui -R ^MetaGrid2\.AValueTypedKeyByKey" env CALVIX_WINDOW_MANAGER=openbox
 # Dialogs placed before their first showing, likewise: a manager shows where
 # the toolkit maps a window.
-run_group "-L gui -R ^DialogGeometry\.EveryShowingOpensWhereTheDialogWasPlaced" env CALVIX_WINDOW_MANAGER=openbox
+run_group "-L gui -R ^DialogGeometry\.(EveryShowingOpensWhereTheDialogWasPlaced|ADialogOpensCentredOnItsOwnersFrame)$" env CALVIX_WINDOW_MANAGER=openbox
 # The connect's progress dialog, which a manager sizes below its minimum for
 # a moment as it appears.
 run_group "-L gui -R ^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed" env CALVIX_WINDOW_MANAGER=openbox

@@ -23,6 +23,8 @@
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/EcuProgressDialog.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
+#include "app/gui/layouts/LayoutFileBrowser.h"
+#include "app/gui/sequencer/SeqDialogs.h"
 #include "app/gui/simulator/EcuSimFrame.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
@@ -36,6 +38,7 @@
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -155,7 +158,7 @@ private:
 };
 
 // Whether the dialog is on the screen, centred on the frame.
-bool centredOn(wxDialog* dialog, wxWindow* frame) {
+bool centredOn(wxWindow* dialog, wxWindow* frame) {
     if (!dialog->IsShownOnScreen()) return false;
     const wxPoint d = centreOf(dialog->GetScreenRect());
     const wxPoint f = centreOf(frame->GetScreenRect());
@@ -176,13 +179,13 @@ void opensCentred(const std::function<void()>& open, AppMainFrame* frame, const 
     RunChecks::instance().note(name + " at " + rectText(shown) + ", main frame at " + rectText(frame->GetScreenRect()));
 }
 
-void showCentred(wxDialog* dialog, AppMainFrame* frame, const std::string& name) {
+void showCentred(wxDialog* dialog, wxWindow* frame, const std::string& name) {
     std::vector<DialogSteps::Step> steps;
-    steps.push_back({name + " opens centred on the main frame", std::chrono::seconds(5),
+    steps.push_back({name + " opens centred on its owner", std::chrono::seconds(5),
                      [=] { return centredOn(dialog, frame); }});
     DialogSteps watch(dialog, std::move(steps));
     dialog->ShowModal();
-    RunChecks::instance().note(name + " at " + rectText(dialog->GetScreenRect()) + ", main frame at " +
+    RunChecks::instance().note(name + " at " + rectText(dialog->GetScreenRect()) + ", owner at " +
                                rectText(frame->GetScreenRect()));
 }
 
@@ -410,6 +413,33 @@ private:
         }
         RunChecks::instance().step(7);
         connectingOpensCentred(frame);
+        RunChecks::instance().step(8);
+        // Dialogs that size themselves after construction, and one whose
+        // parent is a window inside the frame (as a view's dialog is), open
+        // over the frame.
+        {
+            vorn::layouts::LayoutFileBrowser browser(frame, String("Open Layout for TIPS"), false, String());
+            showCentred(&browser, frame, "Open Layout for");
+        }
+        auto* addItem = new vorn::SeqItemTypeDialog(frame->statusBar(), nullptr);
+        showCentred(addItem, frame, "the sequencer's Add Item");
+        addItem->Destroy();
+        // The simulator's window opens over the main window, clear of its
+        // menus, and its Select ECU over the simulator's window.
+        vorncom::EcuSimFrameImpl* simulator = vorncom::showEcuSimulator();
+        expect(vorn::testing_support::runLoopUntil(
+                   [&] { return simulator->IsShownOnScreen() && centredOn(simulator, frame); }, std::chrono::seconds(10)),
+               "the simulator's window opens centred on the main frame at " + rectText(simulator->GetScreenRect()));
+        if (simulator->IsShownOnScreen()) {
+            // As on the first opening of the run: the place the main
+            // window's Select ECU kept above is not the one to test.
+            if (vorn::Settings* settings = gw::appSettingsObject())
+                settings->setValue(String(L"InstalledEcuPickerDlg/geometry"), vorn::Variant(String()));
+            auto* picker = new qvcore::InstalledEcuPickerDlg(simulator, String(), nullptr);
+            showCentred(picker, simulator, "the simulator's Select ECU");
+            picker->Destroy();
+        }
+        simulator->Hide();
     }
 
     // The main frame over most of the screen, as a user keeps it.

@@ -671,7 +671,7 @@ std::unique_ptr<VynObjectSelectDialog> createObjectPicker(const String& title, w
     if (!session || !session->ecu() || !session->ecu()->vyn() || !session->modelManager()) return nullptr;
     auto dialog = std::make_unique<VynObjectSelectDialog>(parent, title, session->ecu()->vyn());
     dialog->setModel(session->modelManager()->vynObjectModelFor<T>());
-    placeDialogAt(dialog.get(), wxGetMousePosition());
+    dialog->CentreOnParent(wxBOTH);
     return dialog;
 }
 

@@ -3,6 +3,7 @@
 #include "app/base/simulator/EcuSimPortFactory.h"
 #include "app/gui/simulator/EcuSimPanel.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/DpiScaling.h"
 
 #include <wx/app.h>
 #include <wx/sizer.h>
@@ -31,6 +32,9 @@ EcuSimFrameImpl* showFrame(vorn::GuardedPtr<EcuSimFrameImpl>& slot) {
     if (!frame || frame->IsBeingDeleted()) {
         frame = new Frame;
         slot = frame;
+        // Over the middle of the main window, clear of its menus and tool
+        // bar, rather than where the window manager puts a new window.
+        vorn::gui::wx::centreOn(frame, frame->GetParent());
     }
     frame->Show();
     return frame;

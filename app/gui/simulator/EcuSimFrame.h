@@ -1,6 +1,6 @@
 #pragma once
-// The two simulator windows: frames of their own beside the main window
-// (minimised alone, each in the task bar), one per simulator kind,
+// The two simulator windows: tool windows of the main window (kept above
+// it, with no minimise button and no task-bar entry), one per simulator kind,
 // each holding one EcuSimPanel. Made on first demand, shown again on later
 // ones and hidden, not destroyed, when the user closes them, so the panel's
 // state and the running simulation survive a close. GUI thread only.

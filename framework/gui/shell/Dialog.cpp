@@ -36,6 +36,34 @@ Dialog::Dialog(wxWindow* parent, const wxString& title, long style, wxWindowID i
     SetForegroundColour(themeColour(18));
     // GTK dialogs have no size grip of their own to theme.
     m_normalRect.attach(this);
+    m_constructedPlace = GetPosition();
+}
+
+void Dialog::DoCentre(int direction) {
+    wxWindow* owner = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
+    if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
+    if ((direction & wxCENTRE_ON_SCREEN) || !owner || owner == this || !owner->IsShown()) {
+        wxDialog::DoCentre(direction);
+        return;
+    }
+    const wxRect area = displayClientArea(owner);
+    const wxRect on = owner->GetScreenRect();
+    const wxSize size = GetSize();
+    wxPoint at = GetPosition();
+    if (direction & wxHORIZONTAL) at.x = on.x + (on.width - size.x) / 2;
+    if (direction & wxVERTICAL) at.y = on.y + (on.height - size.y) / 2;
+    const wxRect placed = fitRect(area, at.x, at.y, size.x, size.y);
+    SetSize(placed.x, placed.y, placed.width, placed.height, wxSIZE_ALLOW_MINUS_ONE);
+}
+
+void Dialog::centreIfNeverPlaced() {
+    if (m_placedOnShow)
+        return;
+    m_placedOnShow = true;
+    // The constructor centred the dialog before its content gave it a size;
+    // a kept geometry places it itself.
+    if (m_geometryKey.empty() && GetPosition() == m_constructedPlace)
+        Centre(wxBOTH);
 }
 
 // Members go first: the signals are released before the guard and the window.
@@ -164,6 +192,7 @@ void Dialog::endDialog(int code) {
 bool Dialog::Show(bool show) {
     if (show) {
         m_resultSignalled = false;
+        centreIfNeverPlaced();
         restoreOnFirstShow();
     }
     const bool wasShown = IsShown();
@@ -178,6 +207,7 @@ bool Dialog::Show(bool show) {
 
 int Dialog::ShowModal() {
     m_resultSignalled = false;
+    centreIfNeverPlaced();
     restoreOnFirstShow();
     return wxDialog::ShowModal();
 }

@@ -66,9 +66,17 @@ protected:
     // Escape rejects; return false to let the key through.
     virtual bool onEscape();
     virtual void onClose(wxCloseEvent& event);
+    // Centring a dialog is centring it on its owner's window (the top-level
+    // window that holds the parent, else the program's top window), kept on
+    // that window's display: a dialog opened from a view inside a frame
+    // opens over the frame, not over the view.
+    void DoCentre(int direction) override;
 
 private:
     void onButtonEvent(wxCommandEvent& event);
+    // The first showing of a dialog that nothing placed after construction
+    // centres it at the size it has now.
+    void centreIfNeverPlaced();
     void emitResult(int code);
     void restoreOnFirstShow();
     void saveGeometry();
@@ -81,6 +89,9 @@ private:
     bool m_ending = false;
     bool m_destroying = false;
     NormalRectTracker m_normalRect;
+    // Where the constructor put the dialog (centred at its size then).
+    wxPoint m_constructedPlace = wxDefaultPosition;
+    bool m_placedOnShow = false;
     String m_geometryKey;
     ISettings* m_geometrySettings = nullptr;
     bool m_geometryRestored = false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 
 #include <chrono>
@@ -197,6 +198,80 @@ TEST(DialogGeometry, EveryShowingOpensWhereTheDialogWasPlaced) {
         watch.Stop();
         EXPECT_TRUE(wasThere) << "placed at " << placed.x << "," << placed.y << ", shown at "
                               << dialog->GetScreenPosition().x << "," << dialog->GetScreenPosition().y;
+        destroyAndWait(dialog);
+    }
+}
+
+// A dialog opens centred on its owner's frame at the size it has when it is
+// shown: one whose content sized it after construction, and one whose parent
+// is a small window in the frame's corner (as a view's dialog is), modeless
+// and modal. scripts/test.sh runs this once more with openbox.
+TEST(DialogGeometry, ADialogOpensCentredOnItsOwnersFrame) {
+    TestFrame owner("owner", wxSize(700, 500));
+    // A manager gives the frame its size and place after showing it: the
+    // frame is settled when it has its size and the same place over several
+    // looks.
+    wxRect last;
+    int same = 0;
+    ASSERT_TRUE(runLoopUntil([&] {
+        const wxRect r = owner.frame->GetScreenRect();
+        same = r == last ? same + 1 : 0;
+        last = r;
+        return owner.frame->IsShownOnScreen() && r.width >= 690 && r.height >= 490 && same >= 10;
+    }, std::chrono::seconds(10)));
+    auto* corner = new wxPanel(owner.frame, wxID_ANY, wxPoint(0, 0), wxSize(60, 40));
+    struct Case {
+        const char* what;
+        bool fromCorner;
+        bool centreOnParent;  // the dialog's code centres it before showing
+        bool custom;
+        bool modal;
+    };
+    const Case cases[] = {
+        {"sized after construction", false, false, false, false},
+        {"sized after construction, modal", false, false, false, true},
+        {"of a window in the corner, centred on its parent", true, true, false, false},
+        {"custom, of a window in the corner", true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxWindow* parent = c.fromCorner ? static_cast<wxWindow*>(corner) : owner.frame;
+        Dialog* dialog = nullptr;
+        if (c.custom) {
+            auto* custom = new CustomDialog(parent, "custom", String());
+            // It keeps the size given here rather than fitting its (empty) content.
+            custom->setFitOnShow(false);
+            custom->SetMinSize(wxSize(360, 240));
+            dialog = custom;
+        } else {
+            dialog = new Dialog(parent, c.what);
+        }
+        dialog->SetSize(360, 240);
+        if (c.centreOnParent) dialog->CentreOnParent();
+        auto centred = [&] {
+            const wxPoint d = centreOf(dialog->GetScreenRect());
+            const wxPoint f = centreOf(owner.frame->GetScreenRect());
+            return dialog->IsShownOnScreen() && std::abs(d.x - f.x) <= 3 && std::abs(d.y - f.y) <= 3;
+        };
+        bool wasCentred = false;
+        if (c.modal) {
+            wxTimer watch;
+            const auto started = std::chrono::steady_clock::now();
+            watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                wasCentred = centred();
+                if (wasCentred || std::chrono::steady_clock::now() - started > std::chrono::seconds(10))
+                    dialog->endDialog(wxID_CANCEL);
+            });
+            watch.Start(50);
+            dialog->ShowModal();
+            watch.Stop();
+        } else {
+            dialog->Show();
+            wasCentred = runLoopUntil(centred, std::chrono::seconds(10));
+        }
+        EXPECT_TRUE(wasCentred) << "shown at " << dialog->GetScreenPosition().x << "," << dialog->GetScreenPosition().y
+                                << " " << dialog->GetSize().x << "x" << dialog->GetSize().y << ", frame at "
+                                << owner.frame->GetScreenPosition().x << "," << owner.frame->GetScreenPosition().y;
         destroyAndWait(dialog);
     }
 }
