@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,9 @@
 
 #include <execinfo.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,14 +122,22 @@ inline std::vector<pid_t> processTree(pid_t root) {
 // it and of what it started on standard error (gdb, a minute at most each),
 // kills them and answers false.
 inline bool waitForRun(pid_t pid, std::chrono::seconds bound) {
+    // A poll on the run's pidfd wakes as it ends; the run is reaped by the
+    // caller.
+    const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return true;  // no longer there
     const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool ended = false;
     for (;;) {
-        siginfo_t info{};
-        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
-        if (info.si_pid == pid) return true;
-        if (std::chrono::steady_clock::now() > deadline) break;
-        usleep(50000);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, int(std::max<long long>(0, left.count())));
+        if (ready > 0) ended = true;
+        if (ready >= 0 || errno != EINTR) break;
     }
+    close(fd);
+    if (ended) return true;
     const std::vector<pid_t> tree = processTree(pid);
     for (const pid_t process : tree) {
         std::fprintf(stderr, "the run (pid %d) still runs after %d s; the stacks of process %d:\n", int(pid),

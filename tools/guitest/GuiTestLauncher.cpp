@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -267,6 +268,25 @@ int stackBound() {
     return text ? std::max(0, std::atoi(text)) : 0;
 }
 
+// Whether the process ends within the time, without reaping it: a poll on
+// its pidfd, which wakes as it ends. A process that is no longer there has
+// ended.
+bool endsWithin(pid_t pid, std::chrono::milliseconds timeout) {
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    bool ended = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(std::max<long long>(0, left.count())));
+        if (ready > 0) ended = true;
+        if (ready >= 0 || errno != EINTR) break;
+    }
+    ::close(fd);
+    return ended;
+}
+
 // Prints a stack of each thread of the process on standard error through
 // gdb, which gets at most a minute: a debugger that cannot attach or hangs
 // costs the run nothing more.
@@ -286,15 +306,11 @@ void printStacks(pid_t pid, const char* program) {
         std::fprintf(stderr, "%s: cannot run gdb: %s\n", kName, std::strerror(errno));
         return;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (::waitpid(debugger, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(debugger, SIGKILL);
-            ::waitpid(debugger, nullptr, 0);
-            std::fprintf(stderr, "%s: gdb took more than 60 s and was stopped\n", kName);
-            break;
-        }
-        ::usleep(50000);
+    if (!endsWithin(debugger, std::chrono::seconds(60))) {
+        ::kill(debugger, SIGKILL);
+        std::fprintf(stderr, "%s: gdb took more than 60 s and was stopped\n", kName);
+    }
+    while (::waitpid(debugger, nullptr, 0) < 0 && errno == EINTR) {
     }
     std::fflush(stderr);
 }
@@ -304,17 +320,11 @@ void printStacks(pid_t pid, const char* program) {
 // caller's) or the wait failed.
 bool waitOrPrintStacks(pid_t child, int bound, const char* program, int& status) {
     if (bound <= 0) return false;
-    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(bound);
-    bool printed = false;
+    if (!endsWithin(child, std::chrono::seconds(bound))) printStacks(child, program);
     for (;;) {
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        const pid_t ended = ::waitpid(child, &status, 0);
         if (ended == child) return true;
         if (ended < 0 && errno != EINTR) return false;
-        if (!printed && std::chrono::steady_clock::now() >= due) {
-            printed = true;
-            printStacks(child, program);
-        }
-        ::usleep(100000);
     }
 }
 
