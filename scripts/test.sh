@@ -124,16 +124,36 @@ start_other_builds() {
   start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$background_jobs" bash app/gui/install/tests/tsan.sh "$build-tsan" build
   start_beside static_pid "$static_log" bash -c "$static_step $background_jobs --target ${static_programs[*]}"
 }
-# cpu_share <seconds> [niced]: the share of the CPU (percent) idle over the
-# next <seconds>; with "niced", work running niced counts as free as well.
+# cpu_times: "<all> <idle> <niced>", the ticks so far of the CPUs this run
+# may use (its affinity mask, which nproc counts as well), summed from their
+# own lines of /proc/stat; the machine's line where the mask cannot be read.
+# A run confined to some of the cores measures what is free on those, not
+# what the others leave idle.
+cpu_times() {
+  local allowed
+  allowed="$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)"
+  awk -v allowed="$allowed" '
+    BEGIN {
+      n = split(allowed, parts, ",")
+      for (i = 1; i <= n; i++) {
+        if (split(parts[i], range, "-") == 2) { for (c = range[1] + 0; c <= range[2] + 0; c++) want["cpu" c] = 1 }
+        else if (parts[i] != "") want["cpu" parts[i]] = 1
+      }
+      if (n == 0) want["cpu"] = 1
+    }
+    # user nice system idle iowait irq softirq steal
+    ($1 in want) { for (i = 2; i <= 9; i++) all += $i; idle += $5 + $6; niced += $3 }
+    END { print all + 0, idle + 0, niced + 0 }' /proc/stat
+}
+# cpu_share <seconds> [niced]: the share (percent) of the CPUs this run may
+# use that stays idle over the next <seconds>; with "niced", work running
+# niced counts as free as well.
 cpu_share() {
   local a b
-  read -r -a a < /proc/stat
+  read -r -a a <<< "$(cpu_times)"
   sleep "$1"
-  read -r -a b < /proc/stat
-  local total=0 free i
-  for i in 1 2 3 4 5 6 7 8; do total=$((total + b[i] - a[i])); done
-  free=$((b[4] - a[4] + b[5] - a[5]))
+  read -r -a b <<< "$(cpu_times)"
+  local total=$((b[0] - a[0])) free=$((b[1] - a[1]))
   [ "${2:-}" != niced ] || free=$((free + b[2] - a[2]))
   echo $(( total > 0 ? 100 * free / total : 0 ))
 }
