@@ -408,6 +408,11 @@ else
   echo "The ThreadSanitizer run of the port enumeration failed." >&2
   status=1
 fi
+# Its re-runs join the others in the summary.
+while IFS= read -r line; do
+  reruns+=("$line")
+done < <(sed -n -e 's/^RE-RUN: \(.*\) passed on its second run.*/\1 (ThreadSanitizer): failed, then passed on the second run/p' \
+  -e 's/^RE-RUN: \(.*\) failed again on its second run.*/\1 (ThreadSanitizer): failed twice/p' "$tsan_log")
 cat "$tsan_log" >> "$test_log"
 raced=$(date +%s)
 

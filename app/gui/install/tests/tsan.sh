@@ -35,34 +35,76 @@ if [ "$step" != test ]; then
 fi
 [ "$step" != build ] || exit 0
 
-# A report is a failure; the second-run policy of realtime tests does not
-# apply to races.
+# A report is a failure, whatever the test. A test labelled realtime (it
+# depends on the machine keeping time) that failed without a report gets a
+# second run on its own, as in the other phases of scripts/test.sh, and the
+# re-run is named in the log with its outcome; any other failure is final.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/app/gui/install/tests/tsan.supp}"
-"$build/app/base/install/install_tests" --gtest_filter='PortEnumerator.*:PortEnumRequest.*:SystemPortSources.*'
+realtime_tests=""
+realtime_listed=0
+# Read once a test fails, from wherever that program runs.
+build_folder="$(realpath "$build")"
+# run_tests <program> <gtest filter>
+run_tests() {
+  local program="$1" filter="$2" out
+  out="$(mktemp)"
+  if "$program" --gtest_filter="$filter" 2>&1 | tee "$out"; then
+    rm -f "$out"
+    return 0
+  fi
+  local failed
+  failed="$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$out" | grep -v '^[0-9]*$' | sort -u || true)"
+  if grep -q 'WARNING: ThreadSanitizer' "$out" || [ -z "$failed" ]; then
+    # A race, or a program that ended without naming a failed test.
+    rm -f "$out"
+    return 1
+  fi
+  rm -f "$out"
+  if [ "$realtime_listed" = 0 ]; then
+    realtime_tests="$(ctest --test-dir "$build_folder" -N -L realtime | sed -n 's/^ *Test *#[0-9]*: //p' || true)"
+    realtime_listed=1
+  fi
+  local name status=0
+  while IFS= read -r name; do
+    if ! grep -qxF -- "$name" <<< "$realtime_tests"; then
+      status=1
+      continue
+    fi
+    echo "RE-RUN: $name failed on its first run; it depends on real-time scheduling, running it once more."
+    if "$program" --gtest_filter="$name"; then
+      echo "RE-RUN: $name passed on its second run (it failed once; see its first run above)."
+    else
+      echo "RE-RUN: $name failed again on its second run."
+      status=1
+    fi
+  done <<< "$failed"
+  return "$status"
+}
+run_tests "$build/app/base/install/install_tests" 'PortEnumerator.*:PortEnumRequest.*:SystemPortSources.*'
 # The log data sources' lock, the lock-free cell of their published sets and
 # a wide set's names sorted on a thread of their own.
-"$build/logdata/files/log_files_tests" --gtest_filter='ReadWriteLockTest.*:AtomicRCPtrTest.*:LogDataSourceTest.ReadersSeeWholeSets*:Sizes/LogDataSourceIndexTest.*'
+run_tests "$build/logdata/files/log_files_tests" 'ReadWriteLockTest.*:AtomicRCPtrTest.*:LogDataSourceTest.ReadersSeeWholeSets*:Sizes/LogDataSourceIndexTest.*'
 # The 3D graph's renderer draws its bands on worker threads.
-"$build/app/base/graphs/graphs_tests" --gtest_filter='MapRendererPictures.*'
+run_tests "$build/app/base/graphs/graphs_tests" 'MapRendererPictures.*'
 # The log file's loader and service thread against the GUI thread's reads.
-"$build/logdata/files/log_files_tests" --gtest_filter='LogFileTest.*:OpenLogFilesModelTest.*'
+run_tests "$build/logdata/files/log_files_tests" 'LogFileTest.*:OpenLogFilesModelTest.*'
 # Math channels read from many threads, with installs between the reads.
-"$build/logdata/maths/log_maths_tests" --gtest_filter='MathChannelThreads.*:MathEndToEnd.*'
+run_tests "$build/logdata/maths/log_maths_tests" 'MathChannelThreads.*:MathEndToEnd.*'
 # Views of one channel sharing the plot one of them runs on a worker.
-"$build/logdata/view/log_view_tests" --gtest_filter='LogViewAsyncTest.*'
+run_tests "$build/logdata/view/log_view_tests" 'LogViewAsyncTest.*'
 # Views of one compound file read on several threads.
-"$build/framework/core/framework_core_tests" --gtest_filter='CompoundFileTest.Views*'
+run_tests "$build/framework/core/framework_core_tests" 'CompoundFileTest.Views*'
 # A wide PC log's formats read, its descriptions parsed and its records
 # built on several threads.
-"$build/logdata/formats/log_formats_vlo_tests" --gtest_filter='VloStreamTest.AWideLogs*:VloSourceTest.AWideLogs*'
+run_tests "$build/logdata/formats/log_formats_vlo_tests" 'VloStreamTest.AWideLogs*:VloSourceTest.AWideLogs*'
 # ITLog walks whose stretches of records a worker thread reads ahead and
 # the readers take back, several threads at once, a close in the middle,
 # and blocks holding a stretch's columns lent while it would be read again.
-"$build/logdata/formats/log_formats_tests" \
-  --gtest_filter='ITLogTest.*Walk*:ITLogTest.Blocks*:ITLogTest.Closing*:ITLogTest.*Threads*:ITLogTest.AReaderKeeps*'
+run_tests "$build/logdata/formats/log_formats_tests" \
+  'ITLogTest.*Walk*:ITLogTest.Blocks*:ITLogTest.Closing*:ITLogTest.*Threads*:ITLogTest.AReaderKeeps*'
 # A definition file's body hashed and written on a second thread, and a
 # large file's signature checked on one while its body is read.
 # They read their files from their own folder; the build folder may be given
 # relative to the one this runs in.
 definition_tests="$(realpath "$build")/ecu/definition/files/ecu_files_tests"
-(cd "$root/ecu/definition/files/tests" && "$definition_tests" --gtest_filter='VynFile*:VynArchive*')
+(cd "$root/ecu/definition/files/tests" && run_tests "$definition_tests" 'VynFile*:VynArchive*')
