@@ -24,6 +24,8 @@ packages=(
   xdg-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x
   libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3
   python3-canmatrix
+  # The test launcher prints the threads' stacks of a test that is stuck.
+  gdb
 )
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 
