@@ -324,6 +324,14 @@ std::unique_ptr<AutomationClient> AutomationClient::connectWhenServing(const std
 std::unique_ptr<AutomationClient> AutomationClient::connectOrStart(const std::string& socketPath,
                                                                    const std::string& program, int timeoutMs,
                                                                    std::string& why, const ServerTrust& trust) {
+    // No program can serve at a path a socket's address does not hold: one
+    // started for it would be waited for to the end of the time-out.
+    if (socketPath.size() > platform::localSocketPathLimit()) {
+        why = "no automation server can serve at " + socketPath + ": the path is " + std::to_string(socketPath.size()) +
+              " bytes long, more than the " + std::to_string(platform::localSocketPathLimit()) +
+              " a local socket takes";
+        return nullptr;
+    }
     // A folder that is there must be the user's own before anything is
     // tried: where nobody listens in another's folder, the program started
     // for it could not serve there and would stay running, unseen. A folder

@@ -464,6 +464,21 @@ TEST_F(Transport, TheClientStartsTheProgramWhenNothingServes) {
     EXPECT_NE(why.find(automationSocketPath()), std::string::npos) << why;
 }
 
+// A socket path longer than a socket's address holds starts no program that
+// could never serve there, and says why at once.
+TEST_F(Transport, TheClientStartsNothingForASocketPathThatDoesNotFit) {
+    const std::string started = runtime.file("started");
+    runtime.put("program", "#!/bin/sh\ntouch '" + started + "'\nsleep 60\n");
+    ::chmod(runtime.file("program").c_str(), 0700);
+    const std::string deep = runtime.str() + "/" + std::string(100, 'd') + "/automation";
+    std::string why;
+    EXPECT_FALSE(AutomationClient::connectOrStart(deep, runtime.file("program"), 5000, why));
+    EXPECT_NE(why.find(deep + ": the path is " + std::to_string(deep.size()) + " bytes long, more than the 107"),
+              std::string::npos)
+        << why;
+    EXPECT_FALSE(std::filesystem::exists(started)) << "a program was started";
+}
+
 TEST_F(Transport, ListsCrossAsArraysOfOneOrTwoDimensionsAndBack) {
     AutomationServer server(options());
     ASSERT_TRUE(server.start()) << server.error().utf8_string();
