@@ -256,6 +256,25 @@ private:
 class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_x.ok()) << "Xvfb did not start"; }
+    // A home deep enough has its socket in a folder of the user's in /tmp:
+    // that one goes with the home.
+    void TearDown() override {
+        const fs::path folder = fs::path(socketPath()).parent_path();
+        if (folder.parent_path() != fs::path(m_home.file("run"))) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    }
+
+    // Where a run with this home serves automation, as the program works it
+    // out: in the home's runtime folder, or, where that path would not fit a
+    // socket's address (a deep TMPDIR), in a folder of the user's in /tmp.
+    std::string socketPath() const {
+        vorn::testing_support::ScopedEnvironment runtime;
+        runtime.set("XDG_RUNTIME_DIR", m_home.file("run"));
+        return vorn::automation::automationSocketPath();
+    }
+    std::string socketFolder() const { return fs::path(socketPath()).parent_path().string(); }
 
     std::vector<std::string> environment(bool withDisplay = true) const {
         std::vector<std::string> env;
@@ -532,27 +551,37 @@ TEST_F(ProgramRunTest, MapsTheMainWindowAndClosesCleanlyOnTheWindowManagersDelet
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window within 30 s";
     const Window window = m_x.mainWindows().front();
-    std::this_thread::sleep_for(500ms);  // let it paint
-
-    wxImage shot = m_x.capture(window);
+    // The menu bar's text and the status bar's differ from the plain
+    // client area in the middle: the window was drawn. The server draws it
+    // some time after it maps: the screen is read until it shows all three.
+    wxImage shot;
+    bool plain = false, menu = false, status = false;
+    askUntil(
+        [&] {
+            shot = m_x.capture(window);
+            if (!shot.IsOk() || shot.GetWidth() < 120 || shot.GetHeight() < 60) return false;
+            const int cx = shot.GetWidth() / 2, cy = shot.GetHeight() / 2;
+            const unsigned char r = shot.GetRed(cx, cy), g = shot.GetGreen(cx, cy), b = shot.GetBlue(cx, cy);
+            auto differs = [&](int x0, int y0, int x1, int y1) {
+                for (int y = y0; y < y1; ++y)
+                    for (int x = x0; x < x1; ++x)
+                        if (shot.GetRed(x, y) != r || shot.GetGreen(x, y) != g || shot.GetBlue(x, y) != b) return true;
+                return false;
+            };
+            plain = !differs(cx - 20, cy - 20, cx + 20, cy + 20);
+            menu = differs(0, 0, 80, 30);
+            status = differs(0, shot.GetHeight() - 25, 120, shot.GetHeight());
+            return plain && menu && status;
+        },
+        30s);
     ASSERT_TRUE(shot.IsOk());
     fs::create_directories(CALVIX_SCREENSHOT_FOLDER);
     wxInitAllImageHandlers();
     EXPECT_TRUE(shot.SaveFile(std::string(CALVIX_SCREENSHOT_FOLDER) + "/main-window.png", wxBITMAP_TYPE_PNG));
     EXPECT_EQ(shot.GetWidth(), 800);
-    // The menu bar's text and the status bar's differ from the plain
-    // client area in the middle: the window was drawn.
-    const int cx = shot.GetWidth() / 2, cy = shot.GetHeight() / 2;
-    const unsigned char r = shot.GetRed(cx, cy), g = shot.GetGreen(cx, cy), b = shot.GetBlue(cx, cy);
-    auto differs = [&](int x0, int y0, int x1, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (shot.GetRed(x, y) != r || shot.GetGreen(x, y) != g || shot.GetBlue(x, y) != b) return true;
-        return false;
-    };
-    EXPECT_FALSE(differs(cx - 20, cy - 20, cx + 20, cy + 20)) << "the client area is not plain";
-    EXPECT_TRUE(differs(0, 0, 80, 30)) << "no menu bar drawn";
-    EXPECT_TRUE(differs(0, shot.GetHeight() - 25, 120, shot.GetHeight())) << "no status bar drawn";
+    EXPECT_TRUE(plain) << "the client area is not plain";
+    EXPECT_TRUE(menu) << "no menu bar drawn";
+    EXPECT_TRUE(status) << "no status bar drawn";
 
     m_x.sendDeleteMessage(window);
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
@@ -674,7 +703,9 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1));
     window = m_x.mainWindows().front();
-    std::this_thread::sleep_for(300ms);
+    // The program places its window once it maps: until then the server
+    // holds the toolkit's first place.
+    askUntil([&] { return m_x.geometry(window) == wxRect(120, 90, 640, 480); }, 30s);
     EXPECT_EQ(m_x.geometry(window), wxRect(120, 90, 640, 480));
     kill(pid, SIGTERM);
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
@@ -691,17 +722,24 @@ TEST_F(ProgramRunTest, TheSplashShowsBeforeTheMainWindowAndGoesAfterItsMinimumTi
         if (splash.empty()) std::this_thread::sleep_for(10ms);
     }
     ASSERT_EQ(splash.size(), 1u) << "no splash before the main window";
-    // Without a compositor it shows opaque: the picture's pixels are there.
-    std::this_thread::sleep_for(150ms);
-    const wxImage shot = m_x.capture(splash.front());
+    // Without a compositor it shows opaque: the picture's pixels are there,
+    // once the server has drawn them.
+    wxImage shot;
+    std::set<unsigned long> colours;
+    askUntil(
+        [&] {
+            shot = m_x.capture(splash.front());
+            colours.clear();
+            for (int y = 0; shot.IsOk() && y < shot.GetHeight(); y += 3)
+                for (int x = 0; x < shot.GetWidth(); x += 3)
+                    colours.insert((shot.GetRed(x, y) << 16) | (shot.GetGreen(x, y) << 8) | shot.GetBlue(x, y));
+            return colours.size() > 20u;
+        },
+        30s);
     ASSERT_TRUE(shot.IsOk());
     fs::create_directories(CALVIX_SCREENSHOT_FOLDER);
     wxInitAllImageHandlers();
     shot.SaveFile(std::string(CALVIX_SCREENSHOT_FOLDER) + "/splash.png", wxBITMAP_TYPE_PNG);
-    std::set<unsigned long> colours;
-    for (int y = 0; y < shot.GetHeight(); y += 3)
-        for (int x = 0; x < shot.GetWidth(); x += 3)
-            colours.insert((shot.GetRed(x, y) << 16) | (shot.GetGreen(x, y) << 8) | shot.GetBlue(x, y));
     EXPECT_GT(colours.size(), 20u) << "the splash shows no picture";
 
     ASSERT_TRUE(m_x.waitForWindows(1));
@@ -733,8 +771,18 @@ TEST_F(ProgramRunTest, APackageNamedOnTheCommandLineIsOfferedForInstallation) {
     while ((prompts = m_x.dialogsTitled("Calvix")).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(50ms);
     ASSERT_EQ(prompts.size(), 1u) << "no install prompt within 30 s";
-    std::this_thread::sleep_for(500ms);  // let it paint
-    wxImage shot = m_x.capture(prompts.front());
+    // Kept once the server has drawn it: more than its background shows.
+    wxImage shot;
+    askUntil(
+        [&] {
+            shot = m_x.capture(prompts.front());
+            std::set<unsigned long> colours;
+            for (int y = 0; shot.IsOk() && y < shot.GetHeight(); y += 3)
+                for (int x = 0; x < shot.GetWidth() && colours.size() <= 2; x += 3)
+                    colours.insert((shot.GetRed(x, y) << 16) | (shot.GetGreen(x, y) << 8) | shot.GetBlue(x, y));
+            return colours.size() > 2;
+        },
+        30s);
     ASSERT_TRUE(shot.IsOk());
     fs::create_directories(CALVIX_SCREENSHOT_FOLDER);
     wxInitAllImageHandlers();
@@ -1066,12 +1114,12 @@ TEST_F(ProgramRunTest, AnAutomatedRunServesItsUserAndEndsWithTheLastClient) {
     using namespace vorn::automation;
     const pid_t pid = start({"-automated"});
     ASSERT_GT(pid, 0);
-    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    const std::string socket = socketPath();
     std::string why;
     std::unique_ptr<AutomationClient> client =
         AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
     ASSERT_TRUE(client) << why << "\n" << stderrText();
-    EXPECT_EQ(vorn::platform::fileModeOf(m_home.file("run") + "/Calvix"), 0700);
+    EXPECT_EQ(vorn::platform::fileModeOf(socketFolder()), 0700);
     EXPECT_EQ(vorn::platform::fileModeOf(socket), 0600);
 
     const CallResult app = client->createApplication();
@@ -1115,7 +1163,7 @@ TEST_F(ProgramRunTest, AClientsScriptFunctionAddsTheNumbersItIsGiven) {
     using namespace vorn::automation;
     const pid_t pid = start({"-automated"});
     ASSERT_GT(pid, 0);
-    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    const std::string socket = socketPath();
     std::string why;
     std::unique_ptr<AutomationClient> client =
         AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
@@ -1146,7 +1194,7 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
-    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    const std::string socket = socketPath();
     std::string why;
     std::unique_ptr<AutomationClient> client =
         AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
@@ -1190,7 +1238,7 @@ TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
     std::string why;
     auto client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
     ASSERT_TRUE(client) << why;
-    EXPECT_EQ(automationSocketPath(), m_home.file("run") + "/Calvix/automation");
+    EXPECT_TRUE(fs::exists(socketPath())) << "the started program does not serve at the home's socket";
     ASSERT_GT(client->startedProcess(), 0);
     const CallResult app = client->createApplication();
     ASSERT_EQ(app.hr, 0);
@@ -1211,7 +1259,10 @@ TEST_F(ProgramRunTest, AStartedProgramServesAtTheSocketTheClientNames) {
         environment.set(e.substr(0, equals), e.substr(equals + 1));
     }
     fs::create_directories(m_home.file("run"));
-    const std::string socket = m_home.file("elsewhere") + "/automation";
+    // Short whatever TMPDIR is: a path named by the client is served as it
+    // is or not at all.
+    const TempFolder elsewhere("cvx-sock", "/tmp");
+    const std::string socket = elsewhere.file("automation");
     std::string why;
     auto client = AutomationClient::connectOrStart(socket, CALVIX_EXECUTABLE, 60000, why);
     ASSERT_TRUE(client) << why << "\n" << logText();
@@ -1665,7 +1716,7 @@ TEST_F(ProgramRunTest, AutomateSaysWhyAnObjectIsMissingAndWritesOnlyTheCellASite
 // is starting (here the program's own start, open to all): the program
 // cannot serve there; automate ends it and says why.
 TEST_F(ProgramRunTest, AStartedProgramThatCannotServeIsEndedAndAutomateSaysWhy) {
-    const std::string folder = m_home.file("run") + "/Calvix";
+    const std::string folder = socketFolder();
     const std::string pidFile = m_home.file("started.pid");
     const std::string starter = m_home.file("starter.sh");
     m_home.put("starter.sh", "#!/bin/sh\necho $$ > '" + pidFile + "'\nmkdir -p '" + folder + "'\nchmod 0777 '" + folder +
@@ -1694,7 +1745,7 @@ TEST_F(ProgramRunTest, TheAutomationReferencesExamplesRunAsWritten) {
     ASSERT_GE(examples.size(), 2u) << "the page shows no examples";
     const std::vector<std::string> env = withToolsOnPath(environment());
     fs::create_directories(m_home.file("run"));
-    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    const std::string socket = socketPath();
     for (const ReferenceExample& example : examples) {
         std::string out, err;
         EXPECT_EQ(runTool({"/bin/sh", "-c", example.command}, out, err, env), std::optional<int>(0))
