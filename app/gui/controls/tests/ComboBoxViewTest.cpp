@@ -103,20 +103,28 @@ void keepScreenshot(const wxImage& image, const char* name) {
     image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG);
 }
 
-// The pixels of the list near the no-match orange.
-int orangePixels(wxWindow* window, const char* screenshot) {
+// What the box shows on the screen: its pixels near the no-match orange,
+// and the dark ink of text in its field, left of its drop-down button
+// (none when nothing is drawn there yet). -1 each when the screen cannot be
+// read.
+struct ComboPixels {
+    int orange = -1;
+    int ink = -1;
+};
+ComboPixels comboPixels(wxWindow* window, const char* screenshot) {
     testing_support::ScreenPixels pixels(window);
-    EXPECT_TRUE(pixels.ok());
-    if (!pixels.ok()) return -1;
+    if (!pixels.ok()) return {};
     keepScreenshot(pixels.image(), screenshot);
     const wxImage image = pixels.image();
-    int count = 0;
+    const int field = image.GetWidth() - image.GetHeight();
+    ComboPixels counts{0, 0};
     for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x)
-            if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) > 80 && image.GetGreen(x, y) < 170 &&
-                image.GetBlue(x, y) < 60)
-                ++count;
-    return count;
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const unsigned char r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            if (r > 200 && g > 80 && g < 170 && b < 60) ++counts.orange;
+            if (x < field && r < 100 && g < 100 && b < 100) ++counts.ink;
+        }
+    return counts;
 }
 
 TEST(ComboBoxView, WithNoEntryChosenTheNoMatchTextShowsInOrange) {
@@ -128,16 +136,26 @@ TEST(ComboBoxView, WithNoEntryChosenTheNoMatchTextShowsInOrange) {
     EXPECT_EQ(String(view->comboBox()->GetValue()), String(L"(no match)"));
     ASSERT_TRUE(runLoopUntil([&] { return view->comboBox()->IsShownOnScreen(); }));
     ASSERT_TRUE(queueRan(view));
-    wxYield();
-    EXPECT_GT(orangePixels(view->comboBox(), "combo-box-no-match.png"), 8) << "the text is drawn in orange";
+    // The server draws the text some time after the change: what the screen
+    // shows is waited for.
+    ComboPixels shown;
+    EXPECT_TRUE(runLoopUntil([&] {
+        shown = comboPixels(view->comboBox(), "combo-box-no-match.png");
+        return shown.orange > 8;
+    })) << "the text is drawn in orange: " << shown.orange << " orange pixels";
 
     ScriptedView s(view, nativeOf(view), "combo");
     s.text("combo.items = [{text: 'Low'}, {text: 'High'}]; combo.index = 1;");
     EXPECT_EQ(String(view->comboBox()->GetValue()), String(L"High"));
     view->comboBox()->Refresh();
     ASSERT_TRUE(queueRan(view));
-    wxYield();
-    EXPECT_EQ(orangePixels(view->comboBox(), "combo-box-matched.png"), 0) << "a chosen entry in the theme's text colour";
+    // Drawn text, none of it orange: a field not drawn yet holds no orange
+    // either.
+    EXPECT_TRUE(runLoopUntil([&] {
+        shown = comboPixels(view->comboBox(), "combo-box-matched.png");
+        return shown.orange == 0 && shown.ink > 8;
+    })) << "a chosen entry in the theme's text colour: " << shown.orange << " orange pixels, " << shown.ink
+        << " of ink";
 }
 
 TEST(ComboBoxView, TheCustomizeButtonRunsItsWizardOnlyWhenOneIsSet) {

@@ -228,19 +228,22 @@ TEST(OptionEditorView, AReadOnlyObjectShowsTheReadOnlyTextOnTheScreen) {
     auto* text = dynamic_cast<gui::wx::Label*>(view->editor());
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(runLoopUntil([&] { return text->IsShownOnScreen() && text->GetSize().x > 20; }));
-    wxYield();
-    testing_support::ScreenPixels pixels(view);
-    ASSERT_TRUE(pixels.ok());
-    keepScreenshot(pixels.image(), "option-editor-read-only.png");
     // Text is drawn in the label's colour over the view's background: some
-    // pixels inside the label differ from the background, none past it.
-    const wxColour background = pixels.at(view->GetClientSize().x - 3, view->GetClientSize().y / 2);
-    const wxRect r = text->GetRect();
+    // pixels inside the label differ from the background. The server draws
+    // it some time after the label shows: the screen is read until it does.
     int inked = 0;
-    for (int y = r.y; y < r.GetBottom(); ++y)
-        for (int x = r.x; x < std::min(r.GetRight(), r.x + text->GetBestSize().x); ++x)
-            if (pixels.at(x, y) != background) ++inked;
-    EXPECT_GT(inked, 20) << "the read-only text is drawn";
+    EXPECT_TRUE(runLoopUntil([&] {
+        testing_support::ScreenPixels pixels(view);
+        if (!pixels.ok()) return false;
+        keepScreenshot(pixels.image(), "option-editor-read-only.png");
+        const wxColour background = pixels.at(view->GetClientSize().x - 3, view->GetClientSize().y / 2);
+        const wxRect r = text->GetRect();
+        inked = 0;
+        for (int y = r.y; y < r.GetBottom(); ++y)
+            for (int x = r.x; x < std::min(r.GetRight(), r.x + text->GetBestSize().x); ++x)
+                if (pixels.at(x, y) != background) ++inked;
+        return inked > 20;
+    })) << "the read-only text is drawn: " << inked << " pixels of ink";
     EXPECT_EQ(String(text->GetLabel()), String(L"{ Read Only }"));
 }
 

@@ -418,17 +418,6 @@ TEST(PotView, TheArcReachesAsFarAsTheValue) {
     pot->setCustomMinimum(0.0);
     pot->setCustomMaximum(1.0);
     ASSERT_TRUE(runLoopUntil([&] { return pot->dial()->IsShownOnScreen(); }));
-    const auto grab = [&](double value, const char* name) {
-        pot->setValue(value);
-        pot->dial()->Refresh();
-        pot->dial()->Update();
-        wxYield();
-        testing_support::ScreenPixels pixels(pot->dial());
-        EXPECT_TRUE(pixels.ok());
-        const wxImage image = pixels.image();
-        keepScreenshot(image, name);
-        return image;
-    };
     const auto colourAt = [](const wxImage& image, int x, int y) {
         return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
     };
@@ -438,7 +427,8 @@ TEST(PotView, TheArcReachesAsFarAsTheValue) {
     };
     for (double value : {0.25, 0.75}) {
         const bool reachesTop = value > 0.5;
-        const wxImage image = grab(value, reachesTop ? "pot-arc-three-quarters.png" : "pot-arc-quarter.png");
+        pot->setValue(value);
+        pot->dial()->Refresh();
         const int side = std::min(pot->dial()->GetClientSize().x, pot->dial()->GetClientSize().y);
         ASSERT_GT(side, 40);
         const double c = side / 2.0;
@@ -447,12 +437,25 @@ TEST(PotView, TheArcReachesAsFarAsTheValue) {
         // Straight up is half way; at a tenth of the sweep the arc lies in
         // both pictures; the centre is the background.
         const double tenth = 0.6981317007977319 + 4.886921905584122 * 0.1;
-        const wxColour top = colourAt(image, int(c), int(c - radius));
-        const wxColour start = colourAt(image, int(c - radius * std::sin(tenth)), int(c + radius * std::cos(tenth)));
-        const wxColour background = colourAt(image, int(c), int(c + c / 2));
-        EXPECT_FALSE(near(start, background)) << value;
-        EXPECT_EQ(near(top, start), reachesTop) << value;
-        EXPECT_FALSE(near(top, background)) << value << ": the track shows where the arc does not";
+        bool startDrawn = false, topAsArc = false, trackDrawn = false;
+        // The server draws the new value some time after the refresh: the
+        // screen is read until it shows it.
+        runLoopUntil([&] {
+            testing_support::ScreenPixels pixels(pot->dial());
+            if (!pixels.ok()) return false;
+            const wxImage image = pixels.image();
+            keepScreenshot(image, reachesTop ? "pot-arc-three-quarters.png" : "pot-arc-quarter.png");
+            const wxColour top = colourAt(image, int(c), int(c - radius));
+            const wxColour start = colourAt(image, int(c - radius * std::sin(tenth)), int(c + radius * std::cos(tenth)));
+            const wxColour background = colourAt(image, int(c), int(c + c / 2));
+            startDrawn = !near(start, background);
+            topAsArc = near(top, start);
+            trackDrawn = !near(top, background);
+            return startDrawn && topAsArc == reachesTop && trackDrawn;
+        });
+        EXPECT_TRUE(startDrawn) << value;
+        EXPECT_EQ(topAsArc, reachesTop) << value;
+        EXPECT_TRUE(trackDrawn) << value << ": the track shows where the arc does not";
     }
 }
 

@@ -109,29 +109,38 @@ TEST(ToggleButtonView, TheButtonFillsTheViewOrSitsAtItsBestSizeWhenNotStretched)
     ASSERT_TRUE(runLoopUntil([&] { return button->GetRect() == wxRect(wxPoint(0, 0), view->GetClientSize()); }))
         << "stretched after the first size event";
     ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }));
-    wxYield();
-    {
+    // The server draws some time after the layout: the screen is read until
+    // it shows the button.
+    const wxColour red(200, 30, 30);
+    wxColour edge;
+    EXPECT_TRUE(runLoopUntil([&] {
         testing_support::ScreenPixels pixels(view);
-        ASSERT_TRUE(pixels.ok());
+        if (!pixels.ok()) return false;
         keepScreenshot(pixels.image(), "toggle-button-stretched.png");
-        EXPECT_EQ(pixels.at(235, 45), wxColour(200, 30, 30)) << "the button reaches the view's right edge";
-    }
+        edge = pixels.at(235, 45);
+        return edge == red;
+    })) << "the button reaches the view's right edge: " << edge.GetAsString().ToStdString();
 
     view->setStretch(false);
     const wxRect placed(wxPoint(5, 5), button->GetBestSize());
     EXPECT_EQ(button->GetRect(), placed);
     view->SetSize(wxSize(300, 140));
     ASSERT_TRUE(runLoopUntil([&] { return view->GetClientSize() == wxSize(300, 140); }));
-    wxYield();
     EXPECT_EQ(button->GetRect(), placed) << "a resize leaves it where it was";
-    {
+    // Until the screen shows the button at its best size: its face red, the
+    // margin and the view's far corner not (as when it filled the view).
+    wxColour margin, corner, face;
+    EXPECT_TRUE(runLoopUntil([&] {
         testing_support::ScreenPixels pixels(view);
-        ASSERT_TRUE(pixels.ok());
+        if (!pixels.ok()) return false;
         keepScreenshot(pixels.image(), "toggle-button-unstretched.png");
-        EXPECT_NE(pixels.at(2, 2), wxColour(200, 30, 30)) << "the margin is the view's";
-        EXPECT_NE(pixels.at(295, 135), wxColour(200, 30, 30));
-        EXPECT_EQ(pixels.at(5 + placed.width / 2, 5 + 6), wxColour(200, 30, 30)) << "inside the button's face";
-    }
+        margin = pixels.at(2, 2);
+        corner = pixels.at(295, 135);
+        face = pixels.at(5 + placed.width / 2, 5 + 6);
+        return margin != red && corner != red && face == red;
+    })) << "the margin " << margin.GetAsString().ToStdString() << " and the far corner "
+        << corner.GetAsString().ToStdString() << " are the view's, the face " << face.GetAsString().ToStdString()
+        << " the button's";
 
     view->setStretch(true);
     EXPECT_EQ(button->GetRect(), wxRect(wxPoint(0, 0), wxSize(300, 140)));

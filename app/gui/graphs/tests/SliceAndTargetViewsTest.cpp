@@ -170,25 +170,31 @@ TEST(MapSliceView, TheHeaderNamesTheMapOnItsValueRow) {
     ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }));
     TableGraphPanel* panel = view->panel();
     ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen() && panel->headerRowTop(2) > 0; }));
-    vorn::testing_support::runLoopFor(std::chrono::milliseconds(200));
-    const vorn::testing_support::ScreenPixels shot(panel);
-    ASSERT_TRUE(shot.ok());
-    const wxColour ground = shot.at(1, 1);
-    // The ink of each caption, right-aligned left of the header's values.
-    const auto inkWidth = [&](int row) {
-        const int top = panel->headerRowTop(row), height = panel->GetCharHeight();
-        int left = -1, right = -1;
-        for (int x = 0; x < panel->headerValuesX() - 2; ++x)
-            for (int y = top; y < top + height; ++y)
-                if (shot.at(x, y) != ground) {
-                    if (left < 0) left = x;
-                    right = x;
-                }
-        return left < 0 ? 0 : right - left + 1;
-    };
-    saveScreenshot(shot.image(), "map-slice-header.png");
-    EXPECT_GE(inkWidth(1), panel->GetTextExtent("RPM").x - 2) << "row 1 names the X axis";
-    EXPECT_GE(inkWidth(2), panel->GetTextExtent("Grid").x - 2) << "row 2 names the map, not a lone colon";
+    // The ink of each caption, right-aligned left of the header's values,
+    // read from the screen until both are drawn.
+    int axisInk = 0, mapInk = 0;
+    runLoopUntil([&] {
+        const vorn::testing_support::ScreenPixels shot(panel);
+        if (!shot.ok()) return false;
+        const wxColour ground = shot.at(1, 1);
+        const auto inkWidth = [&](int row) {
+            const int top = panel->headerRowTop(row), height = panel->GetCharHeight();
+            int left = -1, right = -1;
+            for (int x = 0; x < panel->headerValuesX() - 2; ++x)
+                for (int y = top; y < top + height; ++y)
+                    if (shot.at(x, y) != ground) {
+                        if (left < 0) left = x;
+                        right = x;
+                    }
+            return left < 0 ? 0 : right - left + 1;
+        };
+        saveScreenshot(shot.image(), "map-slice-header.png");
+        axisInk = inkWidth(1);
+        mapInk = inkWidth(2);
+        return axisInk >= panel->GetTextExtent("RPM").x - 2 && mapInk >= panel->GetTextExtent("Grid").x - 2;
+    });
+    EXPECT_GE(axisInk, panel->GetTextExtent("RPM").x - 2) << "row 1 names the X axis";
+    EXPECT_GE(mapInk, panel->GetTextExtent("Grid").x - 2) << "row 2 names the map, not a lone colon";
 }
 
 // A new input value is shown once: a view that does not follow the slice

@@ -605,6 +605,13 @@ TEST(ActionHandler, DeclinedShortcutReachesTheFocusedControl) {
         ++calls;
         if (decline) args.handled = false;
     });
+    // The key's release comes after its press has been dealt with whole:
+    // the shortcut and, where it declines, the field's character.
+    int releases = 0;
+    text->Bind(wxEVT_KEY_UP, [&](wxKeyEvent& event) {
+        if (event.GetKeyCode() == 'Q') ++releases;
+        event.Skip();
+    });
     ActionHandler::instance().update();
     frame->Show();
     frame->Raise();
@@ -617,9 +624,9 @@ TEST(ActionHandler, DeclinedShortcutReachesTheFocusedControl) {
         text->Clear();
         handler().resetLastResult();
         const int before = calls;
+        const int released = releases;
         sim.Char('q', wxMOD_SHIFT);
-        runLoopUntil([&] { return calls > before; }, std::chrono::seconds(2));
-        runLoopFor(std::chrono::milliseconds(100));
+        ASSERT_TRUE(runLoopUntil([&] { return releases > released; })) << "the key never reached the field";
         EXPECT_EQ(calls, before + 1);
         EXPECT_EQ(handler().lastCommandId(), action.id());
         EXPECT_EQ(handler().lastResult(), !declining);

@@ -24,7 +24,6 @@ namespace vorn::gui::wx {
 namespace {
 
 using namespace std::chrono_literals;
-using vorn::testing_support::runLoopFor;
 
 // Notes where links that leave the program would have gone.
 class RecordingLauncher : public LinkLauncher {
@@ -105,9 +104,11 @@ TEST(HtmlView, ACallerWithASlotTakesEveryLinkOver) {
 }
 
 TEST(HtmlView, DesktopOpenerGetsTheMailLinkAsOneArgument) {
-    // A stand-in opener that notes its arguments, one per line.
+    // A stand-in opener that notes its arguments, one per line, in a file
+    // that appears whole: it is written under another name and renamed.
     testing_support::TempFolder folder("calvix-mail");
-    folder.put("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n");
+    folder.put("xdg-open", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.part\"\n"
+                           "mv \"$d/args.part\" \"$d/args\"\n");
     ASSERT_TRUE(wxFileName(folder.str() + "/xdg-open").SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE |
                                                                      wxPOSIX_USER_EXECUTE));
     testing_support::ScopedEnvironment env;
@@ -116,7 +117,6 @@ TEST(HtmlView, DesktopOpenerGetsTheMailLinkAsOneArgument) {
     auto* view = new ClickableView(frame);
     view->click(String("mailto:a@example.invalid?subject=x; rm -rf ~ & echo"));
     ASSERT_TRUE(testing_support::runLoopUntil([&] { return folder.exists("args"); }, 30s));
-    runLoopFor(100ms);
     EXPECT_EQ(folder.get("args"), "mailto:a@example.invalid?subject=x; rm -rf ~ & echo\n");
     delete frame;
 }

@@ -6,6 +6,7 @@
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -251,16 +252,17 @@ TEST(RichTextEdit, TypingReachesTheFieldAheadOfAOneLetterShortcut) {
     frame->SetAcceleratorTable(wxAcceleratorTable(1, entries));
     frame->Show();
     frame->Raise();
-    runLoopFor(150ms);
-    wxUIActionSimulator sim;
     const wxRect rect = edit->GetScreenRect();
-    sim.MouseMove(rect.x + 50, rect.y + 50);
+    const wxPoint at(rect.x + 50, rect.y + 50);
+    // A click lands on the frame only once the server shows it there.
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(at) == frame->GetScreenRect(); }));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
     runLoopFor(30ms);
     sim.MouseClick();
     ASSERT_TRUE(runLoopUntil([edit] { return vorn::testing_support::focusReached(edit); }, 30s));
     sim.Text("kK");
-    runLoopFor(150ms);
-    EXPECT_EQ(edit->GetValue(), "kK");
+    EXPECT_TRUE(runLoopUntil([edit] { return edit->GetValue() == "kK"; })) << edit->GetValue();
     EXPECT_TRUE(fired.empty());
     EXPECT_TRUE(edit->isDirty());
     delete frame;

@@ -22,6 +22,7 @@ namespace vorn::gui::wx {
 namespace {
 
 using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
 
 class ModelGridComboPopupTest : public ::testing::Test {
 protected:
@@ -121,8 +122,7 @@ TEST_F(ModelGridComboPopupTest, ChoosingInAComboClosesThePopup) {
     combo->SetPopupControl(comboPopup);
     comboPopup->modelGrid()->setModel(&sort);
     combo->ShowPopup();
-    runLoopFor(std::chrono::milliseconds(50));
-    ASSERT_TRUE(combo->IsPopupShown());
+    ASSERT_TRUE(runLoopUntil([&] { return combo->IsPopupShown(); }));
     EXPECT_EQ(comboPopup->GetControl()->GetParent(), combo->GetPopupWindow());
     int chosen = 0;
     comboPopup->chosen.connect([&chosen] { ++chosen; });

@@ -2,6 +2,7 @@
 
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -170,12 +171,14 @@ TEST(TransientFrameInput, ShowingAndClickingLeaveTheFocusWhereItWas) {
         EXPECT_TRUE(owner->IsActive());
         wxUIActionSimulator sim;
         const wxRect rect = frame->GetScreenRect();
-        sim.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        // A click lands on the frame only once the server shows it there.
+        ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(centre) == rect; }));
+        sim.MouseMove(centre);
         runLoopFor(std::chrono::milliseconds(30));
         sim.MouseClick();
-        runLoopFor(std::chrono::milliseconds(200));
+        EXPECT_TRUE(runLoopUntil([&] { return frame->mouseCalls >= 1; })) << "the click never reached the frame";
         EXPECT_TRUE(frame->IsShown());
-        EXPECT_GE(frame->mouseCalls, 1);
         EXPECT_EQ(wxWindow::FindFocus(), field);
         EXPECT_TRUE(owner->IsActive());
         frame->Hide();

@@ -70,8 +70,7 @@ TEST_F(ProgressDialogTest, GaugeValuesAndPulsing) {
     wxWeakRef<wxWindow> alive(dialog);
     dialog->Show();
     dialog->abortButton()->clicked();
-    runLoopUntil([&] { return !alive; }, 2s);
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(runLoopUntil([&] { return !alive; })) << "the button did not close the finished dialog";
 }
 
 TEST_F(ProgressDialogTest, LogStylesAndScrolling) {
@@ -97,12 +96,10 @@ TEST_F(ProgressDialogTest, LogStylesAndScrolling) {
 
     // Many lines keep the end in view; a log scrolled up stays there.
     for (int i = 0; i < 60; ++i) dialog->addMessage(wxString::Format("line %d", i), 0, false);
-    runLoopFor(50ms);
-    EXPECT_TRUE(log->IsPositionVisible(log->GetLastPosition()));
+    EXPECT_TRUE(runLoopUntil([&] { return log->IsPositionVisible(log->GetLastPosition()); }));
     log->ShowPosition(0);
     log->Scroll(0, 0);
-    runLoopFor(50ms);
-    ASSERT_FALSE(log->IsPositionVisible(log->GetLastPosition()));
+    ASSERT_TRUE(runLoopUntil([&] { return !log->IsPositionVisible(log->GetLastPosition()); }));
     for (int i = 0; i < 5; ++i) dialog->addMessage("more", 0, false);
     runLoopFor(50ms);
     EXPECT_FALSE(log->IsPositionVisible(log->GetLastPosition()));

@@ -202,13 +202,17 @@ TEST_F(PaletteDialogTest, CellsArePaintedWithTheirBrightness) {
     ASSERT_EQ(dialog->cellColour(0, 0), packed(255, 0, 0));
     dialog->grid()->Refresh();
     dialog->grid()->Update();
-    runLoopFor(60ms);
     const wxRect cell = dialog->grid()->cellRect(0, 0);
     const wxPoint origin = dialog->grid()->viewport()->ClientToScreen(cell.GetPosition());
     {
-        ScreenPixels shot(wxRect(origin, cell.GetSize()));
-        ASSERT_TRUE(shot.ok());
-        EXPECT_TRUE(near(shot.at(cell.width / 2, cell.height / 2), 255, 0, 0)) << shot.centre().GetAsString();
+        wxColour centre;
+        runLoopUntil([&] {
+            ScreenPixels shot(wxRect(origin, cell.GetSize()));
+            if (!shot.ok()) return false;
+            centre = shot.at(cell.width / 2, cell.height / 2);
+            return near(centre, 255, 0, 0);
+        });
+        EXPECT_TRUE(near(centre, 255, 0, 0)) << centre.GetAsString();
     }
 
     wxUIActionSimulator sim;
@@ -217,16 +221,25 @@ TEST_F(PaletteDialogTest, CellsArePaintedWithTheirBrightness) {
     sim.MouseClick();
     ASSERT_TRUE(runLoopUntil([&] { return dialog->showsBrightness(); }, 30s));
     dialog->grid()->Update();
-    runLoopFor(60ms);
     const PaletteCellLayout layout = paletteCellLayout(wxRect(wxPoint(0, 0), cell.GetSize()), true);
-    ScreenPixels red(wxRect(origin, cell.GetSize()));
-    ASSERT_TRUE(red.ok());
+    // The server draws the cells some time after the grid repaints: the
+    // screen is read until it shows them.
+    wxColour boxColour, swatchColour, whiteBox;
+    runLoopUntil([&] {
+        ScreenPixels red(wxRect(origin, cell.GetSize()));
+        const wxRect whiteCell = dialog->grid()->cellRect(1, 0);
+        ScreenPixels white(
+            wxRect(dialog->grid()->viewport()->ClientToScreen(whiteCell.GetPosition()), whiteCell.GetSize()));
+        if (!red.ok() || !white.ok()) return false;
+        boxColour = red.at(layout.box.x + 1, layout.box.y + 1);
+        swatchColour = red.at(layout.swatch.x + layout.swatch.width / 2, layout.swatch.y + 2);
+        whiteBox = white.at(1, 1);
+        return near(boxColour, 76, 76, 76) && near(swatchColour, 255, 0, 0) && near(whiteBox, 255, 255, 255);
+    });
     // The box's grey is the brightness, at its edge away from the number.
-    EXPECT_TRUE(near(red.at(layout.box.x + 1, layout.box.y + 1), 76, 76, 76)) << red.at(1, 1).GetAsString();
-    EXPECT_TRUE(near(red.at(layout.swatch.x + layout.swatch.width / 2, layout.swatch.y + 2), 255, 0, 0));
-    const wxRect whiteCell = dialog->grid()->cellRect(1, 0);
-    ScreenPixels white(wxRect(dialog->grid()->viewport()->ClientToScreen(whiteCell.GetPosition()), whiteCell.GetSize()));
-    EXPECT_TRUE(near(white.at(1, 1), 255, 255, 255));
+    EXPECT_TRUE(near(boxColour, 76, 76, 76)) << boxColour.GetAsString();
+    EXPECT_TRUE(near(swatchColour, 255, 0, 0)) << swatchColour.GetAsString();
+    EXPECT_TRUE(near(whiteBox, 255, 255, 255)) << whiteBox.GetAsString();
 
     // A layer style changed elsewhere repaints the cells it colours: at no
     // opacity the swatch shows the grid's background.
