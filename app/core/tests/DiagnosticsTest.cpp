@@ -321,12 +321,10 @@ TEST_F(Diagnostics, TheWindowKeepsItsLayoutHelpAndFollowsTheStatusEnd) {
 
     StatusMessageModel& messages = m_frame->ecuMediator()->statusMessages();
     for (int i = 0; i < 200; ++i) messages.addMessage(String::Format("Message %d", i), 0);
-    runLoopFor(std::chrono::milliseconds(100));
     gw::ModelGridAuto* grid = window->statusGrid();
-    EXPECT_TRUE(grid->isScrolledToBottom()) << "the grid follows new messages";
+    EXPECT_TRUE(runLoopUntil([grid] { return grid->isScrolledToBottom(); })) << "the grid follows new messages";
     grid->scrollTo(0, 0);
-    runLoopUntil([window] { return !window->followsStatusEnd(); }, std::chrono::seconds(2));
-    EXPECT_FALSE(window->followsStatusEnd());
+    EXPECT_TRUE(runLoopUntil([window] { return !window->followsStatusEnd(); })) << "scrolled up, it still follows";
     messages.addMessage(String("One more"), 0);
     runLoopFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(grid->isScrolledToBottom()) << "once the user scrolled up the grid stays";

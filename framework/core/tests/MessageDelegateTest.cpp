@@ -166,7 +166,8 @@ TEST_F(MessageDelegateTest, SignalProxyDelegateEmitsOnlyWhileTheSignalLives) {
     });
     worker.join();
     doomed.reset();
-    runLoopFor(30ms);
+    EXPECT_TRUE(runLoopUntil([&] { return !received.empty(); })) << "the live signal's delegate never ran";
+    runLoopFor(30ms);  // room for the doomed one's, which must not run
     EXPECT_EQ(received, (std::vector<int>{2}));
 }
 
@@ -176,7 +177,8 @@ TEST_F(MessageDelegateTest, RegisteringTheSameDelegateTwiceIsRefused) {
     auto& server = MessageDelegateServer::instance();
     EXPECT_TRUE(server.post(delegate));
     EXPECT_THROW(server.post(delegate), MessageDelegateServerCorruptedException);
-    runLoopFor(20ms);
+    EXPECT_TRUE(runLoopUntil([&] { return runs > 0; })) << "the delegate never ran";
+    runLoopFor(20ms);  // room for a second run, which must not come
     EXPECT_EQ(runs, 1);
 }
 

@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 // The core tests run wxWidgets' console application (set up once for the
 // whole program), so queued calls run when the loop turns.
 using testing_support::runLoopFor;
+using testing_support::runLoopUntil;
 
 // Points HOME and the XDG folders at a fresh temporary folder.
 class SettingsTest : public testing::Test {
@@ -115,14 +116,15 @@ TEST_F(SettingsTest, BurstOfChangesSavesOnceFromTheEventLoop) {
     settings.saved.connect([&] { ++saves; });
     for (int i = 0; i < 10; ++i) settings.setValue(String("k"), Variant(int32_t(i)));
     EXPECT_FALSE(std::filesystem::exists(m_root + "/burst.xml"));
-    runLoopFor(50ms);
+    EXPECT_TRUE(runLoopUntil([&] { return saves > 0; })) << "never saved";
+    runLoopFor(50ms);  // room for a second save, which must not come
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(settings.isModified());
     Settings loaded(path("burst.xml"));
     EXPECT_EQ(loaded.value(String("k")).toInt(), 9);
 
     settings.setValue(String("k"), Variant(int32_t(10)));
-    runLoopFor(50ms);
+    EXPECT_TRUE(runLoopUntil([&] { return saves > 1; })) << "the next change was not saved";
     EXPECT_EQ(saves, 2);
 }
 
@@ -141,7 +143,7 @@ TEST_F(SettingsTest, FailedSaveKeepsTheStoreModifiedAndTriesAgain) {
     int saves = 0;
     settings.saved.connect([&] { ++saves; });
     settings.setValue(String("k"), Variant(int32_t(2)));
-    runLoopFor(50ms);
+    EXPECT_TRUE(runLoopUntil([&] { return saves > 0; })) << "the next attempt did not save";
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(settings.isModified());
     EXPECT_EQ(Settings(path("file/settings.xml")).value(String("k")).toInt(), 2);

@@ -494,8 +494,7 @@ TEST_F(ModelGridTest, SelectionVisibilityAsksTheCellsOnScreen) {
     EXPECT_TRUE(grid->anySelectedCellVisible());
     select({39});
     grid->scrollToRootSelection(grid->rootSelection());
-    runLoopFor(std::chrono::milliseconds(20));
-    EXPECT_TRUE(grid->anySelectedCellVisible());
+    EXPECT_TRUE(runLoopUntil([&] { return grid->anySelectedCellVisible(); }));
 }
 
 // Rows inserted below the view repaint nothing; above it, only visible rows.

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 
 // The program's environment (CallAfterTest.cpp) runs a vorn::gui::wx::App.
 using testing_support::runLoopFor;
+using testing_support::runLoopUntil;
 
 class SettingsGuiTest : public testing::Test {
 protected:
@@ -75,7 +76,8 @@ TEST_F(SettingsGuiTest, AutomaticSaveRunsThroughTheCallAfterQueueAndTellsTheWind
     int saves = 0;
     settings.saved.connect([&] { ++saves; });
     for (int i = 0; i < 10; ++i) settings.setValue(String("n"), Variant(int32_t(i)));
-    runLoopFor(50ms);
+    EXPECT_TRUE(runLoopUntil([&] { return saves > 0; })) << "never saved";
+    runLoopFor(50ms);  // room for a second save, which must not come
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(settings.isModified());
     EXPECT_EQ(log, (std::vector<std::string>{"frame"}));

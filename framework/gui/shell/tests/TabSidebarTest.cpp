@@ -99,7 +99,8 @@ protected:
 TEST_F(TabSidebarTest, ModelChangesCoalesceIntoOneLayoutAndHiddenItemsAreNotListed) {
     const int before = sidebar->layoutCount();
     for (int i = 0; i < 5; ++i) widget->ownModel().notifyAllChanged();
-    runLoopFor(50ms);
+    EXPECT_TRUE(runLoopUntil([&] { return sidebar->layoutCount() > before; })) << "no layout";
+    runLoopFor(50ms);  // room for a second one, which must not come
     EXPECT_EQ(sidebar->layoutCount(), before + 1);
     EXPECT_EQ(sidebar->GetMinSize().x, sidebar->rowHeight() + 1);
 
@@ -109,8 +110,8 @@ TEST_F(TabSidebarTest, ModelChangesCoalesceIntoOneLayoutAndHiddenItemsAreNotList
     EXPECT_EQ(sidebar->grid()->cellText(1, 0), String("Gamma"));
 
     sidebar->setExpanded(true);
-    runLoopFor(50ms);
-    EXPECT_EQ(sidebar->GetMinSize().x, sidebar->expandedWidth() + 1);
+    EXPECT_TRUE(runLoopUntil([&] { return sidebar->GetMinSize().x == sidebar->expandedWidth() + 1; }))
+        << sidebar->GetMinSize().x;
     EXPECT_GT(sidebar->expandedWidth(), sidebar->rowHeight());
 }
 
@@ -199,8 +200,7 @@ TEST_F(TabSidebarTest, TheExpandButtonPointsTheWayTheSidebarWillGo) {
     EXPECT_TRUE(sidebar->lockButton()->icon().hasSource());
     EXPECT_EQ(sidebar->expandButton()->icon(), widen);
     sidebar->setExpanded(true);
-    runLoopFor(50ms);
-    EXPECT_EQ(sidebar->expandButton()->icon(), narrow);
+    EXPECT_TRUE(runLoopUntil([&] { return sidebar->expandButton()->icon() == narrow; }));
 }
 
 TEST(TabSidebarLifetimeTest, TheOverlayMayGoFirst) {
