@@ -294,8 +294,7 @@ TEST_F(FrameObjectViews, OpeningAnotherCalibrationOverTheOpenOneClosesItsViews) 
     vorn::RefCountedGuardedPtr<vorncom::Calibration> replacement = vorncom::Calibration::create(other.get());
     ASSERT_TRUE(m_frame->ecuMediator()->setCal(
         String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(replacement.get())));
-    runLoopFor(100ms);
-    EXPECT_NE(m_frame->session(), before);
+    EXPECT_TRUE(runLoopUntil([&] { return m_frame->session() != before; })) << "the frame kept the old session";
     MapGridPanel* left = fuelGrid();
     EXPECT_TRUE(!left || !left->grid()->model() || left->grid()->model()->object() != m_map)
         << "no view shows the replaced definition's map";

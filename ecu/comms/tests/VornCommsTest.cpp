@@ -166,7 +166,8 @@ TEST_F(VornCommsTest, CancelledRequestCompletesAbortedAndNothingMore) {
     engine->cancelRequest(id);
     engine->cancelRequest(id);
     engine->cancelRequest(0);
-    runLoopFor(50ms);
+    EXPECT_TRUE(runLoopUntil([&] { return !mediator.starting("finished 1 ").empty(); })) << "the request never completed";
+    runLoopFor(50ms);  // room for a second completion, which must not come
     EXPECT_EQ(mediator.starting("finished 1 "), std::vector<std::string>{"finished 1 " + std::to_string(ecu_error::kAborted)});
 }
 

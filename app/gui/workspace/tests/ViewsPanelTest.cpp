@@ -938,7 +938,7 @@ TEST(ViewsPanel, ADeferredPropertiesRefreshSkipsADeadObjectAndAnotherProvider) {
 
     boundUpdatePropertiesFor(shown, &shown);
     EXPECT_EQ(shown.asked, before) << "later, on the GUI thread";
-    testing_support::runLoopUntil([&] { return shown.asked > before; }, std::chrono::seconds(5));
+    EXPECT_TRUE(testing_support::runLoopUntil([&] { return shown.asked > before; })) << "never asked";
     EXPECT_EQ(shown.asked, before + 1);
 
     auto* gone = new GuardedObject;

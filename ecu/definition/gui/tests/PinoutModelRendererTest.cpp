@@ -192,7 +192,8 @@ TEST_F(RendererTest, ManyCalibrationChangesGiveOneChangeNotice) {
     model.dataChanged->connect([&](const vorn::ModelSelection&, const vorn::Model*) { ++notices; });
     for (int i = 0; i < 10; ++i) cal->calibrationDataChanged(std::vector<ChangeDetail>{ChangeDetail(0x1000 + i, 1, 0)});
     EXPECT_EQ(notices, 0);
-    vorn::testing_support::runLoopFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return notices > 0; })) << "no change notice";
+    vorn::testing_support::runLoopFor(std::chrono::milliseconds(100));  // room for a second, which must not come
     EXPECT_EQ(notices, 1);
 
     // A model gone before the notice runs is left alone.

@@ -283,7 +283,7 @@ TEST(DeviceNotifier, OnTheGuiThreadTheEventLoopDeliversTheEvents) {
     f.notifier.registerAllInterfaces();
     f.events->push(usbDevice(DeviceAction::Add));
     f.events->push(usbDevice(DeviceAction::Remove));
-    EXPECT_TRUE(testing_support::runLoopUntil([&] { return f.trace.size() >= 6; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(testing_support::runLoopUntil([&] { return f.trace.size() >= 6; }));
     EXPECT_EQ(f.trace.size(), 6u);
 
     // After destroy the loop no longer watches the source.
