@@ -5,23 +5,30 @@
 #include "app/base/core/ModuleLog.h"
 #include "app/core/AboutBox.h"
 #include "app/core/App.h"
+#include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/shell/AppUpdater.h"
+#include "framework/services/net/AppUpdate.h"
 #include "framework/services/system/FileVersionInfo.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/UpdateServiceFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -153,5 +160,48 @@ TEST(VersionBlockTest, TheBlockWriterTakesOnlyAWholeNumberOfSecondsAsTheBuildTim
         std::string wide;
         for (const char* p = c.written; *p; ++p) wide += std::string{*p, '\0'};
         EXPECT_NE(bytes.find(wide), std::string::npos);
+    }
+}
+
+// The program's own update check, as it runs at start-up, against a local
+// update file naming the running build, the build before it and the build
+// after it: only the last is announced.
+class ProgramUpdateCheck : public vorn::testing_support::UpdateServiceFixture {};
+
+class Lines : public vorn::logging::LoggerPolicy {
+public:
+    explicit Lines(std::vector<std::string>& lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines.push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>& m_lines;
+};
+
+TEST_F(ProgramUpdateCheck, TheRunningBuildAndOlderOnesAreNotOfferedANewerOneIs) {
+    const std::pair<const char*, bool> offers[] = {
+        {"4.5.27.6042", false}, {"4.5.27.6041", false}, {"4.5.27.6043", true}, {"4.5.28.0", true}};
+    for (const auto& [version, newer] : offers) {
+        SCOPED_TRACE(version);
+        serve("/check/CalvixUpdate.xml", std::string("<update><name>Calvix</name><version>") + version +
+                                             "</version><installer>" + m_server->url("/files/setup.bin") +
+                                             "</installer><sha256>00</sha256><whats_new>maps</whats_new></update>");
+        std::vector<std::string> lines;
+        vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<Lines>(lines)));
+        {
+            const std::unique_ptr<vorn::gui::wx::AppUpdater> updater = App::createUpdater();
+            // Connected after the updater's own handler: called once it has
+            // judged the answer.
+            std::atomic<bool> judged{false};
+            vorn::SignalConnection watch =
+                updater->checker().updateInfoReady.connect([&judged](const vorn::AppUpdateInfo&) { judged = true; });
+            updater->checkAuto(vorn::String(m_server->url("/check/CalvixUpdate.xml").c_str()));
+            EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return judged.load(); }, std::chrono::seconds(15)));
+            bool announced = updater->notification() != nullptr;
+            for (const std::string& line : lines)
+                announced = announced || line.find(std::string("Update available: Calvix ") + version) != std::string::npos;
+            EXPECT_EQ(announced, newer);
+        }
+        vorn::logging::Logger::install(nullptr);
     }
 }
