@@ -5,6 +5,7 @@
 #include "app/core/AppControllers.h"
 #include "app/gui/scripting/ScriptTrustBox.h"
 
+#include "app/base/core/AppConstants.h"
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/BuiltInArt.h"
 #include "app/base/core/CrashReporting.h"
@@ -117,7 +118,7 @@ bool userRequest(const wxEvent& event) {
 
 App::App() : m_instanceMutex("CalvixMutex") {
     g_instance = this;
-    if (currentVersion().empty()) setCurrentVersion(versionText());
+    if (currentVersion().empty()) setCurrentVersion(programVersion());
     // The mutex tells other programs that Calvix runs; a second instance
     // holds it as well and starts normally.
     if (!m_instanceMutex.valid()) logging::warning(String("CalvixMutex could not be created"));
@@ -144,6 +145,12 @@ App::~App() {
 App* App::instance() { return g_instance; }
 
 String App::versionText() { return String("%0.%1.%2").arg(4).arg(5).arg(27); }
+
+String App::programVersion() { return vorn::appVersionText(); }
+
+std::unique_ptr<vorn::gui::wx::AppUpdater> App::createUpdater() {
+    return std::make_unique<vorn::gui::wx::AppUpdater>(programVersion());
+}
 
 bool App::isHelpGenRun() { return g_helpGenRun; }
 bool App::comAutomationMode() { return g_comAutomationMode; }
@@ -225,7 +232,7 @@ bool App::OnInit() {
         applyThemeToWindowClasses();
         registerArt();
         if (m_interactive) {
-            m_splash = createStartUpSplash(settingsStore(), versionText());
+            m_splash = createStartUpSplash(settingsStore(), programVersion());
             m_splash->fade(true);
         }
         registerPrivateFonts();
@@ -333,7 +340,7 @@ std::optional<int> App::runWithoutToolkit(int argc, char** argv) {
     installCrashReporter();
     initAppFolder();
     try {
-        setUpLogging([] { vorn::gui::wx::App::logSystemInfo(String(displayName()), versionText()); });
+        setUpLogging([] { vorn::gui::wx::App::logSystemInfo(String(displayName()), programVersion()); });
     } catch (const std::exception& e) {
         // The archive does not need the log.
         writeError((std::string("No diagnostic log: ") + e.what()).c_str());
@@ -537,7 +544,7 @@ String App::updateCheckUrlOverride() {
 }
 
 vorn::gui::wx::AppUpdater& App::updater() {
-    if (!m_updater) m_updater = std::make_unique<vorn::gui::wx::AppUpdater>(versionText());
+    if (!m_updater) m_updater = createUpdater();
     return *m_updater;
 }
 

@@ -36,6 +36,12 @@ public:
     // The program's name and version as the title shows them.
     static const char* displayName() { return "Calvix"; }
     static vorn::String versionText();
+    // The program's full version from its version block ("4.5.27.6042"):
+    // what the update check compares, the log and the reports name.
+    static vorn::String programVersion();
+    // The update checker the program asks with, judging offers against
+    // programVersion().
+    static std::unique_ptr<vorn::gui::wx::AppUpdater> createUpdater();
 
     bool OnInit() override;
     int OnExit() override;

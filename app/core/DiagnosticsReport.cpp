@@ -94,7 +94,7 @@ bool DiagnosticsReport::write(const String& path) {
         return false;
     }
     const String temporary = temporaryFolder();
-    zip.addText(vorn::toUtf8(String("%0\n%1\n").arg(String(App::displayName())).arg(App::versionText())),
+    zip.addText(vorn::toUtf8(String("%0\n%1\n").arg(String(App::displayName())).arg(App::programVersion())),
                 String("version.txt"));
     if (m_session) addSessionEntries(zip, temporary);
     if (m_options.applicationLog && !logFilePath.empty()) {

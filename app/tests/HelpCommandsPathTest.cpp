@@ -72,8 +72,8 @@ private:
         AppActions& actions = *frame.actions();
         // The menu bar's entries by command id, with their paths as shown.
         std::map<int, std::string> paths;
-        // The shortcut a menu entry shows: a key that works only inside a
-        // view (a grid's quick keys) is not shown there.
+        // The shortcut a menu entry shows, as the toolkit writes it beside
+        // the entry (a plain letter shown only included).
         std::map<int, std::string> keys;
         std::string shown;
         std::function<void(wxMenu*, const std::string&)> walk = [&](wxMenu* menu, const std::string& at) {
@@ -88,8 +88,7 @@ private:
                 const vorn::gui::wx::Action* action = actions.findActionById(item->GetId());
                 if (!action) continue;  // a recent file, an object of the definition: no command
                 const wxString label = item->GetItemLabel();
-                const int tab = label.Find('\t');
-                const std::string key = tab == wxNOT_FOUND ? std::string() : oneLine(label.Mid(size_t(tab) + 1));
+                const std::string key = oneLine(vorn::gui::wx::shownShortcutText(*item));
                 keys.emplace(item->GetId(), key);
                 shown += "menu\t" + action->helpId() + "\t" + oneLine(wxMenuItem::GetLabelText(label)) + "\t" + here +
                          "\t" + key + "\n";
@@ -116,7 +115,10 @@ private:
             const auto key = keys.find(action->id());
             table += id + "\t" + oneLine(action->plainLabel()) + "\t" +
                      (path == paths.end() ? std::string() : path->second) + "\t" +
-                     (key == keys.end() ? oneLine(action->acceleratorText()) : key->second) + "\t" +
+                     (key == keys.end() ? oneLine(vorn::gui::wx::toolkitShortcutText(
+                                              action->accelerator().GetFlags(), action->accelerator().GetKeyCode()))
+                                        : key->second) +
+                     "\t" +
                      oneLine(action->tip()) + "\t" +
                      oneLine(action->statusText()) + "\n";
         }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <link.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 namespace vorn::platform {
@@ -19,14 +20,27 @@ std::atomic<ModuleNotification> g_notification{nullptr};
 struct Collect {
     std::vector<std::string>* paths;
     std::size_t limit;
+    ElfW(Addr) vdso;  // where the kernel mapped its vDSO's ELF header; 0 when none
 };
+
+// The kernel's vDSO has no file; glibc lists it under a name of its own
+// ("linux-vdso.so.1"), so it is known by where it lies.
+bool isVdso(const dl_phdr_info& info, ElfW(Addr) vdso) {
+    if (vdso == 0) return false;
+    for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info.dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD) continue;
+        const ElfW(Addr) start = info.dlpi_addr + segment.p_vaddr;
+        if (vdso >= start && vdso < start + segment.p_memsz) return true;
+    }
+    return false;
+}
 
 int collect(dl_phdr_info* info, size_t, void* data) {
     auto* c = static_cast<Collect*>(data);
     if (c->paths->size() >= c->limit) return 1;
-    // The executable (empty name) was listed first; the kernel's vDSO has
-    // no file.
-    if (!info->dlpi_name || !*info->dlpi_name) return 0;
+    // The executable (empty name) was listed first.
+    if (!info->dlpi_name || !*info->dlpi_name || isVdso(*info, c->vdso)) return 0;
     char resolved[PATH_MAX];
     c->paths->push_back(realpath(info->dlpi_name, resolved) ? std::string(resolved) : std::string(info->dlpi_name));
     return 0;
@@ -40,7 +54,7 @@ std::vector<std::string> loadedModulePaths(std::size_t limit) {
     char resolved[PATH_MAX];
     const std::string exe = executablePath();
     paths.push_back(realpath(exe.c_str(), resolved) ? std::string(resolved) : exe);
-    Collect c{&paths, limit};
+    Collect c{&paths, limit, static_cast<ElfW(Addr)>(getauxval(AT_SYSINFO_EHDR))};
     dl_iterate_phdr(&collect, &c);
     return paths;
 }

@@ -7,9 +7,11 @@
 //   version_block OUTPUT.s VERSION FILETYPE NAME=VALUE...
 //
 // VERSION is "major.minor.release.build"; FILETYPE "app" or "dll". The
-// build time is now, or SOURCE_DATE_EPOCH when set (reproducible builds);
-// it fills the fixed block's file date and the "BuildDateTime" string.
+// build time is now, or SOURCE_DATE_EPOCH when set (reproducible builds;
+// empty counts as unset, a value that is no number is refused); it fills
+// the fixed block's file date and the "BuildDateTime" string.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +110,23 @@ int main(int argc, char** argv) {
     }
 
     std::time_t now = std::time(nullptr);
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) now = std::time_t(std::strtoll(epoch, nullptr, 10));
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        // An empty value is taken as unset; anything else must be the
+        // seconds since 1970, or the block would silently say 1970.
+        if (!*epoch) {
+            std::cerr << "version_block: SOURCE_DATE_EPOCH is empty and is ignored: the build time is now\n";
+        } else {
+            char* end = nullptr;
+            errno = 0;
+            const long long seconds = std::strtoll(epoch, &end, 10);
+            if (errno != 0 || *end != '\0' || seconds < 0 || *epoch < '0' || *epoch > '9') {
+                std::cerr << "version_block: SOURCE_DATE_EPOCH must be the seconds since 1970 as a whole number ("
+                          << epoch << ")\n";
+                return 2;
+            }
+            now = std::time_t(seconds);
+        }
+    }
     std::tm utc{};
     gmtime_r(&now, &utc);
     char built[40];

@@ -189,7 +189,7 @@ TEST_F(Diagnostics, WithoutASessionTheReportHoldsTheVersionAndTheLog) {
     EXPECT_EQ(vorn::fileName(vorn::directoryOf(path)), String("Diagnostics"));
     const std::vector<Entry> entries = readZip(path);
     ASSERT_EQ(names(entries), (std::vector<std::string>{"version.txt", "20261220T030000-1.log"}));
-    EXPECT_EQ(std::string(entries[0].bytes.begin(), entries[0].bytes.end()), "Calvix\n4.5.27\n");
+    EXPECT_EQ(std::string(entries[0].bytes.begin(), entries[0].bytes.end()), "Calvix\n" CALVIX_PROJECT_VERSION "\n");
     EXPECT_EQ(std::string(entries[1].bytes.begin(), entries[1].bytes.end()), "a log line\n");
 
     untickAll(window);

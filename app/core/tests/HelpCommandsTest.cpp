@@ -4,6 +4,7 @@
 // dialog.
 
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/core/HelpPages.h"
 #include "app/base/scripting/ScriptEngine.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/core/AboutBox.h"
@@ -12,12 +13,15 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/HelpCommands.h"
 #include "app/core/StartUpHooks.h"
+#include "app/gui/layouts/PackageCreate.h"
 #include "app/gui/settings/PreferencesDialog.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
+#include "framework/core/XmlEntities.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/gui/controls/Label.h"
@@ -360,6 +364,38 @@ TEST_F(HelpCommands, TheHelpsFileOfCommandsIsWhatTheCommandTableSaysOfThem) {
         }
     }
     EXPECT_EQ(empty, 0) << "every command has at least its label";
+}
+
+// A control's help item gives the tooltip the program shows on it: the
+// package dialog's controls, read as the dialog is built.
+TEST_F(HelpCommands, AControlsHelpItemGivesTheTooltipItShows) {
+    makeFrame();
+    auto* dialog = new vorn::layouts::QvPackageDialog(m_frame.get());
+    const fs::path ids = fs::path(CALVIX_EXECUTABLE).parent_path() / "help" / "ids";
+    std::ifstream in(ids / (vorn::help_pages::fileNameOfGroup("QvPackageDialog") + ".html"), std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty());
+    std::set<std::string> shown;
+    std::vector<std::string> wrong;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            walk(child);
+            const std::string id = vorn::helpIdOf(child);
+            const wxString tip = child->GetToolTipText();
+            if (id.empty() || tip.empty()) continue;
+            shown.insert(id);
+            const std::size_t at = page.find("<h2 id=\"" + id + "\">");
+            const std::string entry = at == std::string::npos ? std::string() : page.substr(at, page.find("<h2 ", at + 1) - at);
+            const std::string text(vorn::escapeHtml(String(tip)).ToUTF8());
+            if (entry.find("<p><b>Tip:</b> " + text + "</p>") == std::string::npos) wrong.push_back(id);
+        }
+    };
+    walk(dialog);
+    dialog->Destroy();
+    EXPECT_TRUE(shown.count("QvPackageDialog/firmwareFileCheck2"));
+    std::string named;
+    for (const std::string& id : wrong) named += " " + id;
+    EXPECT_TRUE(wrong.empty()) << "the help leaves out the tooltip of" << named;
 }
 
 TEST_F(HelpCommands, TheTestingUpdateCommandNeedsATestingAddress) {

@@ -4,15 +4,33 @@
 #include "app/base/core/AppConstants.h"
 #include "app/base/core/ModuleLog.h"
 #include "app/core/AboutBox.h"
+#include "app/core/App.h"
+#include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
+#include "framework/gui/shell/AppUpdater.h"
+#include "framework/services/net/AppUpdate.h"
 #include "framework/services/system/FileVersionInfo.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/UpdateServiceFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -78,4 +96,112 @@ TEST(VersionBlockTest, TheProgramAndTheStoreLibraryReportTheirBlocks) {
     EXPECT_EQ(about.rfind("Version 4.5.27 build 6042\nBuilt On " + built + "\nCorvane Version: 4.5.27\n", 0), 0u)
         << about;
     EXPECT_EQ(text(AboutBox::titleText()), "Calvix 4.5.27");
+}
+
+// The update check judges offers against the running build's whole version:
+// the build itself and older builds of its release are not newer.
+TEST(VersionBlockTest, TheUpdateCheckOffersOnlyBuildsNewerThanTheRunningOne) {
+    ASSERT_EQ(text(App::programVersion()), CALVIX_PROJECT_VERSION);
+    const std::unique_ptr<vorn::gui::wx::AppUpdater> updater = App::createUpdater();
+    const std::pair<const char*, bool> offers[] = {
+        {"4.5.27.6042", false}, {"4.5.27.6041", false}, {"4.5.27.0", false}, {"4.5.26.0", false},
+        {"4.5.27.6043", true},  {"4.5.28.0", true},     {"5.0.0.0", true},
+    };
+    for (const auto& [version, newer] : offers) {
+        vorn::AppUpdateItem item;
+        item.version = vorn::String(version);
+        EXPECT_EQ(updater->isNewer(item), newer) << version;
+    }
+}
+
+// The build time a reproducible build names: seconds since 1970; an empty
+// value counts as unset and anything else is refused, never read as 1970.
+TEST(VersionBlockTest, TheBlockWriterTakesOnlyAWholeNumberOfSecondsAsTheBuildTime) {
+    const vorn::testing_support::TempFolder folder("version-block");
+    struct Case {
+        const char* epoch;  // null: unset
+        int status;
+        const char* said;     // on the error stream; empty: nothing
+        const char* written;  // the build time in the block; empty: not checked
+    };
+    const Case cases[] = {
+        {"1700000000", 0, "", "2023-11-14 22:13:20 UTC"},
+        {nullptr, 0, "", ""},
+        {"", 0, "SOURCE_DATE_EPOCH is empty and is ignored", ""},
+        {"soon", 2, "SOURCE_DATE_EPOCH must be the seconds since 1970", ""},
+        {"17x", 2, "SOURCE_DATE_EPOCH must be the seconds since 1970", ""},
+        {"-5", 2, "SOURCE_DATE_EPOCH must be the seconds since 1970", ""},
+        {" 12", 2, "SOURCE_DATE_EPOCH must be the seconds since 1970", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.epoch ? std::string("\"") + c.epoch + "\"" : std::string("unset"));
+        const std::string out = folder.file("block.s"), err = folder.file("err.txt");
+        std::remove(out.c_str());
+        const std::string env = c.epoch ? "SOURCE_DATE_EPOCH='" + std::string(c.epoch) + "'" : "-u SOURCE_DATE_EPOCH";
+        const std::string command = "env " + env + " ASAN_OPTIONS=detect_leaks=0 '" CALVIX_VERSION_BLOCK_TOOL "' '" +
+                                    out + "' 4.5.27.6042 app ProductName=Calvix 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        std::ifstream errIn(err);
+        const std::string said((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
+        if (*c.said) EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        else EXPECT_EQ(said, "");
+        std::ifstream blockIn(out);
+        EXPECT_EQ(blockIn.good(), c.status == 0) << "a refused time writes no block";
+        if (!*c.written) continue;
+        // The block's bytes, and the time as its UTF-16 strings hold it.
+        std::string bytes, line;
+        while (std::getline(blockIn, line)) {
+            if (line.rfind("\t.byte ", 0) != 0) continue;
+            std::istringstream numbers(line.substr(7));
+            for (std::string n; std::getline(numbers, n, ',');) bytes += char(std::stoi(n));
+        }
+        std::string wide;
+        for (const char* p = c.written; *p; ++p) wide += std::string{*p, '\0'};
+        EXPECT_NE(bytes.find(wide), std::string::npos);
+    }
+}
+
+// The program's own update check, as it runs at start-up, against a local
+// update file naming the running build, the build before it and the build
+// after it: only the last is announced.
+class ProgramUpdateCheck : public vorn::testing_support::UpdateServiceFixture {};
+
+class Lines : public vorn::logging::LoggerPolicy {
+public:
+    explicit Lines(std::vector<std::string>& lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines.push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>& m_lines;
+};
+
+TEST_F(ProgramUpdateCheck, TheRunningBuildAndOlderOnesAreNotOfferedANewerOneIs) {
+    const std::pair<const char*, bool> offers[] = {
+        {"4.5.27.6042", false}, {"4.5.27.6041", false}, {"4.5.27.6043", true}, {"4.5.28.0", true}};
+    for (const auto& [version, newer] : offers) {
+        SCOPED_TRACE(version);
+        serve("/check/CalvixUpdate.xml", std::string("<update><name>Calvix</name><version>") + version +
+                                             "</version><installer>" + m_server->url("/files/setup.bin") +
+                                             "</installer><sha256>00</sha256><whats_new>maps</whats_new></update>");
+        std::vector<std::string> lines;
+        vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<Lines>(lines)));
+        {
+            const std::unique_ptr<vorn::gui::wx::AppUpdater> updater = App::createUpdater();
+            // Connected after the updater's own handler: called once it has
+            // judged the answer.
+            std::atomic<bool> judged{false};
+            vorn::SignalConnection watch =
+                updater->checker().updateInfoReady.connect([&judged](const vorn::AppUpdateInfo&) { judged = true; });
+            updater->checkAuto(vorn::String(m_server->url("/check/CalvixUpdate.xml").c_str()));
+            EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return judged.load(); }, std::chrono::seconds(15)));
+            bool announced = updater->notification() != nullptr;
+            for (const std::string& line : lines)
+                announced = announced || line.find(std::string("Update available: Calvix ") + version) != std::string::npos;
+            EXPECT_EQ(announced, newer);
+        }
+        vorn::logging::Logger::install(nullptr);
+    }
 }

@@ -4,6 +4,7 @@
 // in a text field.
 
 #include "app/base/browser/IMetaObjectModel.h"
+#include "app/base/core/HelpPages.h"
 #include "app/base/session/Session.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
@@ -25,6 +26,9 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Settings.h"
+#include "framework/core/XmlEntities.h"
+#include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -40,9 +44,15 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +174,60 @@ TEST_F(ViewToolCommands, TheQuickKeysAndTheFuelCommandsAreBoundUnderTheirIds) {
     }
     EXPECT_EQ(actions().findAction("actions/mathsQuickKeys"), &actions().mathsQuickKeys);
     EXPECT_EQ(actions().findAction("actions/context/fuel/viewRaw"), &actions().fuelViewRaw);
+}
+
+// The commands of a fuel grid's context menu, as the menu is built, read as
+// their help pages give them: the label and the shortcut the user sees.
+TEST_F(ViewToolCommands, AFuelGridsContextCommandsAreNamedAsTheirHelpPagesNameThem) {
+    MapGridPanel* view = dock(m_fuel);
+    ASSERT_NE(view, nullptr);
+    gw::MenuPopup menu;
+    view->addContextMenuItems(menu, vorn::MenuStyleOwn, nullptr);
+    const std::filesystem::path ids = std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help" / "ids";
+    auto html = [](const wxString& text) { return std::string(vorn::escapeHtml(String(text)).ToUTF8()); };
+    std::map<std::string, std::string> pages;
+    std::vector<std::string> wrong;
+    std::set<std::string> seen;
+    std::function<void(wxMenu&)> walk = [&](wxMenu& m) {
+        for (wxMenuItem* item : m.GetMenuItems()) {
+            if (item->GetSubMenu()) {
+                walk(*item->GetSubMenu());
+                continue;
+            }
+            auto* own = dynamic_cast<gw::MenuItem*>(item);
+            if (!own || own->helpId().empty()) continue;
+            const std::string& id = own->helpId();
+            seen.insert(id);
+            const std::string file = vorn::help_pages::fileNameOfGroup(vorn::help_pages::groupOfId(id)) + ".html";
+            auto page = pages.find(file);
+            if (page == pages.end()) {
+                std::ifstream in(ids / file, std::ios::binary);
+                page = pages.emplace(file, std::string(std::istreambuf_iterator<char>(in), {})).first;
+            }
+            const std::size_t at = page->second.find("<h2 id=\"" + id + "\">");
+            if (at == std::string::npos) {
+                wrong.push_back(id + ": no page");
+                continue;
+            }
+            const std::string entry = page->second.substr(at, page->second.find("<h2 ", at + 1) - at);
+            const std::string label = html(wxMenuItem::GetLabelText(item->GetItemLabel()));
+            if (entry.find("<p class=\"title\">" + label + "</p>") == std::string::npos)
+                wrong.push_back(id + ": the menu shows \"" + label + "\"");
+            const std::string key = html(gw::shownShortcutText(*item));
+            const bool pageKey = entry.find("<p><b>Shortcut:</b> ") != std::string::npos;
+            if (key.empty() ? pageKey : entry.find("<p><b>Shortcut:</b> " + key + "</p>") == std::string::npos)
+                wrong.push_back(id + ": the menu shows the shortcut \"" + key + "\"");
+        }
+    };
+    walk(menu);
+    for (const char* id : {"actions/context/fuel/changeInjectors", "actions/context/siteLock",
+                           "actions/context/siteUnlock", "actions/context/colourModeStateAndGradient",
+                           "actions/context/fuel/viewRaw", "actions/mathsQuickKeys", "actions/selectRow",
+                           "actions/context/function", "actions/context/defaultsReset"})
+        EXPECT_TRUE(seen.count(id)) << id << " is in the fuel grid's menu";
+    std::string named;
+    for (const std::string& w : wrong) named += "\n" + w;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << seen.size() << " commands differ from their pages:" << named;
 }
 
 TEST_F(ViewToolCommands, TheQuickKeysOpenOverTheFrameForTheFocusedViewAndLeaveTypingAlone) {

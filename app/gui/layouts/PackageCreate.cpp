@@ -170,8 +170,7 @@ QvPackageDialog::QvPackageDialog(wxWindow* parent) : Dialog(parent, tr("Create P
     m_firmwareCheck = box("QvPackageDialog/firmwareFileCheck", tr("Upgrade Firmware To"));
     m_firmware = field("QvPackageDialog/firmwareFile", tr("Firmware Files (*.fin)|*.fin"));
     m_firmware2Label = new wxStaticText(this, wxID_ANY, tr("Additional Firmware"));
-    m_firmware2Label->SetToolTip(tr("Enables creating upgrade packages that also update the base ECU version on ECUs "
-                                    "with a CoProcessor, if out of date."));
+    // Its tooltip is its help record's tip, which the help shows too.
     detail::assignHelpTopic("QvPackageDialog/firmwareFileCheck2", m_firmware2Label);
     column->Add(m_firmware2Label, 0, wxALL, 3);
     m_firmware2 = field("QvPackageDialog/firmwareFile2", tr("Firmware Files (*.fin)|*.fin"));

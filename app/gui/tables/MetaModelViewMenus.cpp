@@ -55,16 +55,26 @@ gw::MenuItem* appendCommand(gw::MenuPopup& menu, MetaModelView& view, const std:
     return item;
 }
 
+// A check entry of a view command: a program item that knows its help id,
+// made checkable before it enters the menu.
 wxMenuItem* appendCheckCommand(wxMenu& menu, MetaModelView& view, const std::string& id, bool checked) {
     const ViewCommandText text = viewCommandText(id);
     vorn::GuardedPtr<vorn::GuardedObject> alive(static_cast<vorn::GuardedObject*>(&view));
     MetaModelView* target = &view;
-    return appendCheckEntry(menu, withAccelerator(text.label, text.accelerator), text.help, checked,
-                            [alive, target, id] {
-                                if (!alive) return;
-                                gw::ActionEventArgs args;
-                                target->onContextAction(id, false, args);
-                            });
+    auto* item = new gw::MenuItem(&menu, wxID_ANY, withAccelerator(text.label, text.accelerator), text.help);
+    item->SetCheckable(true);
+    item->setHelpId(id);
+    menu.Append(item);
+    item->Check(checked);
+    menu.Bind(
+        wxEVT_MENU,
+        [alive, target, id](wxCommandEvent&) {
+            if (!alive) return;
+            gw::ActionEventArgs args;
+            target->onContextAction(id, false, args);
+        },
+        item->GetId());
+    return item;
 }
 
 // The 12 x 12 square of a site state's colour with a black outline.

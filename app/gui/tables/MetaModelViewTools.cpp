@@ -18,6 +18,8 @@
 #include "app/gui/tables/ResizeInjectorsDialog.h"
 #include "app/gui/tables/ViewToolDialogs.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/shell/HelpIds.h"
 
 #include "ecu/definition/MetaObject.h"
@@ -33,6 +35,7 @@
 
 using vorn::String;
 using vorn::tr;
+namespace gw = vorn::gui::wx;
 
 namespace {
 
@@ -323,41 +326,48 @@ ViewCommandText viewCommandText(const std::string& id) {
         const char* icon;
     };
     static const std::map<std::string, Record> records{
-        {"actions/context/applyCorrections", {"Apply &Corrections...", "Apply the log map's corrections to its base map.", "", ""}},
-        {"actions/context/importLog", {"&Import Log...", "Build the log map from a log file.", "", ""}},
+        {"actions/context/applyCorrections", {"&Apply Correction(s)", "Apply the log map's corrections to its base map.", "", ""}},
+        {"actions/context/importLog", {"&Import Log", "Build the log map from a log file.", "", ""}},
         {"actions/mathsQuickKeys", {"&Maths Quick Keys", "Show the maths quick keys.", "M", ""}},
         {"actions/optionsQuickKeys", {"&Options Quick Keys", "Show the option quick keys.", "O", ""}},
         {"actions/selectionQuickKeys", {"&Selection Quick Keys", "Show the selection quick keys.", "S", ""}},
-        {"actions/context/defaultsReset", {"&Reset to Default", "Set the selected sites to their default values.", "", ""}},
+        {"actions/context/defaultsReset", {"Reset to &Defaults", "Set the selected sites to their default values.", "", ""}},
         {"actions/selectAll", {"Select &All", "Select all sites.", "", "select-all.png"}},
         {"actions/selectNone", {"Select &None", "Clear the selection.", "", ""}},
         {"actions/selectRow", {"Select &Row", "Select the row of the current site.", "", ""}},
         {"actions/selectColumn", {"Select &Column", "Select the column of the current site.", "", ""}},
-        {"actions/context/siteLock", {"&Toggle Lock", "Toggle the lock of the selected sites.", "", ""}},
-        {"actions/context/siteUnlock", {"&Unlock All Sites", "Unlock every site.", "", ""}},
+        {"actions/context/siteLock", {"Toggle Lock on Selected Sites", "Toggle the lock of the selected sites.", "", ""}},
+        {"actions/context/siteUnlock", {"Unlock all sites", "Unlock every site.", "", ""}},
         {"actions/context/percentChange", {"&Percent Change...", "Change the selected sites by a percentage.", "", ""}},
-        {"actions/context/absoluteChange", {"&Absolute Change...", "Change the selected sites by an amount.", "", ""}},
-        {"actions/context/function", {"&Function...", "Apply a function to the sites.", "", "calculate.png"}},
+        {"actions/context/absoluteChange", {"A&bsolute Change...", "Change the selected sites by an amount.", "", ""}},
+        {"actions/context/function", {"&Function", "Apply a function to the sites.", "", "calculate.png"}},
         {"actions/context/smooth", {"&Smooth...", "Smooth the sites.", "", ""}},
-        {"actions/context/copyFill", {"&Copy Fill...", "Copy the edge of the selection across it.", "", ""}},
+        {"actions/context/copyFill", {"Copy &Fill...", "Copy the edge of the selection across it.", "", ""}},
         {"actions/context/fill", {"Sparse &Fill...", "Fill the sites from the known sites.", "", ""}},
         {"actions/context/interpolate", {"&Interpolate", "Interpolate across the selection.", "", ""}},
-        {"actions/context/interpolateRows", {"Interpolate &Rows", "Interpolate along the rows of the selection.", "", ""}},
-        {"actions/context/interpolateCols", {"Interpolate Co&lumns", "Interpolate along the columns of the selection.", "", ""}},
-        {"actions/context/fuel/viewRaw", {"&Default Units", "Show the fuel map in its own units.", "", ""}},
-        {"actions/context/fuel/viewDutyCycle", {"D&uty Cycle...", "Show the fuel map as injector duty cycle.", "", ""}},
-        {"actions/context/fuel/changeInjectors", {"&Change Injectors...", "Rescale the fuel calibration for other injectors or fuel pressure.", "", ""}},
+        {"actions/context/interpolateRows", {"Interpolate Rows", "Interpolate along the rows of the selection.", "", ""}},
+        {"actions/context/interpolateCols", {"Interpolate Columns", "Interpolate along the columns of the selection.", "", ""}},
+        {"actions/context/fuel/viewRaw", {"View default", "Show the fuel map in its own units.", "", ""}},
+        {"actions/context/fuel/viewDutyCycle", {"View duty cycle", "Show the fuel map as injector duty cycle.", "", ""}},
+        {"actions/context/fuel/changeInjectors", {"Change Injectors/Pressure", "Rescale the fuel calibration for other injectors or fuel pressure.", "", ""}},
         {"actions/context/configureTrails", {"&Configure Trails...", "Configure the site trails.", "", ""}},
-        {"actions/context/resetTrails", {"&Reset Trails", "Clear the site trails.", "", ""}},
-        {"actions/context/colourModeDefault", {"&Default", "Colour the sites by the preference.", "", ""}},
-        {"actions/context/colourModeNone", {"&None", "Do not colour the sites.", "", ""}},
-        {"actions/context/colourModeState", {"&State", "Colour the sites by their state.", "", ""}},
-        {"actions/context/colourModeStateText", {"State &Text", "Colour the sites' text by their state.", "", ""}},
-        {"actions/context/colourModeGradient", {"&Gradient", "Colour the sites by their value.", "", ""}},
-        {"actions/context/colourModeStateAndGradient", {"State &and Gradient", "Colour the sites by value and mark their state.", "", ""}},
+        {"actions/context/resetTrails", {"Reset Trails", "Clear the site trails.", "", ""}},
+        {"actions/context/colourModeDefault", {"Default", "Colour the sites by the preference.", "", ""}},
+        {"actions/context/colourModeNone", {"None", "Do not colour the sites.", "", ""}},
+        {"actions/context/colourModeState", {"State", "Colour the sites by their state.", "", ""}},
+        {"actions/context/colourModeStateText", {"State Text", "Colour the sites' text by their state.", "", ""}},
+        {"actions/context/colourModeGradient", {"Gradient", "Colour the sites by their value.", "", ""}},
+        {"actions/context/colourModeStateAndGradient", {"State And Gradient", "Colour the sites by value and mark their state.", "", ""}},
     };
     ViewCommandText text;
-    if (auto it = records.find(id); it != records.end()) {
+    // The program's command table names the command as its help does, with
+    // the shortcut the user gave it; the records stand in without a table.
+    if (const gw::Action* action = gw::ActionHandler::instance().findActionByHelpId(id)) {
+        const auto it = records.find(id);
+        text = {String(action->label()).BeforeFirst(L'\t'),
+                action->statusText().IsEmpty() && it != records.end() ? tr(it->second.help) : action->statusText(),
+                action->acceleratorText(), it != records.end() ? String(it->second.icon) : String()};
+    } else if (auto it = records.find(id); it != records.end()) {
         text = {tr(it->second.label), tr(it->second.help), String(it->second.accelerator), String(it->second.icon)};
     } else if (const ObjectActionRecord* graph = findMapGraphAction(id)) {
         text = {tr(graph->label), String(), String(graph->shortcut ? graph->shortcut : ""),

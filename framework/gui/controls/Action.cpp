@@ -109,6 +109,91 @@ String shortcutText(int flags, int keyCode) {
     return text;
 }
 
+String toolkitShortcutText(int flags, int keyCode) {
+    if (keyCode == 0) return String();
+#ifdef __WXGTK__
+    guint keyval = 0;
+    if (keyCode >= WXK_F1 && keyCode <= WXK_F24) {
+        keyval = GDK_KEY_F1 + guint(keyCode - WXK_F1);
+    } else {
+        switch (keyCode) {
+            case WXK_ESCAPE: keyval = GDK_KEY_Escape; break;
+            case WXK_RETURN: keyval = GDK_KEY_Return; break;
+            case WXK_TAB: keyval = GDK_KEY_Tab; break;
+            case WXK_BACK: keyval = GDK_KEY_BackSpace; break;
+            case WXK_SPACE: keyval = GDK_KEY_space; break;
+            case WXK_DELETE: keyval = GDK_KEY_Delete; break;
+            case WXK_INSERT: keyval = GDK_KEY_Insert; break;
+            case WXK_HOME: keyval = GDK_KEY_Home; break;
+            case WXK_END: keyval = GDK_KEY_End; break;
+            case WXK_PAGEUP: keyval = GDK_KEY_Page_Up; break;
+            case WXK_PAGEDOWN: keyval = GDK_KEY_Page_Down; break;
+            case WXK_LEFT: keyval = GDK_KEY_Left; break;
+            case WXK_RIGHT: keyval = GDK_KEY_Right; break;
+            case WXK_UP: keyval = GDK_KEY_Up; break;
+            case WXK_DOWN: keyval = GDK_KEY_Down; break;
+            default:
+                if (keyCode > WXK_SPACE && keyCode < WXK_DELETE)
+                    keyval = gdk_keyval_to_lower(gdk_unicode_to_keyval(guint32(keyCode)));
+        }
+    }
+    if (keyval != 0) {
+        guint mods = 0;
+        if (flags & wxACCEL_SHIFT) mods |= GDK_SHIFT_MASK;
+        if (flags & wxACCEL_CTRL) mods |= GDK_CONTROL_MASK;
+        if (flags & wxACCEL_ALT) mods |= GDK_MOD1_MASK;
+        gchar* label = gtk_accelerator_get_label(keyval, GdkModifierType(mods));
+        const String text = String::FromUTF8(label ? label : "");
+        g_free(label);
+        if (!text.IsEmpty()) return text;
+    }
+#endif
+    return shortcutText(flags, keyCode);
+}
+
+namespace {
+
+#ifdef __WXGTK__
+gboolean isClosure(GtkAccelKey*, GClosure* closure, gpointer wanted) { return closure == wanted; }
+#endif
+
+}  // namespace
+
+String shownShortcutText(wxMenuItem& item) {
+#ifdef __WXGTK__
+    GtkWidget* widget = item.GetMenuItem();
+    if (!widget || !GTK_IS_BIN(widget)) return String();
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    if (!child || !GTK_IS_ACCEL_LABEL(child)) return String();
+    guint key = 0;
+    GdkModifierType mods = GdkModifierType(0);
+    // A shortcut shown only is set on the label itself.
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(child), &key, &mods);
+    if (key == 0) {
+        GList* closures = gtk_widget_list_accel_closures(widget);
+        for (GList* at = closures; at && key == 0; at = at->next) {
+            auto* closure = static_cast<GClosure*>(at->data);
+            GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+            GtkAccelKey* found = group ? gtk_accel_group_find(group, &isClosure, closure) : nullptr;
+            if (found && (found->accel_flags & GTK_ACCEL_VISIBLE)) {
+                key = found->accel_key;
+                mods = GdkModifierType(found->accel_mods);
+            }
+        }
+        g_list_free(closures);
+    }
+    if (key == 0) return String();
+    gchar* label = gtk_accelerator_get_label(key, mods);
+    const String text = String::FromUTF8(label ? label : "");
+    g_free(label);
+    return text;
+#else
+    const wxString label = item.GetItemLabel();
+    const int tab = label.Find(L'\t');
+    return tab == wxNOT_FOUND ? String() : String(label.Mid(size_t(tab) + 1));
+#endif
+}
+
 bool isPlainCharacterKey(int flags, int keyCode) {
     // Shift is left to the accelerator tables: a declined Shift shortcut
     // still reaches the focused field there.

@@ -28,6 +28,7 @@ class wxAuiToolBarEvent;
 class wxAuiToolBarItem;
 class wxCommandEvent;
 class wxMenu;
+class wxMenuItem;
 class wxWindow;
 
 namespace vorn::gui::wx {
@@ -181,6 +182,12 @@ bool isPlainCharacterKey(int flags, int keyCode);
 // Ctrl, Alt and Shift are put together from the toolkit's own modifier and
 // key words, taken once; any other key is written by the toolkit.
 String shortcutText(int flags, int keyCode);
+// The shortcut as the toolkit writes it beside a menu item ("Shift+Ctrl+S",
+// "Escape", "R"): the words the help and the menus share.
+String toolkitShortcutText(int flags, int keyCode);
+// The shortcut the toolkit shows beside the item, also one shown only (a
+// plain character); empty when it shows none.
+String shownShortcutText(wxMenuItem& item);
 
 // The icon on a background half-way between button face and highlight,
 // outlined in the highlight colour.

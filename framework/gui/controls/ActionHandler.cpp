@@ -113,6 +113,13 @@ Action* ActionHandler::findAction(int id) const {
     return at != m_actions.end() && (*at)->id() == id ? *at : nullptr;
 }
 
+Action* ActionHandler::findActionByHelpId(const std::string& helpId) const {
+    if (helpId.empty()) return nullptr;
+    for (Action* action : m_actions)
+        if (action->helpId() == helpId) return action;
+    return nullptr;
+}
+
 void ActionHandler::attachWindow(wxWindow* window) {
     if (!window) return;
     if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end()) {

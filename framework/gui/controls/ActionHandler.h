@@ -43,6 +43,8 @@ public:
     void registerAction(Action* action);
     void unregisterAction(Action* action);
     Action* findAction(int id) const;
+    // The first registered action with that help record id; null when none.
+    Action* findActionByHelpId(const std::string& helpId) const;
 
     // A window attached twice is listed twice and needs two detaches.
     void attachWindow(wxWindow* window);

@@ -31,6 +31,9 @@ TEST(LoadedModules, TheExecutableComesFirstThenTheLibrariesUpToTheLimit) {
     bool libc = false;
     for (const std::string& path : all) libc = libc || path.find("libc.so") != std::string::npos;
     EXPECT_TRUE(libc);
+    // The kernel's vDSO has no file to name or read a version from.
+    for (const std::string& path : all) EXPECT_EQ(path.find("vdso"), std::string::npos) << path;
+    for (const std::string& path : all) EXPECT_EQ(access(path.c_str(), F_OK), 0) << path;
     EXPECT_EQ(loadedModulePaths(2).size(), 2u);
     EXPECT_TRUE(loadedModulePaths(0).empty());
 }
