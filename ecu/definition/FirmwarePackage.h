@@ -24,6 +24,12 @@ namespace vorncom {
 // The longest text an embedded identity object may have.
 inline constexpr std::size_t kMaxIdentityObjectBytes = 64 * 1024;
 
+// The most bytes of identity objects one scan of a file of that size
+// parses: twice the file and a few whole objects.
+inline constexpr std::size_t identityScanBudget(std::size_t fileSize) {
+    return 2 * fileSize + 4 * kMaxIdentityObjectBytes;
+}
+
 // The search for embedded identity objects over a range of bytes, done in
 // one pass when it is made: for each "Name" key, the nearest "{" before it
 // and that object's balanced end (within kMaxIdentityObjectBytes).

@@ -148,6 +148,34 @@ bool Vyn::scanIdentity(std::span<const uint8_t> file) {
     const uint8_t* const end = file.data() + file.size();
     const vorn::String name = m_name.trimmed(), version = m_version.trimmed();
     const IdentityObjectSearch search(file.data(), end);
+    // Objects found inside one another (a marker at every level of a nest)
+    // would each be parsed whole, the outer ones again holding the inner:
+    // each object is parsed once, and the bytes parsed in one scan are
+    // bounded by a small multiple of the file's size, which a file whose
+    // objects lie side by side never reaches.
+    std::size_t budget = identityScanBudget(file.size());
+    const uint8_t* lastParsed = nullptr;
+    // An object can only be this definition's when its bytes hold the
+    // name and the version as written, or an escape that may spell them:
+    // the rest need no parse. Objects come in the order of their braces,
+    // so each text's next place is looked for from there on, once.
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    struct NextPlace {
+        std::string text;
+        std::size_t at = 0, from = 0;
+        bool searched = false;
+        // Whether the text lies wholly within [start, stop).
+        bool within(std::string_view in, std::size_t start, std::size_t stop) {
+            if (text.empty()) return true;
+            if (!searched || start < from || (at != std::string_view::npos && at < start)) {
+                at = in.find(text, start);
+                from = start;
+                searched = true;
+            }
+            return at != std::string_view::npos && at + text.size() <= stop;
+        }
+    };
+    NextPlace namePlace{vorn::toUtf8(name)}, versionPlace{vorn::toUtf8(version)}, escapePlace{std::string("\\")};
     std::size_t cursor = 0;
     for (const uint8_t* from = file.data(); end - from >= 8;) {
         const uint8_t* marker = std::search(from, end, kMarker, kMarker + 8);
@@ -157,8 +185,20 @@ bool Vyn::scanIdentity(std::span<const uint8_t> file) {
         if (!search.find(marker + 8, cursor, start, stop)) return false;
         // Every marker before the object's brace leads to it again.
         from = std::max(marker + 8, start - 7);
+        // Objects are found in the order of their braces: one already
+        // parsed is the last one.
+        if (start == lastParsed) continue;
+        lastParsed = start;
+        const std::size_t first = static_cast<std::size_t>(start - file.data());
+        const std::size_t past = static_cast<std::size_t>(stop - file.data());
+        if (!escapePlace.within(bytes, first, past) &&
+            !(namePlace.within(bytes, first, past) && versionPlace.within(bytes, first, past)))
+            continue;
+        const std::size_t length = static_cast<std::size_t>(stop - start);
+        if (length > budget) return false;
+        budget -= length;
         EcuIdentity pairs;
-        pairs.parseJson(std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)));
+        pairs.parseJson(std::string_view(reinterpret_cast<const char*>(start), length));
         if (pairs.empty()) continue;
         // Files pad both texts with spaces, so they are compared trimmed.
         if (fromUtf8Text(pairs.text("Name").value_or("")).trimmed() != name) continue;

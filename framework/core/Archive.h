@@ -162,6 +162,8 @@ public:
     int32_t codePage() const { return m_codePage; }
     void setCodePage(int32_t codePage) { m_codePage = codePage; }
     const String& name() const { return m_name; }
+    // Whether a number of the file whose text went on after it was noted.
+    bool& numbersNoted() { return m_numbersNoted; }
     bool wideStrings() const { return m_wideStrings; }
     void setWideStrings(bool on) { m_wideStrings = on; }
     bool encodeWhitespace() const { return m_encodeWhitespace; }

@@ -1,6 +1,8 @@
 #include "framework/core/Property.h"
 
 #include "framework/core/Archive.h"
+#include "framework/core/FromString.h"
+#include "framework/core/PropertyPolicy.h"
 #include "framework/core/PropertyEditorHost.h"
 
 #include <algorithm>
@@ -67,6 +69,10 @@ void serializePropertyValue(Archive& archive, Property& property, bool* present)
         String text;
         const bool found = archiveStringAttribute(archive, L"value", text);
         if (present) *present = found;
+        // A document's number reads by its start, as every number of the
+        // archive does, and the archive's file is named in the note.
+        const NumberTextSource numbers(archive.name(), archive.numbersNoted());
+        const PropertyDocumentReading byPrefix;
         property.setValue(text);
         return;
     }

@@ -6,6 +6,14 @@
 
 namespace vorn {
 
+namespace {
+thread_local bool t_documentReading = false;
+}  // namespace
+
+PropertyDocumentReading::PropertyDocumentReading() : m_outer(t_documentReading) { t_documentReading = true; }
+PropertyDocumentReading::~PropertyDocumentReading() { t_documentReading = m_outer; }
+bool PropertyDocumentReading::active() { return t_documentReading; }
+
 int RealPropertyPolicy::decimalDigits(double value) {
     if (!std::isfinite(value)) return 0;
     double fraction = std::fabs(value - std::trunc(value));
@@ -43,7 +51,8 @@ bool RealPropertyPolicy::parseText(const String& text, double& out) const {
         return true;
     }
     bool ok = false;
-    const double value = fromWholeString<double>(text, &ok);
+    const double value =
+        PropertyDocumentReading::active() ? fromString<double>(text, &ok) : fromWholeString<double>(text, &ok);
     if (!ok) return false;
     out = rounded(value);
     return true;
@@ -104,7 +113,7 @@ void YesNoPolicy::describeEditor(PropertyEditorRequest& request) const {
 
 bool BoolPropertyPolicy::parseText(const String& text, bool& out) const {
     bool ok = false;
-    const bool b = vorn::toBoolWhole(text, &ok);
+    const bool b = PropertyDocumentReading::active() ? vorn::toBool(text, &ok) : vorn::toBoolWhole(text, &ok);
     if (ok) out = b;
     return ok;
 }

@@ -16,6 +16,22 @@
 
 namespace vorn {
 
+// While one lives on the thread, the number and truth policies read a text
+// as a document's number: up to where the number ends, the rest noted once
+// for the document being read (see NumberTextSource). Without one they read
+// the whole text, as for what a person types.
+class PropertyDocumentReading {
+public:
+    PropertyDocumentReading();
+    ~PropertyDocumentReading();
+    PropertyDocumentReading(const PropertyDocumentReading&) = delete;
+    PropertyDocumentReading& operator=(const PropertyDocumentReading&) = delete;
+    static bool active();
+
+private:
+    bool m_outer;
+};
+
 struct PropertyPolicy {
     enum SaveMode : int { SaveNever = 0, SaveAlways = 1, SaveIfChanged = 2 };
 
@@ -154,9 +170,10 @@ struct IntegerPropertyPolicy : PropertyPolicy {
         return String(negative ? L"-" : L"") + String(digits);
     }
     bool parseText(const String& text, I& out) const {
+        const bool document = PropertyDocumentReading::active();
         if (!showsOtherBase()) {
             bool ok = false;
-            const I v = fromWholeString<I>(text, &ok);
+            const I v = document ? fromString<I>(text, &ok) : fromWholeString<I>(text, &ok);
             if (ok) out = v;
             return ok;
         }
@@ -164,7 +181,7 @@ struct IntegerPropertyPolicy : PropertyPolicy {
         const int marker = numberBase(t);
         const int base = marker == 2 || marker == 16 ? -1 : displayBase;
         bool ok = false;
-        const I v = fromWholeString<I>(t, &ok, base);
+        const I v = document ? fromString<I>(t, &ok, base) : fromWholeString<I>(t, &ok, base);
         if (ok) out = v;
         return ok;
     }

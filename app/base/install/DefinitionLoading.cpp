@@ -6,6 +6,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FromString.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
@@ -34,19 +35,25 @@ std::string lowerExtension(const vorn::String& path) {
     return ext;
 }
 
-VynPtr vynFromBytes(const std::vector<uint8_t>& bytes) {
+// The definition's notes name the installed file it came from, not the
+// store's extracted copy.
+VynPtr vynFromBytes(const std::vector<uint8_t>& bytes, const vorn::String& shownAs) {
     auto* vyn = new vorncom::Vyn();
     VynPtr held(vyn);
     vorncom::VynFileData data;
+    bool noted = false;
+    const vorn::NumberTextSource numbers(shownAs, noted);
     vorncom::readVyn({bytes.data(), bytes.size()}, *vyn, data);
+    vyn->setSourceFile(shownAs);
+    vyn->numbersNoted() = noted;
     return held;
 }
 
-VynPtr vynFromFile(const vorn::String& path) {
+VynPtr vynFromFile(const vorn::String& path, const vorn::String& shownAs = vorn::String()) {
     auto* vyn = new vorncom::Vyn();
     VynPtr held(vyn);
     vorncom::VynFileData data;
-    vorncom::readVynFile(path, *vyn, data);
+    vorncom::readVynFile(path, *vyn, data, vorncom::VynArchive::kRead, shownAs);
     return held;
 }
 
@@ -134,8 +141,8 @@ LoadedVyn loadDefinitionFile(const VynOpenOptions& options, const vorn::String& 
         if (options.passwordProvider) passwords = passwordTexts(options.passwordProvider(identity));
         const ExtractedEntry entry = readArchiveDefinition(options.cacheFolder, path, passwords);
         if (entry.kind == kDefinitionA2l) return loaded;
-        if (entry.data) loaded.vyn = vynFromBytes(*entry.data);
-        else if (!entry.path.isEmpty()) loaded.vyn = vynFromFile(entry.path);
+        if (entry.data) loaded.vyn = vynFromBytes(*entry.data, path);
+        else if (!entry.path.isEmpty()) loaded.vyn = vynFromFile(entry.path, path);
         if (loaded.vyn.get()) loadArchiveExtensions(loaded.extensions, options.cacheFolder, passwords, path);
         return loaded;
     }

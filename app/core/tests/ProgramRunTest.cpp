@@ -1369,6 +1369,50 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
+// A client's simulator property value that is no number is refused with
+// the property and the text as the call's reason; a number is taken.
+TEST_F(ProgramRunTest, ASimulationPropertyThatIsNoNumberIsRefusedWithItsNameAndText) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    for (const std::string& e : this->environment()) {
+        const std::size_t equals = e.find('=');
+        environment.set(e.substr(0, equals), e.substr(equals + 1));
+    }
+    fs::create_directories(m_home.file("run"));
+    std::string why;
+    std::unique_ptr<AutomationClient> client =
+        AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(client) << why;
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    const auto property = [&](const char* name, const vorn::Variant& value) {
+        vorn::VariantMap options;
+        options[vorn::String("ethernet")] = vorn::Variant(true);
+        options[vorn::String("prop")] = vorn::Variant(vorn::String(name));
+        options[vorn::String("value")] = value;
+        return client->call(app.handle, "SetSimulationProperty", "method", {vorn::Variant(options)});
+    };
+    for (const char* text : {"abc", "12abc", "-1"}) {
+        const CallResult refused = property("EepromSize", vorn::Variant(vorn::String(text)));
+        EXPECT_EQ(refused.hr, int32_t(0x80020009)) << text;
+        EXPECT_EQ(refused.scode, int32_t(0x80070057)) << text;
+        EXPECT_NE(refused.description.utf8_string().find(std::string("Simulation property \"EepromSize\": \"") + text +
+                                                         "\" is not a whole number"),
+                  std::string::npos)
+            << refused.description.utf8_string();
+    }
+    const CallResult flag = property("FastCalEnabled", vorn::Variant(vorn::String("maybe")));
+    EXPECT_NE(flag.description.utf8_string().find("Simulation property \"FastCalEnabled\": \"maybe\" is not a truth value"),
+              std::string::npos)
+        << flag.description.utf8_string();
+    const CallResult taken = property("EepromSize", vorn::Variant(vorn::String("4096")));
+    EXPECT_EQ(taken.hr, 0) << taken.description.utf8_string();
+
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
 // A run started for automation, a calibration of the ECU's definition
 // modified while the ECU is offline, then a connect: the question whether to save is answered for
 // nobody, and the answer that needs a file name opens no file chooser. The

@@ -362,13 +362,21 @@ HRESULT ComApplication::SimulateEcu(const AutomationValue& options) {
 }
 
 HRESULT ComApplication::SetSimulationProperty(const AutomationValue& options) {
-    return hostAction(Needs::Frame, [&](AutomationHost& host) {
+    return withHost(Needs::Frame, [&](AutomationHost& host) -> HRESULT {
         FileOptionsInForce inForce(fileOptionsFromOptions(options));
         const bool ethernet = optionBool(false, String("ethernet"), options);
         const String channel = optionText(options, String("channel"));
         const String property = optionText(options, String("prop"));
         const Variant value = readOption(options, String("value"));
-        if (!channel.empty() || !property.empty()) host.setSimulatorValue(ethernet, channel, property, value);
+        if (channel.empty() && property.empty()) return hresult::S_OK;
+        try {
+            host.setSimulatorValue(ethernet, channel, property, value);
+        } catch (const Exception& e) {
+            // A value the panel refuses is the client's to read.
+            setLastError(e.message());
+            return hresult::E_INVALIDARG;
+        }
+        return hresult::S_OK;
     });
 }
 

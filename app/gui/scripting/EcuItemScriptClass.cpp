@@ -9,6 +9,7 @@
 #include "ecu/definition/Category.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/EcuObject.h"
+#include "ecu/definition/EcuString.h"
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
@@ -92,6 +93,44 @@ bool reportWrite(const MetaObject& item, const char* method, bool written) {
         snoop->writeRefused(vorn::String(method) + L" of \"" + item.name() + L"\"");
     }
     return written;
+}
+
+// A refused write says why in the script's error list at the caller's
+// line, as a refused site does, and tells the owner; gives back false.
+bool refuseWrite(v8::Isolate* isolate, const MetaObject& item, const char* method, const vorn::String& why) {
+    queueCallerScriptError(isolate, vorn::String(method) + L" of \"" + item.name() + L"\": " + why + L"; nothing was written.");
+    return reportWrite(item, method, false);
+}
+
+// A value as the error list shows it: a text in quotes.
+vorn::String shownValue(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    if (value.IsEmpty()) return vorn::String(L"undefined");
+    const vorn::String text = JSValueToString(isolate->GetCurrentContext(), value);
+    return value->IsString() ? L"\"" + text + L"\"" : text;
+}
+
+// A raw or real write: a value that is no number is refused as such, any
+// other refusal as a value the item did not take.
+bool writeNumber(v8::Isolate* isolate, const MetaObject& item, const char* method, v8::Local<v8::Value> given,
+                 const vorncom::SiteIndex& site, bool raw) {
+    const vorncom::Var value = jsToVar(isolate, given);
+    if (value.isUndefined() || value.isNaN())
+        return refuseWrite(isolate, item, method, shownValue(isolate, given) + L" is not a number");
+    const bool written = raw ? item.setRaw(value, site, MetaObject::kSetterMode, cal(item))
+                             : item.setReal(value, site, MetaObject::kSetterMode, cal(item));
+    if (!written) return refuseWrite(isolate, item, method, shownValue(isolate, given) + L" was not taken");
+    return reportWrite(item, method, true);
+}
+
+// A text write: a text the item cannot read is refused as no value of it.
+bool writeTextAt(v8::Isolate* isolate, const MetaObject& item, const char* method, const vorn::String& text,
+                 const vorncom::SiteIndex& site) {
+    if (item.setText(text, site, MetaObject::kSetterMode, cal(item))) return reportWrite(item, method, true);
+    bool readable = true;
+    if (!dynamic_cast<const vorncom::EcuString*>(&item)) item.textToRaw(text, site, &readable, cal(item));
+    const vorn::String quoted = L"\"" + text + L"\"";
+    return refuseWrite(isolate, item, method,
+                       readable ? quoted + L" was not taken" : quoted + L" is not a value of \"" + item.name() + L"\"");
 }
 
 vorncom::SiteIndex siteOf(const ScriptSite& site, const MetaObject& item) {
@@ -235,8 +274,7 @@ void setRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         vorncom::SiteIndex site;
         if (!siteFor(info, 1, item, "setRaw", site)) return info.GetReturnValue().Set(false);
-        const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
-        info.GetReturnValue().Set(reportWrite(item, "setRaw", item.setRaw(value, site, MetaObject::kSetterMode, cal(item))));
+        info.GetReturnValue().Set(writeNumber(info.GetIsolate(), item, "setRaw", info[0], site, true));
     });
 }
 
@@ -244,9 +282,7 @@ void setReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         vorncom::SiteIndex site;
         if (!siteFor(info, 1, item, "setReal", site)) return info.GetReturnValue().Set(false);
-        const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
-        info.GetReturnValue().Set(
-            reportWrite(item, "setReal", item.setReal(value, site, MetaObject::kSetterMode, cal(item))));
+        info.GetReturnValue().Set(writeNumber(info.GetIsolate(), item, "setReal", info[0], site, false));
     });
 }
 
@@ -256,8 +292,7 @@ void setString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&)
         if (!siteFor(info, 1, item, "setString", site)) return info.GetReturnValue().Set(false);
         vorn::String value;
         if (!textArgument(info, 0, value)) return;
-        info.GetReturnValue().Set(
-            reportWrite(item, "setString", item.setText(value, site, MetaObject::kSetterMode, cal(item))));
+        info.GetReturnValue().Set(writeTextAt(info.GetIsolate(), item, "setString", value, site));
     });
 }
 
@@ -452,7 +487,8 @@ void buildScaled(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
 
 // ---- EcuOption, EcuChannel: the value at the default site ----
 
-// A setter on a foreign receiver does nothing; a refused write is silent.
+// A setter on a foreign receiver does nothing; a refused write is listed
+// with its reason, as a method's is.
 template <void (*Write)(v8::Isolate*, const MetaObject&, v8::Local<v8::Value>)>
 void setter(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info) {
     v8::Isolate* isolate = info.GetIsolate();
@@ -468,12 +504,10 @@ void setter(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyC
 }
 
 void writeReal(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
-    reportWrite(item, "real",
-                item.setReal(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item)));
+    writeNumber(isolate, item, "real", value, vorncom::SiteIndex::empty(), false);
 }
 void writeRaw(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
-    reportWrite(item, "raw",
-                item.setRaw(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item)));
+    writeNumber(isolate, item, "raw", value, vorncom::SiteIndex::empty(), true);
 }
 void writeText(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
     v8::TryCatch tryCatch(isolate);
@@ -482,9 +516,8 @@ void writeText(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value
         tryCatch.ReThrow();
         return;
     }
-    reportWrite(item, "text",
-                item.setText(JSValueToString(isolate->GetCurrentContext(), converted), vorncom::SiteIndex::empty(),
-                             MetaObject::kSetterMode, cal(item)));
+    writeTextAt(isolate, item, "text", JSValueToString(isolate->GetCurrentContext(), converted),
+                vorncom::SiteIndex::empty());
 }
 
 v8::Local<v8::Value> readReal(v8::Isolate* isolate, MetaObject& item) {

@@ -393,6 +393,22 @@ void EcuSimPanel::setRunning(bool running) {
 void EcuSimPanel::runSimulation() {
     EcuSimulation* sim = simulation();
     if (!sim) return;
+    // The serial number is read before anything stops or starts: a field
+    // that holds no number refuses the run and leaves the simulation as it is.
+    uint32_t serial = 1234;
+    if (m_kind == 1 && m_serialEdit) {
+        bool ok = false;
+        const String text = m_serialEdit->text();
+        serial = vorn::fromWholeString<unsigned int>(text, &ok, 10);
+        if (!ok || text.trimmed().isEmpty()) {
+            const String refusal =
+                vorn::tr("The serial number \"%1\" is not a whole number from 0 to 4294967295; the simulation was not started.")
+                    .arg(text);
+            if (gw::automationCallDepth() != 0) throw vorn::Exception(refusal);
+            vorn::appMessageBox(refusal, wxOK | wxICON_WARNING, this);
+            return;
+        }
+    }
     sim->stopAndJoin();
     saveSettings();
     if (m_kind == 1 && m_ipEdit) sim->setListenAddress(m_ipEdit->text());
@@ -410,8 +426,6 @@ void EcuSimPanel::runSimulation() {
     giveDefinition(*sim, portName(), m_definition.get());
     if (m_kind == 1) sim->setDefinitionFile(m_options.definitionPath);
     resetHeader();
-    uint32_t serial = 1234;
-    if (m_kind == 1 && m_serialEdit) serial = vorn::fromString<unsigned int>(m_serialEdit->text(), nullptr, 10);
     sim->setSerialNumber(serial, 0);
     sim->start();
     connectRefresh();
@@ -574,26 +588,58 @@ void EcuSimPanel::setProperty(const String& name, const vorn::Variant& value) {
         apply();
         resetHeader();
     };
+    // A client's value is read whole; one that is no number or truth value
+    // is refused with the property and the text, and nothing changes.
+    const auto refuse = [&](const char* what) {
+        throw vorn::Exception(String(vorn::tr("Simulation property \"%1\": \"%2\" is not %3."))
+                                  .arg(name)
+                                  .arg(value.toString())
+                                  .arg(String(vorn::tr(what))));
+    };
+    const auto whole = [&]() {
+        bool ok = false;
+        const int32_t n = value.toIntWhole(&ok);
+        if (!ok) refuse("a whole number");
+        return n;
+    };
+    const auto unsignedWhole = [&]() {
+        bool ok = false;
+        const uint32_t n = value.toUIntWhole(&ok);
+        if (!ok) refuse("a whole number from 0 to 4294967295");
+        return n;
+    };
+    const auto truth = [&]() {
+        bool ok = false;
+        const bool b = value.toBoolWhole(&ok);
+        if (!ok) refuse("a truth value");
+        return b;
+    };
     if (name == String("BlockSizeIdx")) {
+        const int index = whole();
         option([&] {
-            const int index = value.toInt();
             static constexpr int kCodes[] = {256, 2, 1, 0, 3};
             if (index >= 0 && index < 5) m_options.blockSize = uint32_t(kCodes[index]);
         });
     } else if (name == String("EepromSize")) {
-        option([&] { m_options.eepromSize = uint32_t(value.toInt()); });
+        const uint32_t n = unsignedWhole();
+        option([&] { m_options.eepromSize = n; });
     } else if (name == String("RomChecksum")) {
-        option([&] { m_options.romChecksum = uint32_t(value.toInt()); });
+        const uint32_t n = unsignedWhole();
+        option([&] { m_options.romChecksum = n; });
     } else if (name == String("RomSec")) {
-        option([&] { m_options.romSecurity = uint32_t(value.toInt()); });
+        const uint32_t n = unsignedWhole();
+        option([&] { m_options.romSecurity = n; });
     } else if (name == String("BlockSizeValid")) {
-        option([&] { m_options.blockSizeValid = value.toBool(); });
+        const bool b = truth();
+        option([&] { m_options.blockSizeValid = b; });
     } else if (name == String("CRC16Enabled")) {
-        option([&] { m_options.crc16Enabled = value.toBool(); });
+        const bool b = truth();
+        option([&] { m_options.crc16Enabled = b; });
     } else if (name == String("FastCalEnabled")) {
-        option([&] { m_options.fastCalEnabled = value.toBool(); });
+        const bool b = truth();
+        option([&] { m_options.fastCalEnabled = b; });
     } else if (name == String("Secured")) {
-        setSecured(value.toBool());
+        setSecured(truth());
     } else {
         static const std::map<String, FileField> kFiles{
             {String("LogFile"), kLogFile},

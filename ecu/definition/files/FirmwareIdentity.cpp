@@ -38,7 +38,6 @@ std::vector<Candidate> scanIdentityTexts(const uint8_t* begin, const uint8_t* en
         if (++run >= 13 && qualifies(p - 12)) {
             candidates.push_back({std::string(reinterpret_cast<const char*>(p - 12), 13),
                                   static_cast<int32_t>(p - 12 - begin)});
-            if (candidates.size() == kMaxIdentityCandidates) break;
         }
     }
     return candidates;

@@ -62,40 +62,52 @@ bool lessByStandardOffset(const Candidate& a, const Candidate& b) { return place
 std::optional<Candidate> chooseCandidate(std::vector<Candidate> candidates, const vorn::String& programFilePath,
                                          const std::function<bool(const Candidate&)>& isInstalled) {
     if (candidates.empty()) return std::nullopt;
-    if (candidates.size() > kMaxIdentityCandidates) candidates.resize(kMaxIdentityCandidates);
-    if (candidates.size() > 1) {
-        // Each text's distance once, before the sort.
-        const SimilarityRanker ranker(programFilePath);
-        std::unordered_map<std::string_view, uint32_t> distances;
-        std::vector<std::pair<uint32_t, std::size_t>> order;
-        order.reserve(candidates.size());
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const auto [at, added] = distances.try_emplace(candidates[i].text, 0);
-            if (added) at->second = ranker.distanceTo(candidates[i].text);
-            order.emplace_back(at->second, i);
+    // Every candidate is ranked, however many: the work is bounded by
+    // measuring and asking about each distinct text once, and by choosing
+    // in one pass instead of sorting, not by dropping the texts found late.
+    // The choice is the installed candidate at the earliest standard offset
+    // (the nearest first among equals), unless the nearest candidate of all
+    // stands at an earlier one; without an installed one, the nearest.
+    const SimilarityRanker ranker(programFilePath);
+    struct Known {
+        uint32_t distance = 0;
+        bool installed = false;
+    };
+    std::unordered_map<std::string_view, Known> known;
+    known.reserve(candidates.size());
+    const auto nearer = [&](std::size_t a, uint32_t da, std::size_t b, uint32_t db) {
+        if (da != db) return da < db;
+        if (candidates[a].text != candidates[b].text) return candidates[a].text < candidates[b].text;
+        return a < b;
+    };
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t nearest = kNone, chosen = kNone;
+    uint32_t nearestDistance = 0, chosenDistance = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const auto [at, added] = known.try_emplace(candidates[i].text);
+        if (added) {
+            at->second.distance = candidates.size() > 1 ? ranker.distanceTo(candidates[i].text) : 0;
+            at->second.installed =
+                isInstalled ? isInstalled(candidates[i])
+                            : isEcuDefinitionInstalled(EcuIdentity::fromIdentityText(vorn::fromAnsi(candidates[i].text)));
         }
-        std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first < b.first;
-            return candidates[a.second].text < candidates[b.second].text;
-        });
-        std::vector<Candidate> sorted;
-        sorted.reserve(candidates.size());
-        for (const auto& entry : order) sorted.push_back(std::move(candidates[entry.second]));
-        candidates = std::move(sorted);
+        const Known& k = at->second;
+        if (nearest == kNone || nearer(i, k.distance, nearest, nearestDistance)) {
+            nearest = i;
+            nearestDistance = k.distance;
+        }
+        if (!k.installed) continue;
+        const std::size_t place = placeOf(candidates[i].offset);
+        const std::size_t chosenPlace = chosen == kNone ? kNone : placeOf(candidates[chosen].offset);
+        if (chosen == kNone || place < chosenPlace ||
+            (place == chosenPlace && nearer(i, k.distance, chosen, chosenDistance))) {
+            chosen = i;
+            chosenDistance = k.distance;
+        }
     }
-    // Each text asked about once.
-    std::unordered_map<std::string, bool> answers;
-    std::vector<Candidate> collected;
-    for (const Candidate& candidate : candidates) {
-        const auto [at, added] = answers.try_emplace(candidate.text, false);
-        if (added)
-            at->second = isInstalled ? isInstalled(candidate)
-                                     : isEcuDefinitionInstalled(EcuIdentity::fromIdentityText(vorn::fromAnsi(candidate.text)));
-        if (at->second) collected.push_back(candidate);
-    }
-    collected.push_back(candidates.front());
-    std::stable_sort(collected.begin(), collected.end(), lessByStandardOffset);
-    return collected.front();
+    if (chosen == kNone || placeOf(candidates[nearest].offset) < placeOf(candidates[chosen].offset))
+        return candidates[nearest];
+    return candidates[chosen];
 }
 
 bool startsWithDefinitionHeader(vorn::TStream& stream) {

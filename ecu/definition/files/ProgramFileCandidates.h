@@ -28,10 +28,6 @@ struct Candidate {
 
 inline constexpr std::array<int32_t, 4> standardOffsets = {0, 0x200, 0x4000, 0x5000};
 
-// The most identity texts a file is searched for and ranked by: the first
-// ones found.
-inline constexpr std::size_t kMaxIdentityCandidates = 4096;
-
 // Levenshtein distance over bytes, every edit costing 1.
 uint32_t editDistance(const std::string& a, const std::string& b);
 

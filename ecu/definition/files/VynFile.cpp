@@ -1783,7 +1783,7 @@ std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, st
     return ar.takeWritten();
 }
 
-void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t mode) {
+void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t mode, const vorn::String& shownAs) {
     namespace pf = vorn::platform;
     const std::string utf8(path.utf8_str().data());
     const pf::NativeFile file = pf::createFile(utf8, pf::kGenericRead, pf::kShareRead, pf::kOpenExisting,
@@ -1801,9 +1801,10 @@ void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t
         throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
     if (bytes.empty()) throw vorn::ArchiveReadFailException();
     bool noted = false;
-    const vorn::NumberTextSource numbers(path, noted);
+    const vorn::String& named = shownAs.isEmpty() ? path : shownAs;
+    const vorn::NumberTextSource numbers(named, noted);
     readVyn(bytes, vyn, data, mode);
-    vyn.setSourceFile(path);
+    vyn.setSourceFile(named);
     vyn.numbersNoted() = noted;
 }
 

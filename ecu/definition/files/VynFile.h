@@ -64,7 +64,10 @@ std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version = k
 
 // The same over a file, mapped read-only while it is read. Throws
 // vorn::ArchiveInvalidFileException when the file does not open.
-void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t mode = VynArchive::kRead);
+// shownAs names the file for the definition's notes when path is a copy of
+// it (an archive's extracted entry, say); empty: path itself.
+void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t mode = VynArchive::kRead,
+                 const vorn::String& shownAs = vorn::String());
 // Writes the signed file beside the target first and then puts it in the
 // target's place, so a failed write leaves an existing file as it was.
 // Throws vorn::ArchiveWriteFailException when it cannot.

@@ -452,3 +452,49 @@ TEST(LoadedDefinition, TheIdentityScanOfACraftedMegabyteTakesOnePass) {
         EXPECT_EQ(vyn.identity().text("ModelBuildID").value_or(""), c.found ? "B-42" : "");
     }
 }
+
+// Objects nested thousands deep with a marker at every level (a crafted
+// definition file): the scan parses no object twice, none that cannot be
+// this definition's, and stays within a bounded number of bytes parsed.
+TEST(LoadedDefinition, TheIdentityScanOfNestedMarkedObjectsIsBounded) {
+    const auto nests = [](const std::string& level, const std::string& inner, std::size_t size, const std::string& tail) {
+        std::string nest;
+        for (int i = 0; i < 2900; ++i) nest += level;
+        nest += inner + std::string(2900, '}');
+        std::string text;
+        while (text.size() < size) text += nest;
+        return text + tail;
+    };
+    const std::string mine = R"(IDENTITY{"Name":"RX36","Version":"3.10","ModelBuildID":"B-42"})";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool found;
+        const char* buildId;
+    } cases[] = {
+        {"nests of other names, then mine", nests(R"({"Name":"IDENTITY","a":)", "1", 2u << 20, mine), true, "B-42"},
+        {"nests of other names", nests(R"({"Name":"IDENTITY","a":)", "1", 2u << 20, ""), false, ""},
+        {"nests of my name that never parse",
+         nests(R"(IDENTITY{"Name":"RX36","Version":"3.10","a":)", "1:1", 2u << 20, ""), false, ""},
+        // Every level may be mine, and the outer ones are too deep to
+        // parse: each is parsed once until the bound is spent, before the
+        // inner levels that would parse are reached.
+        {"nests of my name", nests(R"(IDENTITY{"Name":"RX36","Version":"3.10","a":)", "1", 1u << 20, ""), false, ""},
+        {"nests of my name spelt with escapes",
+         nests(R"(IDENTITY{"Name":"\u0052X36","Version":"3.10","a":)", "1", 1u << 20, ""), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vyn vyn;
+        vyn.setName(vorn::String(L"RX36"));
+        vyn.setVersion(vorn::String(L"3.10"));
+        const auto began = std::chrono::steady_clock::now();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(vyn.scanIdentity({bytes, c.bytes.size()}), c.found);
+        const auto took = std::chrono::steady_clock::now() - began;
+        // Far above what the scan takes, even in a checked build under load;
+        // parsing every nested object took minutes there.
+        EXPECT_LT(took, std::chrono::seconds(20));
+        EXPECT_EQ(vyn.identity().text("ModelBuildID").value_or(""), c.buildId);
+    }
+}

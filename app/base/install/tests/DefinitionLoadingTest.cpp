@@ -9,6 +9,8 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FromString.h"
+#include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/ScopedEnvironment.h"
@@ -107,6 +109,40 @@ TEST_F(DefinitionLoadingTest, InstalledDefinitionLoadsThroughTheCacheWithItsName
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(fs::path(vorn::toStdWString(loaded.installationName)).extension(), ".ecudef");
     EXPECT_FALSE(fs::is_empty(m_folder.path() / "cache"));
+}
+
+class KeptLog : public vorn::logging::LoggerPolicy {
+public:
+    explicit KeptLog(std::vector<std::string>* lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines->push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>* m_lines;
+};
+
+// A definition loaded from its installed archive names the installed file
+// in its notes, not the copy the store extracted to read it.
+TEST_F(DefinitionLoadingTest, AnInstalledDefinitionsNotesNameTheInstalledFile) {
+    m_store->installFile(S(writeVyn("engine.vyn", "ENGINE01", "1.02")));
+    EcuInstallation record;
+    ASSERT_TRUE(m_store->findByIdentity(kEngine, &record));
+    const vorn::String installed = m_store->absolutePath(record);
+    const LoadedVyn loaded = qvcore::loadVynForIdentity(options, kEngine);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded.vyn->sourceFile(), installed);
+    std::vector<std::string> lines;
+    vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<KeptLog>(&lines)));
+    {
+        const vorn::NumberTextSource numbers = vorncom::definitionNumbers(loaded.vyn.get());
+        EXPECT_EQ(vorn::fromString<int>(vorn::String("9 px")), 9);
+    }
+    vorn::logging::flush();
+    vorn::logging::Logger::install(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Reading \"" + vorn::toUtf8(installed) + "\": characters after the number in \"9 px\""),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST_F(DefinitionLoadingTest, MissingDefinitionIsObtainedAndMustMatch) {

@@ -6,12 +6,17 @@
 
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/FunctionProperty.h"
+#include "framework/core/Logger.h"
+#include "framework/core/TextConversion.h"
+#include "framework/testsupport/TempFolder.h"
 #include "framework/core/Property.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Variant.h"
 #include "framework/services/text/Base64.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -174,6 +179,78 @@ TEST(TextImageViewProperties, ALabelsAlignmentsByNameNumberAndOnlyOnChange) {
     EXPECT_EQ(label.settings.paddingX, 9u);
     model.findProperty(S(L"font_size"))->setValue(S(L"30"));
     EXPECT_EQ(label.settings.fontSize, 0.0);
+}
+
+namespace {
+class KeptLog : public vorn::logging::LoggerPolicy {
+public:
+    explicit KeptLog(std::vector<std::string>* lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines->push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>* m_lines;
+};
+}  // namespace
+
+// A layout's numbers read by their start, as every number of a document
+// does, noted once for the layout's file; what a person types reads whole.
+TEST(TextImageViewProperties, ALayoutsNumbersReadByTheirStartAndTypedOnesWhole) {
+    struct Case {
+        const wchar_t* padding;
+        const wchar_t* fontSize;
+        unsigned int paddingX;
+        double points;
+        const char* noted;  // the first text of the file with more after its number
+    };
+    for (const Case& c : {Case{L"9 px", L"14 pt", 9u, 14.0, "9 px"}, Case{L"9", L"14", 9u, 14.0, "7 px"},
+                          Case{L"11", L"12.5pt", 11u, 12.5, "7 px"}, Case{L"px", L"big", 5u, 0.0, "7 px"}}) {
+        std::vector<std::string> lines;
+        vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<KeptLog>(&lines)));
+        RecordLabel label;
+        vorn::PropertyModel model;
+        defineLabelProperties(model, label, &label, 10.0, {});
+        vorn::testing_support::TempFolder folder;
+        const auto file = folder.path() / "Engine page.xml";
+        std::ofstream(file, std::ios::binary)
+            << vorn::toUtf8(S(L"<?xml version=\"1.0\"?><view><appearance><padding_x value=\"") + S(c.padding) +
+                            S(L"\"/><padding_y value=\"7 px\"/><font_size value=\"") + S(c.fontSize) +
+                            S(L"\"/></appearance></view>"));
+        const String path(file.wstring());
+        {
+            vorn::ArchiveXml in(path, vorn::Archive::Load);
+            vorn::ArchiveElement root(in, L"view");
+            model.serialize(in);
+        }
+        vorn::logging::flush();
+        vorn::logging::Logger::install(nullptr);
+        EXPECT_EQ(label.settings.paddingX, c.paddingX) << S(c.padding);
+        EXPECT_EQ(label.settings.fontSize, c.points) << S(c.fontSize);
+        EXPECT_EQ(label.settings.paddingY, 7u);
+        std::size_t notes = 0;
+        for (const std::string& line : lines)
+            if (line.find("characters after the number") != std::string::npos) {
+                ++notes;
+                EXPECT_NE(line.find("Reading \"" + vorn::toUtf8(path) + "\": characters after the number in \"" +
+                                    c.noted + "\" were ignored"),
+                          std::string::npos)
+                    << line;
+            }
+        EXPECT_EQ(notes, 1u) << "once for the file, " << S(c.padding);
+    }
+
+    // Typed into the property grid, the same texts are refused.
+    RecordLabel label;
+    vorn::PropertyModel model;
+    defineLabelProperties(model, label, &label, 10.0, {});
+    model.findProperty(S(L"padding_x"))->setValue(S(L"9 px"));
+    model.findProperty(S(L"font_size"))->setValue(S(L"14 pt"));
+    EXPECT_EQ(label.settings.paddingX, 5u);
+    EXPECT_EQ(label.settings.fontSize, 0.0);
+    model.findProperty(S(L"padding_x"))->setValue(S(L" 9 "));
+    model.findProperty(S(L"font_size"))->setValue(S(L"14"));
+    EXPECT_EQ(label.settings.paddingX, 9u);
+    EXPECT_EQ(label.settings.fontSize, 14.0);
 }
 
 TEST(TextImageViewProperties, WordWrapJoinsTheBrokenLinesWithLineFeeds) {

@@ -235,41 +235,49 @@ TEST_F(EcuItemScript, WritesWithoutASiteOrANumberWriteNothing) {
     ASSERT_TRUE(mode->setRaw(Var(uint8_t(7))));
     jscript::takeQueuedScriptErrors();
     const std::vector<uint8_t> before = definition.bytes();
+    const char* site = "\"Fuel\": the site must be an array of 2 indices";
+    // Every refused write says why at the caller's line; a read of a bad
+    // site too.
     const struct {
         const char* call;
         const char* answer;
-        bool siteError;
+        const char* error;
     } cases[] = {
-        {"ecu.map('Fuel').setReal(0, 5)", "false", true},
-        {"ecu.map('Fuel').setReal(5)", "false", true},
-        {"ecu.map('Fuel').setRaw(5, 'x')", "false", true},
-        {"ecu.map('Fuel').setString('5', {x: 1})", "false", true},
-        {"typeof ecu.map('Fuel').getReal(0)", "undefined", true},
-        {"typeof ecu.map('Fuel').getString()", "undefined", true},
-        {"ecu.map('Fuel').setReal(5, [])", "false", true},
-        {"ecu.map('Fuel').setRaw(5, [1])", "false", true},
-        {"typeof ecu.map('Fuel').getRaw([3])", "undefined", true},
-        {"typeof ecu.map('Fuel').getReal([])", "undefined", true},
-        {"ecu.map('Fuel').setReal('1,5', [0, 0])", "false", false},
-        {"ecu.map('Fuel').setReal('12abc', [0, 0])", "false", false},
-        {"ecu.option('Mode').value = '12abc'; ecu.option('Mode').raw", "7", false},
-        {"ecu.map('Fuel').setReal('abc', [0, 0])", "false", false},
-        {"ecu.map('Fuel').setReal(undefined, [0, 0])", "false", false},
-        {"ecu.map('Fuel').setReal(NaN, [1, 1])", "false", false},
-        {"ecu.map('Fuel').setRaw('abc', [0, 0])", "false", false},
-        {"ecu.option('Mode').setReal('abc')", "false", false},
-        {"ecu.option('Mode').value = 'abc'; ecu.option('Mode').raw", "7", false},
-        {"ecu.option('Mode').real = undefined; ecu.option('Mode').raw", "7", false},
+        {"ecu.map('Fuel').setReal(0, 5)", "false", site},
+        {"ecu.map('Fuel').setReal(5)", "false", site},
+        {"ecu.map('Fuel').setRaw(5, 'x')", "false", site},
+        {"ecu.map('Fuel').setString('5', {x: 1})", "false", site},
+        {"typeof ecu.map('Fuel').getReal(0)", "undefined", site},
+        {"typeof ecu.map('Fuel').getString()", "undefined", site},
+        {"ecu.map('Fuel').setReal(5, [])", "false", site},
+        {"ecu.map('Fuel').setRaw(5, [1])", "false", site},
+        {"typeof ecu.map('Fuel').getRaw([3])", "undefined", site},
+        {"typeof ecu.map('Fuel').getReal([])", "undefined", site},
+        {"ecu.map('Fuel').setReal('1,5', [0, 0])", "false",
+         "setReal of \"Fuel\": \"1,5\" is not a number; nothing was written."},
+        {"ecu.map('Fuel').setReal('12abc', [0, 0])", "false",
+         "setReal of \"Fuel\": \"12abc\" is not a number; nothing was written."},
+        {"ecu.option('Mode').value = '12abc'; ecu.option('Mode').raw", "7",
+         "real of \"Mode\": \"12abc\" is not a number; nothing was written."},
+        {"ecu.map('Fuel').setReal('abc', [0, 0])", "false", "setReal of \"Fuel\": \"abc\" is not a number"},
+        {"ecu.map('Fuel').setReal(undefined, [0, 0])", "false", "setReal of \"Fuel\": undefined is not a number"},
+        {"ecu.map('Fuel').setReal(NaN, [1, 1])", "false", "setReal of \"Fuel\": NaN is not a number"},
+        {"ecu.map('Fuel').setRaw('abc', [0, 0])", "false", "setRaw of \"Fuel\": \"abc\" is not a number"},
+        {"ecu.map('Fuel').setRaw('12abc', [0, 0])", "false",
+         "setRaw of \"Fuel\": \"12abc\" is not a number; nothing was written."},
+        {"ecu.map('Fuel').setString('12abc', [0, 0])", "false",
+         "setString of \"Fuel\": \"12abc\" is not a value of \"Fuel\"; nothing was written."},
+        {"ecu.option('Mode').setReal('abc')", "false", "setReal of \"Mode\": \"abc\" is not a number"},
+        {"ecu.option('Mode').value = 'abc'; ecu.option('Mode').raw", "7", "real of \"Mode\": \"abc\" is not a number"},
+        {"ecu.option('Mode').real = undefined; ecu.option('Mode').raw", "7",
+         "real of \"Mode\": undefined is not a number"},
+        {"ecu.option('Mode').raw = '7x'; ecu.option('Mode').raw", "7", "raw of \"Mode\": \"7x\" is not a number"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.call), c.answer) << c.call;
         const std::vector<vorn::String> errors = jscript::takeQueuedScriptErrors();
-        if (c.siteError) {
-            ASSERT_EQ(errors.size(), 1u) << c.call;
-            EXPECT_NE(errors[0].Find(L"\"Fuel\": the site must be an array of 2 indices"), wxNOT_FOUND) << errors[0];
-        } else {
-            EXPECT_TRUE(errors.empty()) << c.call;
-        }
+        ASSERT_EQ(errors.size(), 1u) << c.call;
+        EXPECT_NE(errors[0].Find(String::FromUTF8(c.error)), wxNOT_FOUND) << errors[0] << "\n" << c.call;
         EXPECT_EQ(definition.bytes(), before) << c.call;
     }
     EXPECT_EQ(run("ecu.option('Mode').setReal(3)"), "true") << "a scalar's empty site is its value";

@@ -466,6 +466,83 @@ TEST_F(SimulatorWindow, TheEthernetKindListensWhereItsFieldsSayAndKeepsItsSerial
     EXPECT_EQ(P(again->settingsFilePath()).filename(), "ecusim-ethernet.xml");
 }
 
+// A serial number field that holds no number refuses the run: a client
+// gets the reason, a person the application's box, and nothing starts.
+TEST_F(SimulatorWindow, ASerialNumberThatIsNoNumberRefusesTheRun) {
+    using BoxDriver = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
+    EcuSimPanel* panel = ethernetPanel();
+    panel->selectEcu(installedFixture());
+    ASSERT_NE(panel->definition(), nullptr);
+    panel->ipEdit()->setText(String("127.0.0.1"));
+    EcuSimulation* sim = EcuSimulation::instance(1);
+    sim->setAnnouncementPort(0);
+    for (const char* text : {"abc", "-1", "99999999999", "12abc", "4294967296", ""}) {
+        const String expected = String("The serial number \"") + String(text) +
+                                String("\" is not a whole number from 0 to 4294967295; the simulation was not started.");
+        panel->serialEdit()->setText(String(text));
+        {
+            vorn::AutomationCallScope automation;
+            try {
+                panel->setRunning(true);
+                ADD_FAILURE() << text << ": an automation call gets the refusal as an exception";
+            } catch (const vorn::Exception& e) {
+                EXPECT_EQ(e.message(), expected);
+            }
+        }
+        EXPECT_FALSE(panel->isRunning()) << text;
+        EXPECT_FALSE(sim->isRunning()) << text;
+        // The dark theme's box is the framework's own, which a test can answer.
+        vorn::testing_support::ColourThemeMode dark(vorn::gui::wx::App::DarkColourTheme);
+        String body;
+        BoxDriver driver({[&](vorn::gui::wx::CustomDialog* box) {
+            if (box->bodyLabel()) body = box->bodyLabel()->unwrappedText();
+            box->EndModal(wxID_OK);
+        }});
+        panel->toggleRunning();
+        EXPECT_EQ(body, expected) << text;
+        EXPECT_FALSE(sim->isRunning()) << text;
+        EXPECT_EQ(panel->runButton()->GetLabel(), wxString("Run &Simulation")) << text;
+    }
+    panel->serialEdit()->setText(String(" 4294967295 "));
+    panel->setRunning(true);
+    EXPECT_TRUE(sim->isRunning()) << "the largest serial number runs";
+    panel->setRunning(false);
+    EXPECT_FALSE(sim->isRunning());
+}
+
+// A client's property value that is no number or truth value is refused,
+// naming the property and the text, and the option keeps its value.
+TEST_F(SimulatorWindow, APropertyValueThatIsNoNumberIsRefusedByName) {
+    EcuSimPanel* panel = serialPanel();
+    panel->setProperty(String("EepromSize"), vorn::Variant(int32_t(4096)));
+    panel->setProperty(String("FastCalEnabled"), vorn::Variant(true));
+    struct Case {
+        const char* property;
+        const char* text;
+        const char* what;
+    };
+    for (const Case& c : {Case{"EepromSize", "abc", "a whole number from 0 to 4294967295"},
+                          Case{"EepromSize", "12abc", "a whole number from 0 to 4294967295"},
+                          Case{"RomChecksum", "-1", "a whole number from 0 to 4294967295"},
+                          Case{"RomSec", "", "a whole number from 0 to 4294967295"},
+                          Case{"BlockSizeIdx", "1x", "a whole number"},
+                          Case{"FastCalEnabled", "maybe", "a truth value"},
+                          Case{"Secured", "abc", "a truth value"}}) {
+        try {
+            panel->setProperty(String(c.property), vorn::Variant(String(c.text)));
+            ADD_FAILURE() << c.property << " took " << c.text;
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(e.message(), String("Simulation property \"") + String(c.property) + String("\": \"") +
+                                       String(c.text) + String("\" is not ") + String(c.what) + String("."));
+        }
+    }
+    EXPECT_EQ(panel->options().eepromSize, 4096u);
+    EXPECT_TRUE(panel->options().fastCalEnabled);
+    EXPECT_FALSE(panel->isSecured());
+    panel->setProperty(String("EepromSize"), vorn::Variant(String("8192")));
+    EXPECT_EQ(panel->options().eepromSize, 8192u) << "a whole number in a text is taken";
+}
+
 TEST_F(SimulatorWindow, FileFieldsReachTheSimulationAndTheLogFieldGatesPlayLog) {
     EcuSimPanel* panel = serialPanel();
     EcuSimulation* sim = EcuSimulation::instance(0);

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <cstdio>
 #include <map>
+#include <unordered_set>
 #include <string>
 
 namespace {
@@ -62,32 +64,56 @@ TEST(FirmwareIdentityTest, FilesByOffsetScanAndHeader) {
     EXPECT_THROW(vorncom::isDefinitionFile(vorn::String((folder.path() / "absent").wstring())), vorn::Exception);
 }
 
-// A file of a megabyte of digits holds an identity text at every byte: the
-// ranking takes a bounded number of them, each text asked about once, and
-// the answer stays that of the texts as found.
+// A file of a megabyte of digits holds an identity text at every byte:
+// every one is ranked, each distinct text asked about once, and the answer
+// stays that of the texts as found.
 TEST(FirmwareIdentityTest, AMegabyteOfIdentityTextsIsRankedInBoundedWork) {
     vorn::testing_support::TempFolder folder;
     std::string image;
     for (uint32_t i = 0; image.size() < (1u << 20); ++i) image += std::to_string(i * 2654435761u);
     std::ofstream(folder.path() / "digits.fin", std::ios::binary) << image;
     const vorn::String path((folder.path() / "digits.fin").wstring());
-    std::map<std::string, int> asked;
+    std::size_t questions = 0;
     const auto began = std::chrono::steady_clock::now();
     vorncom::EcuIdentity identity;
-    EXPECT_FALSE(vorncom::readFirmwareIdentity(path, &identity, [&](const vorncom::EcuIdentity& id) {
-        ++asked[id.name() + id.version()];
+    EXPECT_FALSE(vorncom::readFirmwareIdentity(path, &identity, [&](const vorncom::EcuIdentity&) {
+        ++questions;
         return false;
     }));
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
-    std::size_t questions = 0;
-    for (const auto& [text, times] : asked) questions += std::size_t(times);
-    // The standard offsets first, the ranked texts, then the chosen one once more.
-    EXPECT_LE(questions, vorncom::standardOffsets.size() + vorncom::kMaxIdentityCandidates + 1);
-    EXPECT_FALSE(identity.name().empty()) << "the text most like the file's name";
-
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
     const auto candidates = vorncom::scanIdentityTexts(bytes(image), bytes(image) + image.size());
-    EXPECT_EQ(candidates.size(), vorncom::kMaxIdentityCandidates);
-    EXPECT_EQ(candidates.back().offset, int32_t(vorncom::kMaxIdentityCandidates - 1)) << "the first ones found";
+    EXPECT_EQ(candidates.size(), image.size() - 12) << "every text found";
+    std::unordered_set<std::string> distinct;
+    distinct.reserve(candidates.size());
+    for (const auto& c : candidates) distinct.insert(c.text);
+    // The standard offsets first, each distinct text, then the chosen one once more.
+    EXPECT_LE(questions, vorncom::standardOffsets.size() + distinct.size() + 1);
+    EXPECT_FALSE(identity.name().empty()) << "the text most like the file's name";
+}
+
+// An installed identity is chosen wherever it stands among the texts found,
+// also after thousands of others.
+TEST(FirmwareIdentityTest, AnInstalledIdentityAfterThousandsOfTextsIsChosen) {
+    vorn::testing_support::TempFolder folder;
+    for (const int before : {0, 4000, 4100, 9000}) {
+        std::string image;
+        for (int i = 0; i < before; ++i) {
+            char text[32];
+            std::snprintf(text, sizeof text, "ZQ%06d01.00", i);
+            image += std::string(text, 13) + '\0';
+        }
+        image += std::string("RX36XXXX03.10") + '\0';
+        const auto file = folder.path() / ("texts" + std::to_string(before) + ".fin");
+        std::ofstream(file, std::ios::binary) << image;
+        vorncom::EcuIdentity identity;
+        EXPECT_TRUE(vorncom::readFirmwareIdentity(vorn::String(file.wstring()), &identity,
+                                                  [](const vorncom::EcuIdentity& id) {
+                                                      return id.name() == "RX36XXXX" && id.version() == "03.10";
+                                                  }))
+            << before;
+        EXPECT_EQ(identity.name(), "RX36XXXX") << before;
+        EXPECT_EQ(identity.version(), "03.10") << before;
+    }
 }
 
 }  // namespace
