@@ -11,7 +11,8 @@
 // returned (Ecu's object, say), each "and" another member of the object the
 // call before it was made on (a script's Compile, then its Execute), and the
 // last result is printed. A call that gives no object where a "then" needs
-// one, or as the last answer, ends the run with the member's reason.
+// one, or as the last answer, ends the run with the member's reason; one
+// that only an "and" follows lets the chain go on.
 // "read-calibration" connects (through the simulator when options are given,
 // e.g. {"name":"RX4","version":"1.0","connect":true}), reads the calibration
 // from the ECU into FILE as a job and waits for it. "--help" prints the
@@ -198,16 +199,19 @@ int main(int argc, char** argv) {
             if (!call.sameObject) on = r.handle;
             r = client->call(on, call.member, call.kind, call.args);
             if (!report(call.member.c_str(), r)) return 1;
-            // No object where the next call needs one, or as the answer: the
-            // member's reason, when it gave one, says why.
+            // No object where the next call needs one, or as the answer with
+            // the member's reason: the run ends, saying why. A null that no
+            // later call uses ("and" goes on with the object before it) lets
+            // the chain go on; its reason is still shown.
             const bool last = k + 1 == calls.size();
             const bool needed = !last && !calls[k + 1].sameObject;
             if (r.handle == 0 && r.result.type() == Variant::Null && (needed || !r.description.empty())) {
+                const bool ends = needed || last;
                 std::cerr << "automate: " << call.member << " returned no object";
                 if (needed) std::cerr << " for " << calls[k + 1].member;
                 if (!r.description.empty()) std::cerr << ": " << r.description.utf8_string();
                 std::cerr << "\n";
-                return 1;
+                if (ends) return 1;
             }
         }
         std::cout << toWire(r.result).toJson().utf8_string() << "\n";

@@ -1624,6 +1624,26 @@ TEST_F(ProgramRunTest, AutomateSaysWhyAnObjectIsMissingAndWritesOnlyTheCellASite
     EXPECT_EQ(cell(2, 3), target);
     EXPECT_EQ(cell(0, 5), zeroFive);
 
+    // A missing object that no later call needs ("and" goes on with the
+    // object before it) does not end the chain: the calls after it are made
+    // and the last answer is printed, the missing one's reason shown.
+    {
+        std::string out, err;
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "call", "GetObject", "method", R"(["Map", "Fuell"])", "and",
+                           "GetObject", "method", fuelMap, "then", "GetReal", "method", "[[2, 3]]"},
+                          out, err),
+                  std::optional<int>(0))
+            << err;
+        EXPECT_NEAR(std::stod(out.empty() ? std::string("nan") : out), target, 1e-9) << out << "\n" << err;
+        EXPECT_NE(err.find("the loaded definition has no Map named \"Fuell\"."), std::string::npos) << err;
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "call", "GetObject", "method", fuelMap, "and", "GetObject",
+                           "method", R"(["Map", "Fuell"])"},
+                          out, err),
+                  std::optional<int>(1))
+            << "the last answer is missing\n" << err;
+        EXPECT_TRUE(out.empty()) << out;
+    }
+
     // The cell a site names takes a number, and only that cell.
     const double value = std::abs(target - 24.5) < 2 ? 31.5 : 24.5;
     std::string out, err;
@@ -1663,28 +1683,50 @@ TEST_F(ProgramRunTest, AutomateSaysWhyAnObjectIsMissingAndWritesOnlyTheCellASite
 
 // Someone else makes the socket's folder while the program automate started
 // is starting (here the program's own start, open to all): the program
-// cannot serve there; automate ends it and says why.
+// cannot serve there; automate ends it and says why. A starter that runs the
+// program as its child has that child ended too.
 TEST_F(ProgramRunTest, AStartedProgramThatCannotServeIsEndedAndAutomateSaysWhy) {
     const std::string folder = m_home.file("run") + "/Calvix";
     const std::string pidFile = m_home.file("started.pid");
     const std::string starter = m_home.file("starter.sh");
-    m_home.put("starter.sh", "#!/bin/sh\necho $$ > '" + pidFile + "'\nmkdir -p '" + folder + "'\nchmod 0777 '" + folder +
-                                 "'\nexec '" + CALVIX_EXECUTABLE + "' \"$@\"\n");
-    chmod(starter.c_str(), 0700);
-    fs::create_directories(m_home.file("run"));
-    std::string out, err;
-    EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--program", starter, "call", "Visible", "get"}, out, err, environment()),
-              std::optional<int>(1));
-    EXPECT_NE(err.find("did not serve at " + folder + "/automation"), std::string::npos) << err;
-    EXPECT_NE(err.find("and was ended: " + folder + " has mode 0777, not 0700"), std::string::npos) << err;
-    EXPECT_EQ(err.find("refusing"), std::string::npos) << err;
-    EXPECT_TRUE(out.empty()) << out;
-    const std::string pid = m_home.get("started.pid");
-    ASSERT_FALSE(pid.empty());
-    const pid_t started = pid_t(std::stol(pid));
-    const bool running = kill(started, 0) == 0;
-    EXPECT_FALSE(running) << "the started program still runs";
-    if (running) kill(started, SIGKILL);
+    struct Case {
+        const char* how;
+        std::string run;  // the starter's last lines: the program, run so
+    };
+    const std::vector<Case> cases = {
+        {"exec", "echo $$ > '" + pidFile + "'\nexec '" + std::string(CALVIX_EXECUTABLE) + "' \"$@\"\n"},
+        {"child", "'" + std::string(CALVIX_EXECUTABLE) + "' \"$@\" &\necho $! > '" + pidFile + "'\nwait\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::remove(pidFile, ignored);
+        m_home.put("starter.sh", "#!/bin/sh\nmkdir -p '" + folder + "'\nchmod 0777 '" + folder + "'\n" + c.run);
+        chmod(starter.c_str(), 0700);
+        fs::create_directories(m_home.file("run"));
+        std::string out, err;
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--program", starter, "call", "Visible", "get"}, out, err,
+                          environment()),
+                  std::optional<int>(1));
+        EXPECT_NE(err.find("did not serve at " + folder + "/automation"), std::string::npos) << err;
+        EXPECT_NE(err.find("and was ended: " + folder + " has mode 0777, not 0700"), std::string::npos) << err;
+        EXPECT_EQ(err.find("refusing"), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+        const std::string pid = m_home.get("started.pid");
+        ASSERT_FALSE(pid.empty());
+        const pid_t started = pid_t(std::stol(pid));
+        // automate returns once the program has gone. An orphan whose new
+        // parent does not reap it stays a zombie, which has ended too.
+        std::ifstream stat("/proc/" + pid.substr(0, pid.find_first_of("\n")) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        const bool running = close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+                             line[close + 2] != 'X';
+        EXPECT_FALSE(running) << "the started program still runs";
+        if (running) kill(started, SIGKILL);
+    }
 }
 
 // The automation reference's examples, run as a user runs them from a shell
