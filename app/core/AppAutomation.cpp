@@ -47,12 +47,18 @@ EcuMediator* mediator() {
     return frame ? frame->ecuMediator() : nullptr;
 }
 
+// The run's automation server takes no new client (below).
+void endServing();
+
 class AppAutomationHost final : public AutomationHost {
 public:
     explicit AppAutomationHost(bool automationStarted) : m_automationStarted(automationStarted) {}
 
     bool automationStarted() const override { return m_automationStarted; }
     void quit() override {
+        // A client that comes now would reach a run that is going away:
+        // it finds no server instead, and starts another.
+        endServing();
         postDelegate([] {
             if (App* app = App::instance()) app->requestClose();
         });
@@ -318,6 +324,9 @@ public:
     }
 
     bool clientConnected() const { return m_server && m_server->connectionCount() > 0; }
+    void endServing() {
+        if (m_server) m_server->endServing();
+    }
 
     void shutdown() {
         setAutomationHost(nullptr);  // nothing quits from here on
@@ -336,6 +345,10 @@ private:
 std::unique_ptr<AppClassFactory>& factory() {
     static std::unique_ptr<AppClassFactory> f;
     return f;
+}
+
+void endServing() {
+    if (factory()) factory()->endServing();
 }
 
 }  // namespace

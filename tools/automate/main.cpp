@@ -22,10 +22,12 @@
 #include "app/base/automation/AutomationClient.h"
 #include "framework/core/Variant.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorn;
@@ -72,6 +74,9 @@ const char* const kUsage =
     "{\"$int64\":\"DIGITS\"}. Exit status: 0 on success, 1 when a call failed,\n"
     "gave no object where one was needed (its reason is printed) or no server\n"
     "could be reached, 2 for wrong usage.\n";
+
+constexpr uint32_t kServerStopping = 0x80004018;     // CO_E_SERVER_STOPPING
+constexpr uint32_t kServerUnavailable = 0x800706BA;  // RPC_S_SERVER_UNAVAILABLE
 
 int usage() {
     std::cerr << kUsage;
@@ -180,15 +185,31 @@ int main(int argc, char** argv) {
         return usage();
     }
 
-    std::string why;
-    auto client = AutomationClient::connectOrStart(socket, program, 10000, why);
-    if (!client) {
-        std::cerr << "automate: " << why << "\n";
-        if (why.find("cannot be started") != std::string::npos)
-            std::cerr << "automate: start calvix first, or name the program with --program PATH (automate --help)\n";
-        return 1;
+    // A run that is ending (the last client of the one an automate run
+    // before started has just let go) refuses new clients and gives up its
+    // socket: the next attempt reaches another run, or starts one. A
+    // connection that run took just before it gave up is closed unanswered.
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::string why;
+        client = AutomationClient::connectOrStart(socket, program, 10000, why);
+        if (!client) {
+            std::cerr << "automate: " << why << "\n";
+            if (why.find("cannot be started") != std::string::npos)
+                std::cerr << "automate: start calvix first, or name the program with --program PATH (automate --help)\n";
+            return 1;
+        }
+        app = client->createApplication();
+        const bool ending = uint32_t(app.hr) == kServerStopping ||
+                            (uint32_t(app.hr) == kServerUnavailable && client->startedProcess() < 0);
+        if (!ending || std::chrono::steady_clock::now() >= deadline) break;
+        client.reset();
+        // The ending run's watcher gives up the socket as soon as it is
+        // told; a moment lets it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const CallResult app = client->createApplication();
     if (!report("Application", app)) return 1;
 
     if (command == "call") {

@@ -169,6 +169,7 @@ std::string hresultName(int32_t hr) {
         {0x80004003, "E_POINTER"},
         {0x80004004, "E_ABORT"},
         {0x80004005, "E_FAIL"},
+        {0x80004018, "CO_E_SERVER_STOPPING"},
         {0x80070005, "E_ACCESSDENIED"},
         {0x8007000E, "E_OUTOFMEMORY"},
         {0x80070057, "E_INVALIDARG"},

@@ -1177,6 +1177,57 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 }
 
+// A client that reaches a run as its last client lets go finds it ending:
+// its calls are refused, saying so, and the socket is gone at once, so that
+// the next client starts a run of its own, which the ending one leaves be.
+TEST_F(ProgramRunTest, ARunThatIsEndingTakesNoNewClientAndTheNextOneStartsAnother) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    for (const std::string& e : this->environment()) {
+        const std::size_t equals = e.find('=');
+        environment.set(e.substr(0, equals), e.substr(equals + 1));
+    }
+    fs::create_directories(m_home.file("run"));
+    const std::string socket = automationSocketPath();
+    std::string why;
+    auto first = AutomationClient::connectOrStart(socket, CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(first) << why;
+    const pid_t ending = first->startedProcess();
+    ASSERT_GT(ending, 0);
+    // Connected before the first lets go, asking nothing yet.
+    auto late = AutomationClient::connect(socket);
+    ASSERT_TRUE(late);
+    const CallResult app = first->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    // Answered once the GUI thread has let the object go: the run is ending.
+    first->release(app.handle);
+
+    const CallResult refused = late->createApplication();
+    EXPECT_EQ(uint32_t(refused.hr), 0x80004018u) << refused.description.utf8_string();
+    EXPECT_NE(refused.description.utf8_string().find("ending its run"), std::string::npos)
+        << refused.description.utf8_string();
+    late.reset();
+
+    // The next client starts a run of its own while the first one may still
+    // be ending; that one keeps serving after the first has gone.
+    auto next = AutomationClient::connectOrStart(socket, CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(next) << why;
+    EXPECT_GT(next->startedProcess(), 0) << "the client reached the ending run";
+    EXPECT_NE(next->startedProcess(), ending);
+    EXPECT_EQ(waitExit(ending, kExitLimit), std::optional<int>(0));
+    first.reset();
+    const CallResult again = next->createApplication();
+    ASSERT_EQ(again.hr, 0) << again.description.utf8_string();
+    const CallResult ecu = next->call(again.handle, "Ecu", "get");
+    EXPECT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
+    EXPECT_NE(ecu.handle, 0);
+    EXPECT_TRUE(fs::exists(socket)) << "the ending run took the next run's socket with it";
+    EXPECT_NE(AutomationClient::connect(socket), nullptr);
+    const pid_t started = next->startedProcess();
+    next.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
 // With nothing serving, the client library starts the program for
 // automation itself and reaches it once its socket is there.
 TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
