@@ -311,6 +311,16 @@ public:
             while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
                 if (!m_server || m_server->stopping()) return;
         };
+        // A run started for automation ends as its last client leaves, also
+        // while a call of it waits on a dialog: the close ends the dialog,
+        // the call returns, and the client's objects go.
+        options.clientsGoneDuringCall = [this] {
+            postDelegate([this] {
+                if (!m_host.automationStarted()) return;
+                logging::info(String("Automation: the last client left during a call; ending the run"));
+                m_host.quit();
+            });
+        };
         m_server = std::make_unique<AutomationServer>(options);
         m_registered = m_server->start();
         if (!m_registered) logging::info(String("Automation server not registered: ") + m_server->error());

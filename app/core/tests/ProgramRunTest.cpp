@@ -1177,6 +1177,33 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 }
 
+// A run started for automation ends as its last client leaves, also when
+// the client goes while its call waits on a dialog (a plain InvokeAction of
+// a command that opens a file chooser): the dialog is ended with the run.
+TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatWaitsOnADialog) {
+    using namespace vorn::automation;
+    const pid_t pid = start({"-automated"});
+    ASSERT_GT(pid, 0);
+    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    std::string why;
+    // Serving: reached once, and let go without an object taken.
+    ASSERT_TRUE(AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()),
+                                                     why))
+        << why << "\n" << stderrText();
+    const pid_t automate = spawn({CALVIX_AUTOMATE_PROGRAM, "call", "InvokeAction", "method",
+                                  R"(["actions/openCalibration"])"},
+                                 environment());
+    ASSERT_GT(automate, 0);
+    const bool shown = askUntil([&] { return !m_x.windowsTitled("Open Calibration").empty(); }, kExitLimit);
+    EXPECT_TRUE(shown) << "no file chooser\n" << logText();
+    // The client goes while its call waits on the chooser.
+    kill(automate, SIGKILL);
+    EXPECT_EQ(waitExit(automate, kExitLimit), std::optional<int>(1000 + SIGKILL));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << "the run outlived its last client\n"
+                                                                 << stderrText();
+    EXPECT_NE(logText().find("the last client left during a call; ending the run"), std::string::npos) << logText();
+}
+
 // A client that reaches a run as its last client lets go finds it ending:
 // its calls are refused, saying so, and the socket is gone at once, so that
 // the next client starts a run of its own, which the ending one leaves be.

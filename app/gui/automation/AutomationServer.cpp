@@ -693,6 +693,8 @@ void AutomationServer::loop() {
             w.read = !c->busy && !c->peerGone &&
                      (c->closeWhenSent || (room && c->output.empty()));
             w.write = !c->output.empty();
+            // While its call runs, only the client's leaving is looked for.
+            w.hangUp = c->busy && !c->peerGone;
             waits.push_back(w);
             watched.push_back(c);
         }
@@ -737,9 +739,14 @@ void AutomationServer::loop() {
             // the peer to read.
             if (connection->fd >= 0) flush(connection);
         }
+        bool goneDuringCall = false;
         for (std::size_t i = 0; i < watched.size(); ++i) {
             const std::shared_ptr<Connection>& c = watched[i];
             const platform::SocketWait& w = waits[i + 2];
+            if (w.hungUp && c->busy && !c->peerGone) {
+                c->peerGone = true;
+                goneDuringCall = true;
+            }
             if (w.writable && !c->output.empty()) flush(c);
             if (w.readable && !c->busy && !c->peerGone && (c->output.empty() || c->closeWhenSent)) {
                 // No more than the cap leaves room for (a refused
@@ -774,6 +781,10 @@ void AutomationServer::loop() {
             // A descriptor is free again: the listener need not rest.
             resting = false;
         }
+        if (goneDuringCall && m_options.clientsGoneDuringCall &&
+            std::all_of(m_connections.begin(), m_connections.end(),
+                        [](const std::shared_ptr<Connection>& c) { return c->peerGone || c->closeWhenSent; }))
+            m_options.clientsGoneDuringCall();
         if (listen && waits[1].readable) {
             // Takes what waits, a bounded number at a time.
             int outcome = 1;

@@ -22,7 +22,9 @@
 // taken by calls being answered, no connection is read. A connection's next
 // request waits until its last answer has been sent, so the server holds
 // one unsent answer a connection at most; a client that sent more and does
-// not read is closed first when the cap is reached. A run that is ending
+// not read is closed first when the cap is reached. A client that goes while
+// its call runs is noticed at once (its connection is watched for the
+// hang-up only), though its objects go when the call has returned. A run that is ending
 // takes no new client: its socket goes, and what is still asked of it is
 // refused, saying so.
 
@@ -80,6 +82,10 @@ public:
         // Request bytes held for all connections together; never less
         // than one read's worth.
         std::size_t maxBufferedRequestBytes = kMaxBufferedRequestBytes;
+        // Called on the watcher's thread when the last client still there
+        // has gone while a call of one still runs (one waiting on a dialog,
+        // say), so that its objects are not let go until that call returns.
+        std::function<void()> clientsGoneDuringCall;
     };
 
     explicit AutomationServer(Options options);
