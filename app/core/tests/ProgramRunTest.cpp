@@ -1139,6 +1139,75 @@ TEST_F(ProgramRunTest, AClientsScriptFunctionAddsTheNumbersItIsGiven) {
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
+// A client's Add command that cannot act answers at once with the reason,
+// never S_OK for nothing added, nor a wait on a dialog nobody may see: in an
+// interactive run, a plain call's object picker and text prompt are not
+// shown (as its boxes are not), and one that adds a view answers S_OK.
+TEST_F(ProgramRunTest, AnAddCommandAClientInvokesAnswersAtOnceWithTheReasonWhenItAddsNothing) {
+    using namespace vorn::automation;
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+    std::string why;
+    std::unique_ptr<AutomationClient> client = AutomationClient::connectWhenServing(
+        m_home.file("run") + "/Calvix/automation", pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const auto text = [](const std::string& t) { return vorn::Variant(vorn::String(vorn::String::FromUTF8(t.c_str()))); };
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    ASSERT_EQ(client->call(app.handle, "InstallEcu", "method", {text(archive)}).hr, 0);
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+    const CallResult made =
+        client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), vorn::Variant(vorn::VariantMap{})});
+    ASSERT_EQ(made.hr, 0) << made.description.utf8_string();
+
+    struct Case {
+        const char* command;
+        const char* reason;  // empty: it acts
+    };
+    const Case cases[] = {
+        {"addTacho", "Pick Channel(s): the objects are chosen in a dialog, which is not shown during an automation call"},
+        {"addBarGauge", "Pick Channel(s): the objects are chosen in a dialog"},
+        {"addMapGraph", "Pick Map(s): the objects are chosen in a dialog"},
+        {"addLabel", "Label: the command asks in a dialog, which is not shown during an automation call"},
+        {"addButton", "Add Button: the command asks in a dialog"},
+        {"addNotes", ""},
+    };
+    for (const auto& [command, reason] : cases) {
+        SCOPED_TRACE(command);
+        // On a thread of its own: a call that waits on a window would hold
+        // the test too.
+        std::promise<CallResult> answered;
+        std::future<CallResult> answer = answered.get_future();
+        std::thread call([&] {
+            answered.set_value(
+                client->call(app.handle, "InvokeAction", "method", {text(std::string("actions/") + command)}));
+        });
+        const bool done = askUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 60s);
+        if (!done) kill(pid, SIGKILL);
+        call.join();
+        ASSERT_TRUE(done) << "not answered\n" << logText();
+        const CallResult r = answer.get();
+        if (*reason == 0) {
+            EXPECT_EQ(r.hr, 0) << r.description.utf8_string();
+            continue;
+        }
+        EXPECT_EQ(uint32_t(r.hr), 0x80020009u) << r.description.utf8_string();
+        EXPECT_EQ(uint32_t(r.scode), 0x80004005u);
+        EXPECT_NE(r.description.utf8_string().find(reason), std::string::npos) << r.description.utf8_string();
+    }
+    EXPECT_TRUE(m_x.dialogsTitled("Pick Channel(s)").empty() && m_x.windowsTitled("Label - Calvix").empty())
+        << "a dialog was left open";
+    // The next call of the connection is not held behind them.
+    const CallResult visible = client->call(app.handle, "Visible", "get");
+    EXPECT_EQ(visible.hr, 0);
+    client.reset();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+}
+
 // A client of an interactive run shares the run's own application object;
 // letting it go leaves the run to its user.
 TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
