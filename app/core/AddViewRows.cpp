@@ -6,6 +6,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/RecentFilesMenu.h"
 
+#include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/session/Session.h"
 #include "app/gui/browser/VynObjectSelectDialog.h"
@@ -17,9 +18,12 @@
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/LogMap.h"
+#include "framework/core/Translator.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Menu.h"
+
+#include <wx/utils.h>
 
 #include <memory>
 #include <vector>
@@ -39,6 +43,11 @@ Session* frameSession() {
 template <class T>
 std::vector<vorncom::MetaObject*> pickSeveral(wxWindow* parent, const String& title) {
     std::vector<vorncom::MetaObject*> picked;
+    // A client's call cannot choose in a dialog, and nobody may be there to.
+    if (vorn::withholdDialog(title + String(": ") +
+                             vorn::tr("the objects are chosen in a dialog, which is not shown during an automation call; "
+                                "invoke the command deferred for the user to choose")))
+        return picked;
     std::unique_ptr<VynObjectSelectDialog> dialog = createObjectPicker<T>(title, parent, frameSession());
     if (!dialog) return picked;
     dialog->setMultipleSelection(true);
@@ -65,6 +74,10 @@ std::vector<vorncom::MetaObject*> pickForPage(wxWindow* parent, const String& ti
             return targets;
         }
         case Pick::OneTable: {
+            if (vorn::withholdDialog(title + String(": ") +
+                                     vorn::tr("the table is chosen in a dialog, which is not shown during an automation "
+                                        "call; invoke the command deferred for the user to choose")))
+                return {};
             vorncom::MetaObject* table = pickTable(parent, frameSession());
             return table ? std::vector<vorncom::MetaObject*>{table} : std::vector<vorncom::MetaObject*>{};
         }
@@ -191,10 +204,32 @@ void AppActions::setupAddViewRows(AppMainFrame* frame) {
     for (const Row& row : rows) {
         if (!registeredViews(row.kind)) continue;
         setupAction(*row.action, row.helpId, row.label, row.name, row.icon,
-                    [frame, kind = row.kind](bool, gw::ActionEventArgs& event) {
+                    [frame, kind = row.kind, label = row.label](bool, gw::ActionEventArgs& event) {
                         vorn::MainDocumentPanel* area = frame->documentArea();
                         vorn::WorkPage* page = area ? area->currentWorkPage() : nullptr;
-                        event.handled = page && vorn::addViewOfKind(*page, frame->session(), kind);
+                        const String command = String(wxStripMenuCodes(vorn::tr(label)));
+                        if (!page) {
+                            event.handled = false;
+                            event.refused = true;
+                            event.refusal = command + String(": ") + vorn::tr("there is no page to add the view to.");
+                            return;
+                        }
+                        if (page->isLayoutLocked()) {
+                            event.handled = false;
+                            event.refused = true;
+                            event.refusal = command + String(": ") + vorn::tr("the page's layout is locked.");
+                            return;
+                        }
+                        // What a question withheld from a client kept says
+                        // why nothing came of it.
+                        vorn::lastAutomationError() = String();
+                        event.handled = vorn::addViewOfKind(*page, frame->session(), kind);
+                        if (!event.handled) {
+                            event.refused = true;
+                            event.refusal = vorn::lastAutomationError().empty()
+                                                ? command + String(": ") + vorn::tr("nothing was added.")
+                                                : vorn::lastAutomationError();
+                        }
                     });
     }
 

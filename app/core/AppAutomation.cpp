@@ -47,12 +47,18 @@ EcuMediator* mediator() {
     return frame ? frame->ecuMediator() : nullptr;
 }
 
+// The run's automation server takes no new client (below).
+void endServing();
+
 class AppAutomationHost final : public AutomationHost {
 public:
     explicit AppAutomationHost(bool automationStarted) : m_automationStarted(automationStarted) {}
 
     bool automationStarted() const override { return m_automationStarted; }
     void quit() override {
+        // A client that comes now would reach a run that is going away:
+        // it finds no server instead, and starts another.
+        endServing();
         postDelegate([] {
             if (App* app = App::instance()) app->requestClose();
         });
@@ -305,6 +311,16 @@ public:
             while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
                 if (!m_server || m_server->stopping()) return;
         };
+        // A run started for automation ends as its last client leaves, also
+        // while a call of it waits on a dialog: the close ends the dialog,
+        // the call returns, and the client's objects go.
+        options.clientsGoneDuringCall = [this] {
+            postDelegate([this] {
+                if (!m_host.automationStarted()) return;
+                logging::info(String("Automation: the last client left during a call; ending the run"));
+                m_host.quit();
+            });
+        };
         m_server = std::make_unique<AutomationServer>(options);
         m_registered = m_server->start();
         if (!m_registered) logging::info(String("Automation server not registered: ") + m_server->error());
@@ -318,6 +334,9 @@ public:
     }
 
     bool clientConnected() const { return m_server && m_server->connectionCount() > 0; }
+    void endServing() {
+        if (m_server) m_server->endServing();
+    }
 
     void shutdown() {
         setAutomationHost(nullptr);  // nothing quits from here on
@@ -336,6 +355,10 @@ private:
 std::unique_ptr<AppClassFactory>& factory() {
     static std::unique_ptr<AppClassFactory> f;
     return f;
+}
+
+void endServing() {
+    if (factory()) factory()->endServing();
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ int64_t sendAvailable(int fd, const void* data, std::size_t size) {
 bool waitSockets(std::vector<SocketWait>& sockets, int timeoutMs) {
     std::vector<pollfd> polls(sockets.size());
     for (std::size_t i = 0; i < sockets.size(); ++i) {
-        polls[i].fd = sockets[i].read || sockets[i].write ? sockets[i].fd : -1;
+        polls[i].fd = sockets[i].read || sockets[i].write || sockets[i].hangUp ? sockets[i].fd : -1;
         polls[i].events = short((sockets[i].read ? POLLIN : 0) | (sockets[i].write ? POLLOUT : 0));
         polls[i].revents = 0;
     }
@@ -358,6 +358,8 @@ bool waitSockets(std::vector<SocketWait>& sockets, int timeoutMs) {
         const short r = polls[i].revents;
         sockets[i].readable = sockets[i].read && (r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
         sockets[i].writable = sockets[i].write && (r & (POLLOUT | POLLERR | POLLHUP)) != 0;
+        // POLLHUP comes only once the peer has closed both ways (or gone).
+        sockets[i].hungUp = sockets[i].hangUp && (r & (POLLHUP | POLLERR)) != 0;
     }
     return true;
 }

@@ -81,8 +81,12 @@ struct SocketWait {
     int fd = -1;
     bool read = false;
     bool write = false;
+    // Only whether the peer has closed the connection (or it failed),
+    // without reading: for a descriptor whose bytes are left unread.
+    bool hangUp = false;
     bool readable = false;  // readable, hung up or failed: a read tells which
     bool writable = false;
+    bool hungUp = false;
 };
 // Waits until one of the descriptors can do what is asked of it, or
 // timeoutMs passes (negative: no limit). False when the wait itself failed.

@@ -3,7 +3,11 @@
 #include "framework/platform/ErrorText.h"
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -151,6 +155,53 @@ bool killProcess(int pid) {
         return false;
     }
     return true;
+}
+
+bool requestGroupTermination(int group) {
+    if (group <= 1 || ::kill(-group, SIGTERM) != 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    return true;
+}
+
+bool killProcessGroup(int group) {
+    if (group <= 1 || ::kill(-group, SIGKILL) != 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    return true;
+}
+
+bool processGroupRuns(int group) {
+    if (group <= 1) return false;
+    // EPERM: a member is there, though not ours to signal.
+    if (::kill(-group, 0) != 0 && errno != EPERM) return false;
+    // A member that has ended but is not reaped yet (an orphan whose new
+    // parent does not reap) still counts for kill: /proc tells it apart.
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return true;
+    bool running = false;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        // "pid (name) state ppid pgrp ...": the name may hold anything but
+        // ends at the last ')'.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        long parent = 0, processGroup = 0;
+        if (!(fields >> state >> parent >> processGroup)) continue;
+        if (processGroup == group && state != 'Z' && state != 'X') {
+            running = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return running;
 }
 
 int64_t readAvailable(int fd, void* buffer, std::size_t count) {

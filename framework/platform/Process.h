@@ -55,6 +55,13 @@ bool waitProcess(int pid, ProcessEnd& end);
 // Asks the child to end (SIGTERM) or ends it (SIGKILL).
 bool requestTermination(int pid);
 bool killProcess(int pid);
+// The same for every process of a process group (a child started in a
+// session of its own leads one whose id is its pid, and what it starts
+// stays in it), and whether any process of the group still runs (one that
+// has ended and waits to be reaped does not).
+bool requestGroupTermination(int group);
+bool killProcessGroup(int group);
+bool processGroupRuns(int group);
 
 // Reads what is there: bytes read, 0 at the end of the stream, -2 when
 // nothing is available now (non-blocking descriptors), -1 when the read

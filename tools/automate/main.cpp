@@ -11,7 +11,8 @@
 // returned (Ecu's object, say), each "and" another member of the object the
 // call before it was made on (a script's Compile, then its Execute), and the
 // last result is printed. A call that gives no object where a "then" needs
-// one, or as the last answer, ends the run with the member's reason.
+// one, or as the last answer, ends the run with the member's reason; one
+// that only an "and" follows lets the chain go on.
 // "read-calibration" connects (through the simulator when options are given,
 // e.g. {"name":"RX4","version":"1.0","connect":true}), reads the calibration
 // from the ECU into FILE as a job and waits for it. "--help" prints the
@@ -21,10 +22,12 @@
 #include "app/base/automation/AutomationClient.h"
 #include "framework/core/Variant.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorn;
@@ -71,6 +74,9 @@ const char* const kUsage =
     "{\"$int64\":\"DIGITS\"}. Exit status: 0 on success, 1 when a call failed,\n"
     "gave no object where one was needed (its reason is printed) or no server\n"
     "could be reached, 2 for wrong usage.\n";
+
+constexpr uint32_t kServerStopping = 0x80004018;     // CO_E_SERVER_STOPPING
+constexpr uint32_t kServerUnavailable = 0x800706BA;  // RPC_S_SERVER_UNAVAILABLE
 
 int usage() {
     std::cerr << kUsage;
@@ -179,15 +185,31 @@ int main(int argc, char** argv) {
         return usage();
     }
 
-    std::string why;
-    auto client = AutomationClient::connectOrStart(socket, program, 10000, why);
-    if (!client) {
-        std::cerr << "automate: " << why << "\n";
-        if (why.find("cannot be started") != std::string::npos)
-            std::cerr << "automate: start calvix first, or name the program with --program PATH (automate --help)\n";
-        return 1;
+    // A run that is ending (the last client of the one an automate run
+    // before started has just let go) refuses new clients and gives up its
+    // socket: the next attempt reaches another run, or starts one. A
+    // connection that run took just before it gave up is closed unanswered.
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::string why;
+        client = AutomationClient::connectOrStart(socket, program, 10000, why);
+        if (!client) {
+            std::cerr << "automate: " << why << "\n";
+            if (why.find("cannot be started") != std::string::npos)
+                std::cerr << "automate: start calvix first, or name the program with --program PATH (automate --help)\n";
+            return 1;
+        }
+        app = client->createApplication();
+        const bool ending = uint32_t(app.hr) == kServerStopping ||
+                            (uint32_t(app.hr) == kServerUnavailable && client->startedProcess() < 0);
+        if (!ending || std::chrono::steady_clock::now() >= deadline) break;
+        client.reset();
+        // The ending run's watcher gives up the socket as soon as it is
+        // told; a moment lets it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const CallResult app = client->createApplication();
     if (!report("Application", app)) return 1;
 
     if (command == "call") {
@@ -198,16 +220,19 @@ int main(int argc, char** argv) {
             if (!call.sameObject) on = r.handle;
             r = client->call(on, call.member, call.kind, call.args);
             if (!report(call.member.c_str(), r)) return 1;
-            // No object where the next call needs one, or as the answer: the
-            // member's reason, when it gave one, says why.
+            // No object where the next call needs one, or as the answer with
+            // the member's reason: the run ends, saying why. A null that no
+            // later call uses ("and" goes on with the object before it) lets
+            // the chain go on; its reason is still shown.
             const bool last = k + 1 == calls.size();
             const bool needed = !last && !calls[k + 1].sameObject;
             if (r.handle == 0 && r.result.type() == Variant::Null && (needed || !r.description.empty())) {
+                const bool ends = needed || last;
                 std::cerr << "automate: " << call.member << " returned no object";
                 if (needed) std::cerr << " for " << calls[k + 1].member;
                 if (!r.description.empty()) std::cerr << ": " << r.description.utf8_string();
                 std::cerr << "\n";
-                return 1;
+                if (ends) return 1;
             }
         }
         std::cout << toWire(r.result).toJson().utf8_string() << "\n";

@@ -487,7 +487,8 @@ get</code> gets the ECU object's handle, then reads its <code>IsConnected</code>
 <p>prints <code class="example-output">10</code>. A call that gives no object where the next
 <code>then</code> needs one, or as the chain's last answer (<code>GetObject</code> of an object the definition does not
 have), ends the run with status 1 and the member's reason, for example <code>GetObject: the loaded definition has no
-Map named "Fuell".</code></p>
+Map named "Fuell".</code> A missing object that only an <code>and</code> follows is needed by no later call: its reason
+is shown and the chain goes on.</p>
 )";
 }
 

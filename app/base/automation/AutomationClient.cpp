@@ -5,6 +5,7 @@
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -168,6 +169,7 @@ std::string hresultName(int32_t hr) {
         {0x80004003, "E_POINTER"},
         {0x80004004, "E_ABORT"},
         {0x80004005, "E_FAIL"},
+        {0x80004018, "CO_E_SERVER_STOPPING"},
         {0x80070005, "E_ACCESSDENIED"},
         {0x8007000E, "E_OUTOFMEMORY"},
         {0x80070057, "E_INVALIDARG"},
@@ -226,23 +228,35 @@ bool trustedFolder(const std::string& socketPath, const ServerTrust& trust, std:
 }
 
 // Asks the program to end and waits a little for it; then ends it. The
-// child is reaped either way.
+// program was started in a session of its own, so it leads a process group:
+// what it started in turn (a wrapper's child, say) is asked and ended with
+// it. The child is reaped either way.
 void endStartedProgram(int pid) {
-    platform::requestTermination(pid);
+    platform::requestGroupTermination(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto left = [&] {
+        return int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count()));
+    };
     int exitHandle = platform::processExitHandle(pid);
     bool ended = false;
     if (exitHandle >= 0) {
         bool ready = false;
-        ended = platform::waitReadable(&exitHandle, &ready, 1, 10000) && ready;
+        ended = platform::waitReadable(&exitHandle, &ready, 1, left()) && ready;
         platform::closeHandle(exitHandle);
     } else {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!(ended = platform::childHasEnded(pid)) && std::chrono::steady_clock::now() < deadline)
+        while (!(ended = platform::childHasEnded(pid)) && left() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!ended) platform::killProcess(pid);
     platform::ProcessEnd end;
     platform::waitProcess(pid, end);
+    // The group's other processes are no children of ours and give no
+    // handle to wait on: they are looked for until the same deadline.
+    while (platform::processGroupRuns(pid) && left() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (platform::processGroupRuns(pid)) platform::killProcessGroup(pid);
 }
 
 }  // namespace

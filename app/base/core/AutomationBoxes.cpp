@@ -60,6 +60,12 @@ bool unattendedRun() {
     return check && check();
 }
 
+bool withholdDialog(const String& text) {
+    if (!inAutomationCall()) return false;
+    keepForAutomation(text);
+    return true;
+}
+
 namespace {
 std::atomic<bool> g_automatedRun{false};
 }

@@ -54,6 +54,11 @@ private:
 // until then.
 void setUnattendedRun(std::function<bool()> unattended);
 bool unattendedRun();
+// A dialog of application code that is no box (an object picker) follows
+// the boxes' rule: while nobody may be there to answer it is not shown, its
+// text is kept and logged as a box's is, and true says so.
+bool withholdDialog(const String& text);
+
 // Whether the program was started for automation: nobody is at it at all,
 // so not even a question a client asks to be put to the user is shown.
 // Set once at start-up; false until then.

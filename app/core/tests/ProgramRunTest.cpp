@@ -1187,6 +1187,75 @@ TEST_F(ProgramRunTest, AClientsScriptFunctionAddsTheNumbersItIsGiven) {
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
+// A client's Add command that cannot act answers at once with the reason,
+// never S_OK for nothing added, nor a wait on a dialog nobody may see: in an
+// interactive run, a plain call's object picker and text prompt are not
+// shown (as its boxes are not), and one that adds a view answers S_OK.
+TEST_F(ProgramRunTest, AnAddCommandAClientInvokesAnswersAtOnceWithTheReasonWhenItAddsNothing) {
+    using namespace vorn::automation;
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+    std::string why;
+    std::unique_ptr<AutomationClient> client = AutomationClient::connectWhenServing(
+        m_home.file("run") + "/Calvix/automation", pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const auto text = [](const std::string& t) { return vorn::Variant(vorn::String(vorn::String::FromUTF8(t.c_str()))); };
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    ASSERT_EQ(client->call(app.handle, "InstallEcu", "method", {text(archive)}).hr, 0);
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+    const CallResult made =
+        client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), vorn::Variant(vorn::VariantMap{})});
+    ASSERT_EQ(made.hr, 0) << made.description.utf8_string();
+
+    struct Case {
+        const char* command;
+        const char* reason;  // empty: it acts
+    };
+    const Case cases[] = {
+        {"addTacho", "Pick Channel(s): the objects are chosen in a dialog, which is not shown during an automation call"},
+        {"addBarGauge", "Pick Channel(s): the objects are chosen in a dialog"},
+        {"addMapGraph", "Pick Map(s): the objects are chosen in a dialog"},
+        {"addLabel", "Label: the command asks in a dialog, which is not shown during an automation call"},
+        {"addButton", "Add Button: the command asks in a dialog"},
+        {"addNotes", ""},
+    };
+    for (const auto& [command, reason] : cases) {
+        SCOPED_TRACE(command);
+        // On a thread of its own: a call that waits on a window would hold
+        // the test too.
+        std::promise<CallResult> answered;
+        std::future<CallResult> answer = answered.get_future();
+        std::thread call([&] {
+            answered.set_value(
+                client->call(app.handle, "InvokeAction", "method", {text(std::string("actions/") + command)}));
+        });
+        const bool done = askUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 60s);
+        if (!done) kill(pid, SIGKILL);
+        call.join();
+        ASSERT_TRUE(done) << "not answered\n" << logText();
+        const CallResult r = answer.get();
+        if (*reason == 0) {
+            EXPECT_EQ(r.hr, 0) << r.description.utf8_string();
+            continue;
+        }
+        EXPECT_EQ(uint32_t(r.hr), 0x80020009u) << r.description.utf8_string();
+        EXPECT_EQ(uint32_t(r.scode), 0x80004005u);
+        EXPECT_NE(r.description.utf8_string().find(reason), std::string::npos) << r.description.utf8_string();
+    }
+    EXPECT_TRUE(m_x.dialogsTitled("Pick Channel(s)").empty() && m_x.windowsTitled("Label - Calvix").empty())
+        << "a dialog was left open";
+    // The next call of the connection is not held behind them.
+    const CallResult visible = client->call(app.handle, "Visible", "get");
+    EXPECT_EQ(visible.hr, 0);
+    client.reset();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+}
+
 // A client of an interactive run shares the run's own application object;
 // letting it go leaves the run to its user.
 TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
@@ -1223,6 +1292,84 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
     ASSERT_EQ(m_x.mainWindows().size(), 1u);
     m_x.sendDeleteMessage(m_x.mainWindows().front());
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+}
+
+// A run started for automation ends as its last client leaves, also when
+// the client goes while its call waits on a dialog (a plain InvokeAction of
+// a command that opens a file chooser): the dialog is ended with the run.
+TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatWaitsOnADialog) {
+    using namespace vorn::automation;
+    const pid_t pid = start({"-automated"});
+    ASSERT_GT(pid, 0);
+    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    std::string why;
+    // Serving: reached once, and let go without an object taken.
+    ASSERT_TRUE(AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()),
+                                                     why))
+        << why << "\n" << stderrText();
+    const pid_t automate = spawn({CALVIX_AUTOMATE_PROGRAM, "call", "InvokeAction", "method",
+                                  R"(["actions/openCalibration"])"},
+                                 environment());
+    ASSERT_GT(automate, 0);
+    const bool shown = askUntil([&] { return !m_x.windowsTitled("Open Calibration").empty(); }, kExitLimit);
+    EXPECT_TRUE(shown) << "no file chooser\n" << logText();
+    // The client goes while its call waits on the chooser.
+    kill(automate, SIGKILL);
+    EXPECT_EQ(waitExit(automate, kExitLimit), std::optional<int>(1000 + SIGKILL));
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << "the run outlived its last client\n"
+                                                                 << stderrText();
+    EXPECT_NE(logText().find("the last client left during a call; ending the run"), std::string::npos) << logText();
+}
+
+// A client that reaches a run as its last client lets go finds it ending:
+// its calls are refused, saying so, and the socket is gone at once, so that
+// the next client starts a run of its own, which the ending one leaves be.
+TEST_F(ProgramRunTest, ARunThatIsEndingTakesNoNewClientAndTheNextOneStartsAnother) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    for (const std::string& e : this->environment()) {
+        const std::size_t equals = e.find('=');
+        environment.set(e.substr(0, equals), e.substr(equals + 1));
+    }
+    fs::create_directories(m_home.file("run"));
+    const std::string socket = automationSocketPath();
+    std::string why;
+    auto first = AutomationClient::connectOrStart(socket, CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(first) << why;
+    const pid_t ending = first->startedProcess();
+    ASSERT_GT(ending, 0);
+    // Connected before the first lets go, asking nothing yet.
+    auto late = AutomationClient::connect(socket);
+    ASSERT_TRUE(late);
+    const CallResult app = first->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    // Answered once the GUI thread has let the object go: the run is ending.
+    first->release(app.handle);
+
+    const CallResult refused = late->createApplication();
+    EXPECT_EQ(uint32_t(refused.hr), 0x80004018u) << refused.description.utf8_string();
+    EXPECT_NE(refused.description.utf8_string().find("ending its run"), std::string::npos)
+        << refused.description.utf8_string();
+    late.reset();
+
+    // The next client starts a run of its own while the first one may still
+    // be ending; that one keeps serving after the first has gone.
+    auto next = AutomationClient::connectOrStart(socket, CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(next) << why;
+    EXPECT_GT(next->startedProcess(), 0) << "the client reached the ending run";
+    EXPECT_NE(next->startedProcess(), ending);
+    EXPECT_EQ(waitExit(ending, kExitLimit), std::optional<int>(0));
+    first.reset();
+    const CallResult again = next->createApplication();
+    ASSERT_EQ(again.hr, 0) << again.description.utf8_string();
+    const CallResult ecu = next->call(again.handle, "Ecu", "get");
+    EXPECT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
+    EXPECT_NE(ecu.handle, 0);
+    EXPECT_TRUE(fs::exists(socket)) << "the ending run took the next run's socket with it";
+    EXPECT_NE(AutomationClient::connect(socket), nullptr);
+    const pid_t started = next->startedProcess();
+    next.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
 // With nothing serving, the client library starts the program for
@@ -1719,6 +1866,26 @@ TEST_F(ProgramRunTest, AutomateSaysWhyAnObjectIsMissingAndWritesOnlyTheCellASite
     EXPECT_EQ(cell(2, 3), target);
     EXPECT_EQ(cell(0, 5), zeroFive);
 
+    // A missing object that no later call needs ("and" goes on with the
+    // object before it) does not end the chain: the calls after it are made
+    // and the last answer is printed, the missing one's reason shown.
+    {
+        std::string out, err;
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "call", "GetObject", "method", R"(["Map", "Fuell"])", "and",
+                           "GetObject", "method", fuelMap, "then", "GetReal", "method", "[[2, 3]]"},
+                          out, err),
+                  std::optional<int>(0))
+            << err;
+        EXPECT_NEAR(std::stod(out.empty() ? std::string("nan") : out), target, 1e-9) << out << "\n" << err;
+        EXPECT_NE(err.find("the loaded definition has no Map named \"Fuell\"."), std::string::npos) << err;
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "call", "GetObject", "method", fuelMap, "and", "GetObject",
+                           "method", R"(["Map", "Fuell"])"},
+                          out, err),
+                  std::optional<int>(1))
+            << "the last answer is missing\n" << err;
+        EXPECT_TRUE(out.empty()) << out;
+    }
+
     // The cell a site names takes a number, and only that cell.
     const double value = std::abs(target - 24.5) < 2 ? 31.5 : 24.5;
     std::string out, err;
@@ -1758,28 +1925,50 @@ TEST_F(ProgramRunTest, AutomateSaysWhyAnObjectIsMissingAndWritesOnlyTheCellASite
 
 // Someone else makes the socket's folder while the program automate started
 // is starting (here the program's own start, open to all): the program
-// cannot serve there; automate ends it and says why.
+// cannot serve there; automate ends it and says why. A starter that runs the
+// program as its child has that child ended too.
 TEST_F(ProgramRunTest, AStartedProgramThatCannotServeIsEndedAndAutomateSaysWhy) {
     const std::string folder = socketFolder();
     const std::string pidFile = m_home.file("started.pid");
     const std::string starter = m_home.file("starter.sh");
-    m_home.put("starter.sh", "#!/bin/sh\necho $$ > '" + pidFile + "'\nmkdir -p '" + folder + "'\nchmod 0777 '" + folder +
-                                 "'\nexec '" + CALVIX_EXECUTABLE + "' \"$@\"\n");
-    chmod(starter.c_str(), 0700);
-    fs::create_directories(m_home.file("run"));
-    std::string out, err;
-    EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--program", starter, "call", "Visible", "get"}, out, err, environment()),
-              std::optional<int>(1));
-    EXPECT_NE(err.find("did not serve at " + folder + "/automation"), std::string::npos) << err;
-    EXPECT_NE(err.find("and was ended: " + folder + " has mode 0777, not 0700"), std::string::npos) << err;
-    EXPECT_EQ(err.find("refusing"), std::string::npos) << err;
-    EXPECT_TRUE(out.empty()) << out;
-    const std::string pid = m_home.get("started.pid");
-    ASSERT_FALSE(pid.empty());
-    const pid_t started = pid_t(std::stol(pid));
-    const bool running = kill(started, 0) == 0;
-    EXPECT_FALSE(running) << "the started program still runs";
-    if (running) kill(started, SIGKILL);
+    struct Case {
+        const char* how;
+        std::string run;  // the starter's last lines: the program, run so
+    };
+    const std::vector<Case> cases = {
+        {"exec", "echo $$ > '" + pidFile + "'\nexec '" + std::string(CALVIX_EXECUTABLE) + "' \"$@\"\n"},
+        {"child", "'" + std::string(CALVIX_EXECUTABLE) + "' \"$@\" &\necho $! > '" + pidFile + "'\nwait\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::remove(pidFile, ignored);
+        m_home.put("starter.sh", "#!/bin/sh\nmkdir -p '" + folder + "'\nchmod 0777 '" + folder + "'\n" + c.run);
+        chmod(starter.c_str(), 0700);
+        fs::create_directories(m_home.file("run"));
+        std::string out, err;
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--program", starter, "call", "Visible", "get"}, out, err,
+                          environment()),
+                  std::optional<int>(1));
+        EXPECT_NE(err.find("did not serve at " + folder + "/automation"), std::string::npos) << err;
+        EXPECT_NE(err.find("and was ended: " + folder + " has mode 0777, not 0700"), std::string::npos) << err;
+        EXPECT_EQ(err.find("refusing"), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out;
+        const std::string pid = m_home.get("started.pid");
+        ASSERT_FALSE(pid.empty());
+        const pid_t started = pid_t(std::stol(pid));
+        // automate returns once the program has gone. An orphan whose new
+        // parent does not reap it stays a zombie, which has ended too.
+        std::ifstream stat("/proc/" + pid.substr(0, pid.find_first_of("\n")) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        const bool running = close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+                             line[close + 2] != 'X';
+        EXPECT_FALSE(running) << "the started program still runs";
+        if (running) kill(started, SIGKILL);
+    }
 }
 
 // The automation reference's examples, run as a user runs them from a shell

@@ -82,6 +82,7 @@ constexpr int kMaxWorkers = 16;
 // RPC_S_SERVER_TOO_BUSY: a connection beyond the limit, a request beyond
 // the memory the server gives requests.
 constexpr HRESULT kServerTooBusy = HRESULT(0x800706BB);
+constexpr HRESULT kServerStopping = HRESULT(0x80004018);  // CO_E_SERVER_STOPPING
 
 // The most one read takes from a socket.
 constexpr std::size_t kReadChunk = 65536;
@@ -577,6 +578,12 @@ bool AutomationServer::start() {
     return true;
 }
 
+void AutomationServer::endServing() {
+    if (m_ending->exchange(true)) return;
+    logging::info(String("Automation server: the run is ending; it takes no new client"));
+    wake();
+}
+
 void AutomationServer::stop() {
     if (m_listener < 0 && !m_loopThread.joinable() && m_workers.empty()) return;
     {
@@ -607,8 +614,12 @@ void AutomationServer::stop() {
     m_open = 0;
     m_inputBytes = 0;
     m_lineBytes = 0;
-    platform::closeLocalSocket(m_listener);
-    platform::removeLocalSocket(m_options.socketPath);
+    // A socket given up as the run began to end may be another run's by
+    // now: only one still listened on is this server's to remove.
+    if (m_listener >= 0) {
+        platform::removeLocalSocket(m_options.socketPath);
+        platform::closeLocalSocket(m_listener);
+    }
     m_listener = -1;
     platform::closeHandle(m_wakeRead);
     platform::closeHandle(m_wakeWrite);
@@ -682,6 +693,8 @@ void AutomationServer::loop() {
             w.read = !c->busy && !c->peerGone &&
                      (c->closeWhenSent || (room && c->output.empty()));
             w.write = !c->output.empty();
+            // While its call runs, only the client's leaving is looked for.
+            w.hangUp = c->busy && !c->peerGone;
             waits.push_back(w);
             watched.push_back(c);
         }
@@ -706,6 +719,13 @@ void AutomationServer::loop() {
             while (platform::readAvailable(m_wakeRead, drain, sizeof drain) > 0) {
             }
         }
+        if (m_ending->load() && m_listener >= 0) {
+            // The name goes first: a client that finds it still reaches a
+            // listener, and one that does not starts another run.
+            platform::removeLocalSocket(m_options.socketPath);
+            platform::closeLocalSocket(std::exchange(m_listener, -1));
+            waits[1].readable = false;
+        }
         // The workers' answers.
         std::list<std::pair<std::shared_ptr<Connection>, std::string>> answers;
         {
@@ -719,9 +739,14 @@ void AutomationServer::loop() {
             // the peer to read.
             if (connection->fd >= 0) flush(connection);
         }
+        bool goneDuringCall = false;
         for (std::size_t i = 0; i < watched.size(); ++i) {
             const std::shared_ptr<Connection>& c = watched[i];
             const platform::SocketWait& w = waits[i + 2];
+            if (w.hungUp && c->busy && !c->peerGone) {
+                c->peerGone = true;
+                goneDuringCall = true;
+            }
             if (w.writable && !c->output.empty()) flush(c);
             if (w.readable && !c->busy && !c->peerGone && (c->output.empty() || c->closeWhenSent)) {
                 // No more than the cap leaves room for (a refused
@@ -756,6 +781,10 @@ void AutomationServer::loop() {
             // A descriptor is free again: the listener need not rest.
             resting = false;
         }
+        if (goneDuringCall && m_options.clientsGoneDuringCall &&
+            std::all_of(m_connections.begin(), m_connections.end(),
+                        [](const std::shared_ptr<Connection>& c) { return c->peerGone || c->closeWhenSent; }))
+            m_options.clientsGoneDuringCall();
         if (listen && waits[1].readable) {
             // Takes what waits, a bounded number at a time.
             int outcome = 1;
@@ -1044,8 +1073,13 @@ std::string AutomationServer::answerLine(Connection& connection, const std::stri
         auto prepared = std::make_shared<Prepared>(prepare(request, connection));
         auto answerSlot = std::make_shared<VariantMap>();
         Connection* held = &connection;
-        execute([answerSlot, prepared, held] {
+        // Asked on the executor's thread, where the run's end is decided.
+        execute([answerSlot, prepared, held, ending = m_ending] {
             try {
+                if (ending->load() && prepared->refusal.empty() && prepared->kind != String("release"))
+                    prepared->refusal =
+                        answer(prepared->id, kServerStopping, 0,
+                               String("The program is ending its run and takes no new calls; start it again."));
                 *answerSlot = handle(*prepared, *held);
             } catch (...) {
                 *answerSlot = unhandled(prepared->id, std::current_exception());

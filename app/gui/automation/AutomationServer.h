@@ -22,7 +22,11 @@
 // taken by calls being answered, no connection is read. A connection's next
 // request waits until its last answer has been sent, so the server holds
 // one unsent answer a connection at most; a client that sent more and does
-// not read is closed first when the cap is reached.
+// not read is closed first when the cap is reached. A client that goes while
+// its call runs is noticed at once (its connection is watched for the
+// hang-up only), though its objects go when the call has returned. A run that is ending
+// takes no new client: its socket goes, and what is still asked of it is
+// refused, saying so.
 
 #include "app/base/automation/AutomationClient.h"
 #include "framework/core/String.h"
@@ -78,6 +82,10 @@ public:
         // Request bytes held for all connections together; never less
         // than one read's worth.
         std::size_t maxBufferedRequestBytes = kMaxBufferedRequestBytes;
+        // Called on the watcher's thread when the last client still there
+        // has gone while a call of one still runs (one waiting on a dialog,
+        // say), so that its objects are not let go until that call returns.
+        std::function<void()> clientsGoneDuringCall;
     };
 
     explicit AutomationServer(Options options);
@@ -90,6 +98,13 @@ public:
     bool start();
     // Closes the listener and every connection, releasing their objects.
     void stop();
+
+    // The program is ending its run: the socket goes at once, so that the
+    // next client finds no server (and starts another) rather than this
+    // one; every call from now on, but a release, is refused with
+    // CO_E_SERVER_STOPPING and the reason. Callable from any thread.
+    void endServing();
+    bool ending() const { return m_ending->load(); }
 
     bool serving() const { return m_listener >= 0; }
     // Set once stop has begun: an executor that waits gives up then.
@@ -203,6 +218,9 @@ private:
     std::atomic<int> m_unreadAnswers{0};
     std::atomic<int> m_closedUnread{0};
     std::atomic<bool> m_stopping{false};
+    // Shared with the calls in flight, which an executor that gave up at a
+    // stop may still run later.
+    std::shared_ptr<std::atomic<bool>> m_ending = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace vorn::automation

@@ -94,19 +94,24 @@ int optionInt(const AutomationValue& options, const char* name, int defaultValue
 
 // ---- commands ----
 
-void runAction(const String& id, const AutomationValue& options) {
+// Runs the command; false, with the reason as the last error, when the
+// command says it could not act or did nothing.
+bool runAction(const String& id, const AutomationValue& options) {
     MemberCallScope scope;
     AutomationHost* host = uiHost();
     gui::wx::Action* action = host ? host->findAction(id) : nullptr;
-    if (!action) return;  // gone since the request was made
+    if (!action) return true;  // gone since the request was made
     bool toggle = false;
     if (action->isCheckable() && optionToggle(options, toggle)) {
         action->setChecked(toggle);
-        return;
+        return true;
     }
     gui::wx::ActionEventArgs args;
     args.action = action;
     action->trigger(args);
+    if (!args.refused) return true;
+    setLastError(args.refusal.empty() ? id + String(": the command did nothing.") : args.refusal);
+    return false;
 }
 
 // ---- mouse ----
@@ -269,8 +274,7 @@ HRESULT ComApplication::InvokeAction(const String& actionId, const AutomationVal
             postDelegate([actionId, copy] { runAction(actionId, copy); });
             return hresult::S_OK;
         }
-        runAction(actionId, options);
-        return hresult::S_OK;
+        return runAction(actionId, options) ? hresult::S_OK : hresult::E_FAIL;
     });
 }
 

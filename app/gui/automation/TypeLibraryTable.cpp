@@ -85,7 +85,7 @@ const MemberInfo kICalvixApplicationMembers[] = {
     {"CurrentBaudRate", 23, DispatchKind::PropertyGet, {kICalvixApplication_25}, "Get/Set Current ECU baudrate (if applicable)"},
     {"CurrentBaudRate", 23, DispatchKind::PropertyPut, {kICalvixApplication_26}, ""},
     {"CreateOptionsMap", 24, DispatchKind::Method, {kICalvixApplication_27}, "Creates an object with the ICalvixOptionsMap interface.  This is an optional argument to various methods that accept options."},
-    {"InvokeAction", 25, DispatchKind::Method, {kICalvixApplication_28}, "Invokes the application action specified by 'action_id'."},
+    {"InvokeAction", 25, DispatchKind::Method, {kICalvixApplication_28}, "Invokes the application action specified by 'action_id'. With {\"deferred\": true} in the options the call answers at once and the action runs after it. Invoke an action that opens a dialog (Open Calibration..., New Tab...) deferred: a plain call answers only once the dialog has closed, and the connection's next calls wait behind it. An Add command's object picker or text prompt is not shown during a call: the call fails with that reason. A command that could not act (no page to add to, nothing added) fails with the reason."},
     {"GenerateHelpInfo", 26, DispatchKind::Method, {kICalvixApplication_29}, "Generate Help Information as XML"},
     {"EnumerateWindows", 27, DispatchKind::Method, {kICalvixApplication_30}, "Enumerate Windows in the application"},
     {"TakeScreenShot", 28, DispatchKind::Method, {kICalvixApplication_31}, "Take a screenshot of a window or the whole application"},

@@ -1,4 +1,5 @@
 #include "app/gui/workspace/AddViewCommands.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/base/session/Session.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/BitmapPanel.h"
@@ -71,7 +72,16 @@ std::vector<vorncom::MetaObject*> pick(WorkPage& page, Session* session, const c
     return hooks.pickObjects(dialogParent(page), session->vyn(), tr(title), what);
 }
 
+// A client's call cannot answer a dialog, and nobody may be there to: the
+// dialog is withheld, saying why, and the command adds nothing.
+bool withheld(const char* caption) {
+    return withholdDialog(tr(caption) + String(": ") +
+                          tr("the command asks in a dialog, which is not shown during an automation call; invoke it "
+                             "deferred for the user to answer"));
+}
+
 String prompt(WorkPage& page, const char* caption, const char* message) {
+    if (withheld(caption)) return String();
     const AddViewHooks& hooks = addViewHookStore();
     if (hooks.promptText) return hooks.promptText(dialogParent(page), tr(caption), tr(message));
     return gw::msgbox::AppGetTextFromUser(tr(message), tr(caption), icon("rename.png"), dialogParent(page), String());
@@ -137,6 +147,7 @@ DockedViewPtr controllerOf(Session* s, wxWindow* p, vorncom::MetaObject* o) {
 bool addButton(WorkPage& page, Session* session) {
     const AddViewHooks& hooks = addViewHookStore();
     const AddButtonCommands commands = hooks.buttonCommands ? hooks.buttonCommands() : AddButtonCommands();
+    if (withheld("Add Button")) return false;
     auto dialog = std::make_unique<AddButtonDialog>(dialogParent(page), commands);
     const bool ok = hooks.runButtonDialog ? hooks.runButtonDialog(*dialog) : dialog->ShowModal() == wxID_OK;
     DockedViewPtr docked;
@@ -166,6 +177,7 @@ bool addSensorCalibration(WorkPage& page, Session* session) {
 }
 
 bool addWizard(WorkPage& page, Session* session) {
+    if (withheld("Add Wizard View")) return false;
     const String path = selectWizard(dialogParent(page));
     if (path.empty()) return false;
     return addSingle(page, createWizardView(session, &page, nullptr, path));

@@ -48,6 +48,10 @@ struct ActionEventArgs {
     wxAuiToolBarEvent* toolbarEvent = nullptr;
     // kDropDownPart when the press hit the tool's arrow part.
     int flags = 0;
+    // Set by a command that could not act or did nothing, with the reason,
+    // for a caller that reports the outcome (an automation client).
+    bool refused = false;
+    String refusal;
 
     static constexpr int kDropDownPart = 2;
 };

@@ -159,6 +159,38 @@ TEST_F(Transport, AStaleSocketIsReplaced) {
     EXPECT_TRUE(server.start()) << server.error().utf8_string();
 }
 
+// A server whose run is ending gives up its socket at once and refuses the
+// calls still asked of it (its releases go on); its stop later leaves alone
+// the socket another run has made meanwhile.
+TEST_F(Transport, AnEndingServerTakesNoNewClientAndLeavesTheNextServersSocket) {
+    AutomationServer ending(options());
+    ASSERT_TRUE(ending.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    ending.endServing();
+    EXPECT_TRUE(ending.ending());
+    const CallResult refused = client->call(app.handle, "Visible", "get");
+    EXPECT_EQ(uint32_t(refused.hr), 0x80004018u);
+    EXPECT_EQ(hresultName(refused.hr), "CO_E_SERVER_STOPPING");
+    EXPECT_NE(refused.description.utf8_string().find("ending its run"), std::string::npos)
+        << refused.description.utf8_string();
+    EXPECT_EQ(uint32_t(client->createApplication().hr), 0x80004018u);
+    // The refusal above was answered after the watcher took the wake-up
+    // that gives the socket up, so nobody answers there now.
+    EXPECT_FALSE(platform::localSocketAnswers(automationSocketPath()));
+    EXPECT_EQ(AutomationClient::connect(automationSocketPath()), nullptr);
+
+    AutomationServer next(options());
+    ASSERT_TRUE(next.start()) << next.error().utf8_string();
+    client.reset();
+    ending.stop();
+    auto nextClient = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(nextClient) << "the ending server took the next one's socket with it";
+    EXPECT_EQ(nextClient->createApplication().hr, 0);
+}
+
 TEST_F(Transport, AClientCallsMembersAndWaitsOnAJob) {
     AutomationServer server(options());
     ASSERT_TRUE(server.start());
