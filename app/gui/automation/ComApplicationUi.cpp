@@ -98,6 +98,9 @@ int optionInt(const AutomationValue& options, const char* name, int defaultValue
 
 void runAction(const String& id, const AutomationValue& options) {
     MemberCallScope scope;
+    // A deferred action runs after its call returned: its options are put
+    // in force again for what it asks.
+    FileOptionsInForce inForce(fileOptionsFromOptions(options));
     AutomationHost* host = uiHost();
     gui::wx::Action* action = host ? host->findAction(id) : nullptr;
     if (!action) return;  // gone since the request was made
