@@ -371,10 +371,13 @@ protected:
     // for automation through the client library, the example definition
     // installed into its store, the simulated ECU playing it connected.
     // acknowledged: the home holds the user's acknowledgement of the safety
-    // warning; without it the home is a plain fresh one.
+    // warning; without it the home is a plain fresh one. interactive: the
+    // program is started as a user starts it (its run is interactivePid)
+    // and the client connects to it.
     void connectToTheSimulatedExample(vorn::testing_support::ScopedEnvironment& environment,
                                       std::unique_ptr<vorn::automation::AutomationClient>& client,
-                                      vorn::automation::CallResult& app, bool acknowledged = true) {
+                                      vorn::automation::CallResult& app, bool acknowledged = true,
+                                      bool interactive = false) {
         using namespace vorn::automation;
         const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
         const vorncom::EcuIdentity identity =
@@ -395,9 +398,18 @@ protected:
         }
         fs::create_directories(m_home.file("run"));
         std::string why;
-        client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
-        ASSERT_TRUE(client) << why;
-        ASSERT_GT(client->startedProcess(), 0);
+        if (interactive) {
+            interactivePid = start();
+            ASSERT_GT(interactivePid, 0);
+            ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+            client = AutomationClient::connectWhenServing(automationSocketPath(), interactivePid,
+                                                          int(std::chrono::milliseconds(kExitLimit).count()), why);
+            ASSERT_TRUE(client) << why << "\n" << stderrText();
+        } else {
+            client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
+            ASSERT_TRUE(client) << why;
+            ASSERT_GT(client->startedProcess(), 0);
+        }
         app = client->createApplication();
         ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
         const auto lastError = [&] {
@@ -521,8 +533,12 @@ protected:
         setenv("XDG_RUNTIME_DIR", m_home.file("run").c_str(), 1);
     }
 
+    // See the tests of that name below.
+    void offlineEditKeptUnlessTheCallSaysDiscard(bool interactive);
+
     VirtualDisplay m_x;
     TempFolder m_home{"calvix-run"};
+    pid_t interactivePid = 0;
     // Added to the environment of the runs started from now on.
     std::vector<std::string> m_extraEnvironment;
 };
@@ -1408,16 +1424,17 @@ TEST_F(ProgramRunTest, AnAutomatedConnectOverAModifiedCalibrationAnswersWithTheR
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
-// A client's offline edit in a run started for automation: what asks the
-// save question answers from the options of its own call, or, outside any
-// call (a script's connect), cancels and keeps the edit; only the run's end
-// drops it. Options a call left behind never answer for a later one.
-TEST_F(ProgramRunTest, AClientsOfflineEditIsKeptUnlessTheCallInForceSaysDiscard) {
+// A client's offline edit: what asks the save question answers from the
+// options of its own call, never from options a call left behind. In a run
+// started for automation a question outside any call (a script's connect)
+// is cancelled and the edit kept; only the run's end drops it. The
+// interactive program answers a client's calls alike.
+void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
     using namespace vorn::automation;
     vorn::testing_support::ScopedEnvironment environment;
     std::unique_ptr<AutomationClient> client;
     CallResult app;
-    connectToTheSimulatedExample(environment, client, app);
+    connectToTheSimulatedExample(environment, client, app, true, interactive);
     if (HasFatalFailure()) return;
     const auto lastError = [&] {
         return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
@@ -1463,7 +1480,7 @@ TEST_F(ProgramRunTest, AClientsOfflineEditIsKeptUnlessTheCallInForceSaysDiscard)
         EXPECT_TRUE(found) << "the last error says \"" << text << "\": " << seen << "\n" << logText();
     };
 
-    {
+    if (!interactive) {
         SCOPED_TRACE("a script's connect, outside any call");
         const int64_t edited = editOffline();
         const std::string modifiedTitle = title();
@@ -1525,12 +1542,31 @@ TEST_F(ProgramRunTest, AClientsOfflineEditIsKeptUnlessTheCallInForceSaysDiscard)
               0);
     EXPECT_TRUE(askUntil([&] { return connected() == 1; }, 60s)) << lastError() << "\n" << logText();
 
+    if (interactive) {
+        ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
+                             60s));
+        client.reset();
+        // The user's program outlives its client; a SIGTERM closes its frame
+        // (its title names the calibration now, not only the program).
+        EXPECT_EQ(waitpid(interactivePid, nullptr, WNOHANG), 0) << "the run ended with its client";
+        kill(interactivePid, SIGTERM);
+        EXPECT_EQ(waitExit(interactivePid, kExitLimit), std::optional<int>(0)) << stderrText();
+        return;
+    }
     // The run's end, as the last client lets go, drops an edit left open.
     editOffline();
     const pid_t started = client->startedProcess();
     client.reset();
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
     EXPECT_NE(logText().find("Unattended run: the modified calibration was not saved"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, AClientsOfflineEditIsKeptUnlessTheCallInForceSaysDiscard) {
+    offlineEditKeptUnlessTheCallSaysDiscard(false);
+}
+
+TEST_F(ProgramRunTest, InTheInteractiveProgramAClientsOfflineEditIsKeptUnlessTheCallInForceSaysDiscard) {
+    offlineEditKeptUnlessTheCallSaysDiscard(true);
 }
 
 // No layout is installed for the ECU, and the client calls nothing that
