@@ -79,14 +79,13 @@ public:
     }
     bool closeCalibration(bool askToSave) override {
         // The save question follows the call's own options.
-        withOptions();
         return AppMainFrame::instance()->closeCalibrationSession(askToSave);
     }
 
     bool hasMediator() const override { return mediator() != nullptr; }
-    bool openCalibration(const String& path) override { return withOptions()->open(path, false); }
+    bool openCalibration(const String& path) override { return mediator()->open(path, false); }
     String calibrationFileName() const override { return mediator()->calibrationFileName(); }
-    bool saveCalibration(const String& path) override { return withOptions()->saveCalibration(path); }
+    bool saveCalibration(const String& path) override { return mediator()->saveCalibration(path); }
     Calibration calibrationState() const override {
         vorncom::Ecu* ecu = mediator()->calibration();
         if (!ecu) return Calibration::None;
@@ -95,7 +94,7 @@ public:
     String calibrationNotes() const override { return mediator()->calibration()->notes(); }
     bool setCalibrationNotes(const String& notes) override { return mediator()->calibration()->setNotes(notes); }
     void installEcu(const String& path) override { vorncom::EcuInstallHandler::instance().installFile(path); }
-    bool connectEcu() override { return withOptions()->doConnect(); }
+    bool connectEcu() override { return mediator()->doConnect(); }
     void disconnectEcu() override { mediator()->closeConnection(); }
     std::optional<bool> ecuOnlineIdentified() const override {
         EcuMediator* m = mediator();
@@ -118,7 +117,7 @@ public:
     bool hasActiveTransactions() const override { return !mediator()->transactions().empty(); }
     void clearEcuStatus() override { mediator()->statusMessages().clear(); }
     void appendEcuStatus(const String& text, int level) override { mediator()->statusMessages().addMessage(text, level); }
-    void uploadCurrentCalibration() override { withOptions()->uploadCurrentCalibration(); }
+    void uploadCurrentCalibration() override { mediator()->uploadCurrentCalibration(); }
     void setEcuResetPopupSuppressed(bool suppressed) override {
         if (EcuMediator* m = mediator()) m->setEcuResetPopupSuppressed(suppressed);
     }
@@ -133,14 +132,13 @@ public:
         if (setDefaults) vorncom::applyDefinitionDefaults(calibration.get(), 31);
         // The save question follows the call's options; a close it refused
         // keeps the calibration, and asking again would repeat the question.
-        withOptions();
         if (!AppMainFrame::instance()->closeCalibrationSession(true)) return false;
-        withOptions()->setCal(String(), RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get()));
+        mediator()->setCal(String(), RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get()));
         return true;
     }
 
-    Transaction readCalibration(const String& path) override { return withOptions()->readCalibrationToFile(path); }
-    Transaction writeCalibration(const String& path) override { return withOptions()->uploadCalibrationFile(path); }
+    Transaction readCalibration(const String& path) override { return mediator()->readCalibrationToFile(path); }
+    Transaction writeCalibration(const String& path) override { return mediator()->uploadCalibrationFile(path); }
     Transaction verifyCalibration() override { return mediator()->verifyCalibration(); }
     Transaction clearCalibration(int mode) override { return mediator()->clearCalibration(mode); }
     Transaction commitCalibration() override { return mediator()->commitCalibration(); }
@@ -277,13 +275,6 @@ private:
     static MainDocumentPanel* documentArea() {
         AppMainFrame* frame = AppMainFrame::instance();
         return frame ? frame->documentArea() : nullptr;
-    }
-
-    // The mediator, told the file options the running member put in force.
-    static EcuMediator* withOptions() {
-        EcuMediator* m = mediator();
-        m->setAutomationFileOptions(int(fileOptionsInForce()));
-        return m;
     }
 
     bool m_automationStarted;

@@ -314,7 +314,7 @@ void AppMainFrame::onClose(wxCloseEvent& event) {
         if (event.CanVeto()) event.Veto();
         return;
     }
-    if (m_ecuMediator && event.CanVeto() && !m_ecuMediator->checkAndPromptSave(false)) {
+    if (m_ecuMediator && event.CanVeto() && !m_ecuMediator->checkAndPromptSaveAsTheRunEnds()) {
         event.Veto();
         return;
     }

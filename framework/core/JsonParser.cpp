@@ -34,6 +34,10 @@ enum State {
     T = 22, TR = 23, TRU = 24, TRUE_ = 25,
     F = 26, FA = 27, FAL = 28, FALS = 29, FALSE_ = 30,
     N = 31, NU = 32, NUL = 33, NULL_ = 34,
+    // A number's exponent sign and "0x", each still waiting for its first
+    // digit: a number cut short there is no number.
+    ExponentSign = 35,
+    HexMark = 36,
 };
 
 bool isWhite(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
@@ -325,7 +329,7 @@ int JsonParser::process(unsigned char ch) {
         if (ch == '.') {
             m_state = Fraction;
         } else if (ch == 'x') {
-            m_state = Hex;
+            m_state = HexMark;
         } else if (ch == 'e' || ch == 'E') {
             // An exponent needs no fraction before it: 0e5, 1E-5.
             m_state = ExponentMark;
@@ -352,7 +356,17 @@ int JsonParser::process(unsigned char ch) {
         return 0;
     case ExponentMark:
         if (ch != '+' && ch != '-' && !isAsciiDigit(ch)) return fail(Error::UnexpectedCharacter);
+        m_state = isAsciiDigit(ch) ? Exponent : ExponentSign;
+        append(ch);
+        return 0;
+    case ExponentSign:
+        if (!isAsciiDigit(ch)) return fail(Error::UnexpectedCharacter);
         m_state = Exponent;
+        append(ch);
+        return 0;
+    case HexMark:
+        if (!isAsciiHex(ch)) return fail(Error::UnexpectedCharacter);
+        m_state = Hex;
         append(ch);
         return 0;
     case Exponent:

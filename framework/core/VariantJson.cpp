@@ -218,6 +218,8 @@ private:
             if (p < m_end && *p == 'x') {
                 hex = true;
                 ++p;
+                // "0x" alone is a number cut short, not 0.
+                if (p == m_end || !isHexDigit(*p)) return false;
                 while (p < m_end && isHexDigit(*p)) ++p;
             } else if (p < m_end && *p == '.') {
                 fraction = true;
@@ -239,8 +241,9 @@ private:
             if (p < m_end && (*p == 'e' || *p == 'E')) {
                 exponent = true;
                 ++p;
-                if (p == m_end || !(*p == '+' || *p == '-' || isDigit(*p))) return false;
-                ++p;
+                if (p < m_end && (*p == '+' || *p == '-')) ++p;
+                // An exponent has a digit, after its sign or without one.
+                if (p == m_end || !isDigit(*p)) return false;
                 while (p < m_end && isDigit(*p)) ++p;
             }
         }

@@ -390,10 +390,13 @@ protected:
     // for automation through the client library, the example definition
     // installed into its store, the simulated ECU playing it connected.
     // acknowledged: the home holds the user's acknowledgement of the safety
-    // warning; without it the home is a plain fresh one.
+    // warning; without it the home is a plain fresh one. interactive: the
+    // program is started as a user starts it (its run is interactivePid)
+    // and the client connects to it.
     void connectToTheSimulatedExample(vorn::testing_support::ScopedEnvironment& environment,
                                       std::unique_ptr<vorn::automation::AutomationClient>& client,
-                                      vorn::automation::CallResult& app, bool acknowledged = true) {
+                                      vorn::automation::CallResult& app, bool acknowledged = true,
+                                      bool interactive = false) {
         using namespace vorn::automation;
         const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
         const vorncom::EcuIdentity identity =
@@ -414,9 +417,18 @@ protected:
         }
         fs::create_directories(m_home.file("run"));
         std::string why;
-        client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
-        ASSERT_TRUE(client) << why;
-        ASSERT_GT(client->startedProcess(), 0);
+        if (interactive) {
+            interactivePid = start();
+            ASSERT_GT(interactivePid, 0);
+            ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+            client = AutomationClient::connectWhenServing(automationSocketPath(), interactivePid,
+                                                          int(std::chrono::milliseconds(kExitLimit).count()), why);
+            ASSERT_TRUE(client) << why << "\n" << stderrText();
+        } else {
+            client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
+            ASSERT_TRUE(client) << why;
+            ASSERT_GT(client->startedProcess(), 0);
+        }
         app = client->createApplication();
         ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
         const auto lastError = [&] {
@@ -540,8 +552,12 @@ protected:
         setenv("XDG_RUNTIME_DIR", m_home.file("run").c_str(), 1);
     }
 
+    // See the tests of that name below.
+    void offlineEditKeptUnlessTheCallSaysDiscard(bool interactive);
+
     VirtualDisplay m_x;
     TempFolder m_home{"calvix-run"};
+    pid_t interactivePid = 0;
     // Added to the environment of the runs started from now on.
     std::vector<std::string> m_extraEnvironment;
 };
@@ -1648,6 +1664,151 @@ TEST_F(ProgramRunTest, AnAutomatedConnectOverAModifiedCalibrationAnswersWithTheR
     const pid_t started = client->startedProcess();
     client.reset();
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// A client's offline edit: what asks the save question answers from the
+// options of its own call, never from options a call left behind. In a run
+// started for automation a question outside any call (a script's connect)
+// is cancelled and the edit kept; only the run's end drops it. The
+// interactive program answers a client's calls alike.
+void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app, true, interactive);
+    if (HasFatalFailure()) return;
+    const auto lastError = [&] {
+        return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
+    };
+    const auto connected = [&] { return client->call(app.handle, "IsEcuConnected", "get").result.toInt(); };
+    const auto disconnect = [&] {
+        // The connect's reading of the calibration ends first.
+        ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
+                             60s));
+        ASSERT_EQ(client->call(app.handle, "DisconnectEcu", "method").hr, 0) << lastError();
+        ASSERT_TRUE(askUntil([&] { return connected() == 0; }, 60s));
+    };
+    const vorn::Variant site(vorn::VariantArray{vorn::Variant(2), vorn::Variant(2)});
+    const auto fuelRaw = [&] {
+        const CallResult fuel = client->call(app.handle, "GetObject", "method",
+                                             {vorn::Variant(vorn::String("Map")), vorn::Variant(vorn::String("Fuel"))});
+        if (fuel.hr != 0) return int64_t(-1);
+        const CallResult raw = client->call(fuel.handle, "GetRaw", "method", {site});
+        return raw.hr == 0 && raw.result.type() != vorn::Variant::Null ? raw.result.toInt64() : int64_t(-1);
+    };
+    // The ECU's value, then an edit made offline.
+    const auto editOffline = [&] {
+        disconnect();
+        const int64_t ecuValue = fuelRaw();
+        EXPECT_GE(ecuValue, 0) << "the calibration is there";
+        const CallResult fuel = client->call(app.handle, "GetObject", "method",
+                                             {vorn::Variant(vorn::String("Map")), vorn::Variant(vorn::String("Fuel"))});
+        EXPECT_EQ(fuel.hr, 0);
+        const CallResult set = client->call(fuel.handle, "SetRaw", "method", {vorn::Variant(ecuValue + 1), site});
+        EXPECT_EQ(set.hr, 0) << set.description.utf8_string();
+        EXPECT_EQ(fuelRaw(), ecuValue + 1);
+        return ecuValue + 1;
+    };
+    const auto title = [&] {
+        return client->call(app.handle, "GetProperty", "method",
+                            {vorn::Variant(vorn::VariantMap{}), vorn::Variant(vorn::String("applicationTitle"))})
+            .result.toString()
+            .utf8_string();
+    };
+    const auto waitForError = [&](const char* text) {
+        std::string seen;
+        const bool found = askUntil([&] { return (seen = lastError()).find(text) != std::string::npos; }, 30s);
+        EXPECT_TRUE(found) << "the last error says \"" << text << "\": " << seen << "\n" << logText();
+    };
+
+    if (!interactive) {
+        SCOPED_TRACE("a script's connect, outside any call");
+        const int64_t edited = editOffline();
+        const std::string modifiedTitle = title();
+        const CallResult script = client->call(app.handle, "CreateScript", "method");
+        ASSERT_EQ(script.hr, 0) << script.description.utf8_string();
+        ASSERT_EQ(client->call(script.handle, "Compile", "method", {vorn::Variant(vorn::String("ecu.connect(); 1"))})
+                      .result.toInt(),
+                  1);
+        ASSERT_EQ(client->call(script.handle, "Execute", "method").hr, 0);
+        waitForError("Save Calibration?");
+        EXPECT_EQ(connected(), 0);
+        EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
+        EXPECT_EQ(title(), modifiedTitle);
+    }
+
+    // A new calibration with its default options (which discard), connected
+    // through the simulator (whose options discard too) and edited offline.
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+    const CallResult made = client->call(app.handle, "NewCalibration", "method",
+                                         {vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.toJson().c_str()))),
+                                          vorn::Variant(vorn::VariantMap{})});
+    ASSERT_EQ(made.hr, 0) << made.description.utf8_string() << " " << lastError();
+    vorn::VariantMap simulate;
+    simulate[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
+    simulate[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
+    simulate[vorn::String("connect")] = vorn::Variant(true);
+    ASSERT_EQ(client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(simulate)}).hr, 0) << lastError();
+    ASSERT_TRUE(askUntil([&] { return connected() == 1; }, 60s)) << lastError();
+    const int64_t edited = editOffline();
+    struct Invoked {
+        const char* action;
+        bool deferred;
+    } invoked[] = {{"actions/connect", false}, {"actions/connect", true}, {"actions/closeCalibration", false},
+                   {"actions/closeCalibration", true}};
+    for (const Invoked& i : invoked) {
+        SCOPED_TRACE(std::string(i.action) + (i.deferred ? " deferred" : " plain"));
+        vorn::VariantMap options;
+        options[vorn::String("discardModifiedFiles")] = vorn::Variant(false);
+        if (i.deferred) options[vorn::String("deferred")] = vorn::Variant(true);
+        const CallResult answer = client->call(app.handle, "InvokeAction", "method",
+                                               {vorn::Variant(vorn::String(i.action)), vorn::Variant(options)});
+        EXPECT_EQ(answer.hr, 0) << answer.description.utf8_string();
+        // The untitled calibration cannot be saved unasked: the question
+        // fails and the calibration stays as it is.
+        waitForError("needs a file name");
+        EXPECT_EQ(connected(), 0);
+        EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
+        EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
+    }
+    // A call whose options discard drops the edit and connects.
+    vorn::VariantMap discard;
+    discard[vorn::String("discardModifiedFiles")] = vorn::Variant(true);
+    discard[vorn::String("deferred")] = vorn::Variant(true);
+    ASSERT_EQ(client->call(app.handle, "InvokeAction", "method",
+                           {vorn::Variant(vorn::String("actions/connect")), vorn::Variant(discard)})
+                  .hr,
+              0);
+    EXPECT_TRUE(askUntil([&] { return connected() == 1; }, 60s)) << lastError() << "\n" << logText();
+
+    if (interactive) {
+        ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
+                             60s));
+        client.reset();
+        // The user's program outlives its client; a SIGTERM closes its frame
+        // (its title names the calibration now, not only the program).
+        EXPECT_EQ(waitpid(interactivePid, nullptr, WNOHANG), 0) << "the run ended with its client";
+        kill(interactivePid, SIGTERM);
+        EXPECT_EQ(waitExit(interactivePid, kExitLimit), std::optional<int>(0)) << stderrText();
+        return;
+    }
+    // The run's end, as the last client lets go, drops an edit left open.
+    editOffline();
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+    EXPECT_NE(logText().find("Unattended run: the modified calibration was not saved"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, AClientsOfflineEditIsKeptUnlessTheCallInForceSaysDiscard) {
+    offlineEditKeptUnlessTheCallSaysDiscard(false);
+}
+
+TEST_F(ProgramRunTest, InTheInteractiveProgramAClientsOfflineEditIsKeptUnlessTheCallInForceSaysDiscard) {
+    offlineEditKeptUnlessTheCallSaysDiscard(true);
 }
 
 // No layout is installed for the ECU, and the client calls nothing that

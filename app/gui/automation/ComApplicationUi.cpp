@@ -14,6 +14,7 @@
 #include "framework/core/Files.h"
 #include "framework/core/FromString.h"
 #include "framework/core/MessageDelegate.h"
+#include "framework/core/Property.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
@@ -37,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::automation {
@@ -98,6 +100,9 @@ int optionInt(const AutomationValue& options, const char* name, int defaultValue
 // command says it could not act or did nothing.
 bool runAction(const String& id, const AutomationValue& options) {
     MemberCallScope scope;
+    // A deferred action runs after its call returned: its options are put
+    // in force again for what it asks.
+    FileOptionsInForce inForce(fileOptionsFromOptions(options));
     AutomationHost* host = uiHost();
     gui::wx::Action* action = host ? host->findAction(id) : nullptr;
     if (!action) return true;  // gone since the request was made
@@ -462,11 +467,26 @@ HRESULT ComApplication::SetProperties(const AutomationValue& options, const Auto
         if (!view) return hresult::E_INVALIDARG;
         std::shared_ptr<PropertyModel> model = view->propertyModel();
         if (!model) return hresult::S_OK;
-        // The values come from props, the object given for them.
+        // The values come from props, the object given for them, and are
+        // read as SetProperty reads them: text that is only the start of a
+        // number is refused, and a refusal writes none of them.
+        std::vector<std::pair<Property*, Variant>> writes;
+        String refused;
         forEachProperty(model->rootNode(), [&](Property& property) {
             const Variant value = readOption(props, property.name());
-            if (value.type() != Variant::Null) property.setValueVariant(value);
+            if (value.type() == Variant::Null || !refused.empty()) return;
+            if (isPartialNumberTextFor(property, value))
+                refused = String(L"SetProperties of \"%1\": \"%2\" is not a number; nothing was written.")
+                              .arg(property.name())
+                              .arg(value.toString());
+            else
+                writes.emplace_back(&property, value);
         });
+        if (!refused.empty()) {
+            setLastError(refused);
+            return hresult::E_INVALIDARG;
+        }
+        for (auto& [property, value] : writes) property->setValueVariant(value);
         return hresult::S_OK;
     });
 }

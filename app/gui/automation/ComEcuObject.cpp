@@ -199,6 +199,9 @@ String valueShown(const AutomationValue& value) {
     return String("The value");
 }
 
+// A number as a refusal quotes it.
+String numberShown(const Var& number) { return String("The value ") + number.toString(); }
+
 Var varOf(const AutomationValue& value) { return Var::fromVariant(readVariant(value)); }
 AutomationValue valueOf(const Var& value) { return writeVariant(value.toVariant()); }
 
@@ -355,7 +358,8 @@ HRESULT ComEcuObject::SetReal(const AutomationValue& value, const AutomationValu
         const Var number = numberOf(value);
         if (number.isUndefined())
             return refuse("SetReal", object, valueShown(value) + String(" is not a number"), hresult::E_INVALIDARG);
-        object.setReal(number, site, MetaObject::kSetterMode, nullptr);
+        if (!object.setReal(number, site, MetaObject::kSetterMode, nullptr))
+            return refuse("SetReal", object, numberShown(number) + String(" was not written"), hresult::E_FAIL);
         return hresult::S_OK;
     });
 }
@@ -373,7 +377,8 @@ HRESULT ComEcuObject::SetRaw(const AutomationValue& value, const AutomationValue
         const Var number = numberOf(value);
         if (number.isUndefined())
             return refuse("SetRaw", object, valueShown(value) + String(" is not a number"), hresult::E_INVALIDARG);
-        object.setRaw(number, site, MetaObject::kSetterMode, nullptr);
+        if (!object.setRaw(number, site, MetaObject::kSetterMode, nullptr))
+            return refuse("SetRaw", object, numberShown(number) + String(" was not written"), hresult::E_FAIL);
         return hresult::S_OK;
     });
 }

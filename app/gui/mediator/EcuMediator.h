@@ -311,13 +311,6 @@ public:
     // "ECU Not Online" while it is listed.
     const std::shared_ptr<vorn::gui::wx::Notification>& notOnlineNotice() const { return m_notOnlineNotice; }
 
-    // ---- automation ----
-    // The file options of the running automation call: 8 shows the save
-    // question anyway, 4 discards, 2 saves to the current file, anything
-    // else saves under a new name.
-    void setAutomationFileOptions(int options) { m_automationFileOptions = options; }
-    int automationFileOptions() const { return m_automationFileOptions; }
-
     // ---- calibration operations ----
     TransactionPtr readCalibration();
     TransactionPtr readCalibrationToFile(const vorn::String& path);
@@ -368,6 +361,10 @@ public:
     // Asks nothing without a calibration or without unsaved changes;
     // otherwise promptSave.
     bool checkAndPromptSave(bool noDiscard);
+    // The same as the program closes: in a run started for automation this
+    // is the one question that drops unsaved changes unasked, so that the
+    // run can end.
+    bool checkAndPromptSaveAsTheRunEnds();
     // Opens the port selection: modal (true) or not; answers whether the
     // user chose a port. The application gives the dialog; without one,
     // there is nothing to ask.
@@ -545,6 +542,6 @@ private:
     std::shared_ptr<vorn::gui::wx::Notification> m_notOnlineNotice;
     std::shared_ptr<vorn::gui::wx::Notification> m_securedNotice;
     bool m_extendedLimits = false;
-    int m_automationFileOptions = 0;
+    bool m_runEnding = false;
     PasswordPrompt m_passwordPrompt;
 };

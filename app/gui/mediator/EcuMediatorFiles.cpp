@@ -290,6 +290,11 @@ private:
 
 }  // namespace
 
+bool EcuMediator::checkAndPromptSaveAsTheRunEnds() {
+    const HeldValue<bool> ending(m_runEnding, true);
+    return checkAndPromptSave(false);
+}
+
 bool EcuMediator::promptSave(bool noDiscard) {
     logging::info(String("EcuMediator::promptSave"));
     gw::TaskDialogParams params;
@@ -329,28 +334,33 @@ bool EcuMediator::promptSave(bool noDiscard) {
     m_savePromptDialog = dialog;
     const vorn::GuardedPtr<gw::TaskDialog> guard(dialog);
     bool result = false;
-    // An automation call answers from its file options unless they ask for
-    // the question itself. In a run started for automation nobody is there
-    // to be asked: a call that asks for the question fails with it as its
-    // reason, and outside any call (the run ending as its last client lets
-    // go) the automation's default options hold, which drop what is not
-    // saved.
-    const bool fromOptions = gw::automationCallDepth() != 0 && !(m_automationFileOptions & 8);
+    // An automation call answers from the file options it put in force (8
+    // shows the question anyway, 4 discards, 2 saves to the current file,
+    // anything else saves under a new name); a question outside any call
+    // has no options to answer from. In a run started for automation nobody
+    // is there to be asked: the question is cancelled and the calibration
+    // kept, save for the close that ends the run, which drops what is not
+    // saved so that the run can end.
+    const uint32_t options = vorn::automationFileOptions();
+    const bool inCall = gw::automationCallDepth() != 0;
+    const bool fromOptions = inCall && !(options & 8);
     for (;;) {
         int answer = wxID_YES;
         if (!fromOptions && vorn::automatedRun()) {
-            if (gw::automationCallDepth() != 0) {
-                vorn::skipDialogInAutomationCall(params.mainInstruction + L" " + params.content);
-                answer = wxID_CANCEL;
-            } else {
+            if (!inCall && m_runEnding) {
                 logging::warning(String("Unattended run: the modified calibration was not saved"));
                 answer = wxID_NO;
+            } else {
+                const String text = params.mainInstruction + L" " + params.content;
+                if (!vorn::skipDialogInAutomationCall(text))
+                    logging::warning(String("Unattended run: box not shown, answered Cancel: ") + text);
+                answer = wxID_CANCEL;
             }
         } else if (!fromOptions) {
             answer = dialog->ShowModal();
-        } else if (m_automationFileOptions & 4)
+        } else if (options & 4)
             answer = wxID_NO;
-        else if (m_automationFileOptions & 2)
+        else if (options & 2)
             answer = wxID_OK;
         bool saved = false;
         // Only a person who answered the question is there to choose a file.
@@ -407,7 +417,7 @@ bool EcuMediator::saveCalibration(const String& requested) {
         // the calibration stays as it is, modified and open. A user who
         // answered the save question, or whom the call's options ask, is
         // there to choose.
-        const bool asked = m_saveAnsweredByUser || (m_automationFileOptions & 8) != 0;
+        const bool asked = m_saveAnsweredByUser || (vorn::automationFileOptions() & 8) != 0;
         if (vorn::automatedRun() || (gw::automationCallDepth() != 0 && !asked)) {
             vorn::skipDialogInAutomationCall(
                 vorn::tr("The calibration was not saved: it needs a file name, and no file can be chosen without a "

@@ -6,8 +6,9 @@
 // position and reason) and hashed. The expected digests are the point of
 // the test: they were recorded from the character-driven reader, and again
 // where its number rules changed (exponents without a fraction, integers
-// beyond 64 bits as reals, long literals read whole), each change checked
-// against the dumps.
+// beyond 64 bits as reals, long literals read whole, an exponent sign or
+// "0x" with no digit after it refused), each change checked against the
+// dumps.
 // Set CALVIX_DIFF_DUMP to a file name to get the dumps for comparison.
 
 #include "framework/core/JsonParser.h"
@@ -458,14 +459,14 @@ TEST(VariantJsonDifferential, ReadsAndWritesAsTheRecordedImplementation) {
     // Recorded from the character-driven reader and the writer it replaced,
     // with the number rules of today.
     Group groups[] = {
-        {"parse", "b76eb7253cc37e76", {}},
-        {"doubles", "58ea169a6059f0aa", {}},
-        {"object", "cd728429be43b4ce", {}},
-        {"array", "6d0ba55371641fd0", {}},
-        {"wide", "eb679f048ee7f668", {}},
-        {"runner", "9f83ad4baed9e84a", {}},
-        {"container", "3f042c59877af678", {}},
-        {"written", "0d6408fe7006071b", {}},
+        {"parse", "97fb3539e1c1668c", {}},
+        {"doubles", "08ebf8a8400f0c4c", {}},
+        {"object", "6e914a52d60a749d", {}},
+        {"array", "07c6935b5c88b50e", {}},
+        {"wide", "d3920a7175adde0e", {}},
+        {"runner", "115f8fd5b5fa3421", {}},
+        {"container", "3c9875da3b28860d", {}},
+        {"written", "3072e7d72da3987e", {}},
         {"values", "6e10f1395add2678", {}},
     };
     enum { Parse, Doubles, Object, Array, Wide, Runner, Container, Written, Values };

@@ -742,6 +742,40 @@ TEST(VariantJson, EveryNumberFormReadsAsTheNumberItIsOnBothPaths) {
     }
 }
 
+// A number whose exponent sign or "0x" has no digit after it is cut short:
+// the document is refused by every reader (narrow in one pass, narrow and
+// wide through the events), wherever the number stands, as the end of the
+// text or before a separator. Its whole neighbours still read.
+TEST(VariantJson, NumbersCutShortAfterTheirSignOrPrefixAreRefusedOnEveryPath) {
+    for (const char* number : {"1e+", "1e-", "1E+", "-2.5e-", "0e+", "0x", "-0x"}) {
+        for (const std::string& text :
+             {std::string(number), "[" + std::string(number) + "]", "[" + std::string(number) + ",1]",
+              "{\"a\":" + std::string(number) + "}", "{\"a\":" + std::string(number) + " }"}) {
+            for (const std::string& form : {text, text + "\n//"}) {
+                bool narrow = true, wide = true, doubles = true;
+                Variant::parseJson(form, &narrow);
+                Variant::parseJson(String::FromUTF8(form.c_str()), &wide);
+                Variant::parseJsonDoubles(form, &doubles);
+                EXPECT_FALSE(narrow) << form;
+                EXPECT_FALSE(wide) << form;
+                EXPECT_FALSE(doubles) << form;
+            }
+        }
+    }
+    struct Whole {
+        const char* text;
+        double value;
+    } wholes[] = {{"1e+0", 1}, {"1e-1", 0.1}, {"2E+3", 2000}, {"0x0", 0}, {"0xA", 10}};
+    for (const Whole& w : wholes)
+        for (const std::string& text : {std::string(w.text), "[" + std::string(w.text) + "]\n//"}) {
+            bool ok = false;
+            const Variant read = Variant::parseJson(text, &ok);
+            ASSERT_TRUE(ok) << text;
+            const Variant v = read.type() == Variant::Array ? read.asArray().at(0) : read;
+            EXPECT_DOUBLE_EQ(v.toDouble(), w.value) << text;
+        }
+}
+
 TEST(VariantJson, LargeObjectsKeepTheLaterOfARepeatedKeyOnBothPaths) {
     // Objects of many members, keys drawn from a few so that they repeat;
     // what each key ends with is worked out here on its own.

@@ -243,6 +243,44 @@ TEST_F(DefinitionObjects, WritesThroughTheWrapperLandInTheCalibration) {
     table->Release();
 }
 
+// The Fuel map's axes are computed: their breakpoints take no write. Each
+// setter that the object refuses fails with the reason, and the breakpoint
+// stays as it was.
+TEST_F(DefinitionObjects, AWriteTheObjectRefusesFailsWithTheReason) {
+    com::IDispatch* map = object("Map", "Fuel");
+    ASSERT_NE(map, nullptr);
+    Answer axis = method(map, "GetAxis", {i4(0)});
+    com::IDispatch* x = axis.result.objectValue();
+    ASSERT_NE(x, nullptr);
+    const String axisName = fuel->xAxis().name();
+    const double before = number(method(x, "GetReal", {list({i4(3)})}).result);
+    struct Case {
+        const char* member;
+        AutomationValue value;
+        const char* shown;
+    } cases[] = {
+        {"SetReal", i4(1234), "The value 1234"},
+        {"SetReal", r8(2.5), "The value 2.5"},
+        {"SetRaw", i4(7), "The value 7"},
+        {"SetString", text("1234"), "\"1234\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        setLastError(String());
+        const Answer refused = method(x, c.member, {c.value, list({i4(3)})});
+        EXPECT_EQ(refused.member(), hresult::E_FAIL);
+        const std::string reason =
+            std::string(c.member) + " of \"" + axisName.utf8_string() + "\": " + c.shown + " was not written.";
+        EXPECT_EQ(refused.description.utf8_string(), reason);
+        EXPECT_EQ(lastError().utf8_string(), reason);
+        EXPECT_NEAR(number(method(x, "GetReal", {list({i4(3)})}).result), before, 1e-9);
+    }
+    // The map's own cells take the same writes.
+    EXPECT_EQ(method(map, "SetReal", {r8(12.5), list({i4(3), i4(2)})}).hr, hresult::S_OK);
+    EXPECT_EQ(method(map, "SetRaw", {i4(7), list({i4(3), i4(2)})}).hr, hresult::S_OK);
+    map->Release();
+}
+
 TEST_F(DefinitionObjects, AnUnreadableSiteOrAValueThatIsNoNumberIsRefusedAndWritesNothing) {
     com::IDispatch* table = object("Table", "Curve");
     ASSERT_NE(table, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// A view with one number property of its own, "level", for the members
-// that read and write a view's properties.
+// A view with a number property of its own, "level", and a flag, "lit",
+// for the members that read and write a view's properties.
 
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/Property2.h"
@@ -18,6 +18,13 @@ struct IntAccessor {
     void set(const int32_t& v) const { *value = v; }
 };
 
+struct FlagAccessor {
+    using ValueType = bool;
+    bool* value;
+    bool get() const { return *value; }
+    void set(const bool& v) const { *value = v; }
+};
+
 class LevelView : public AppViewPanel {
 public:
     explicit LevelView(wxWindow* parent) : AppViewPanel(parent, "LevelView") { SetName("levelView"); }
@@ -26,8 +33,12 @@ public:
         model.addProperty(RCPtr<Property>(new Property2<IntAccessor, IntegerPropertyPolicy<int32_t>>(
             makePropertyDescription(String("level"), String("level"), String()), IntegerPropertyPolicy<int32_t>(),
             IntAccessor{&level})));
+        model.addProperty(RCPtr<Property>(new Property2<FlagAccessor, BoolPropertyPolicy>(
+            makePropertyDescription(String("lit"), String("lit"), String()), BoolPropertyPolicy(),
+            FlagAccessor{&lit})));
     }
     int32_t level = 1;
+    bool lit = false;
 };
 
 }  // namespace vorn::automation::testing

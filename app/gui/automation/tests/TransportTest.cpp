@@ -318,6 +318,7 @@ TEST_F(Transport, AStructuralNumberThatIsNoNumberIsRefusedAndTheConnectionGoesOn
     };
     const char* const handleRefused = "\"handle\" is not an integer";
     const char* const dispidRefused = "\"dispid\" is not a 32-bit integer";
+    const char* const malformed = "Malformed request: not a JSON object.";
     const Row rows[] = {
         // Texts that are no whole number, all of them.
         {handle(R"("x")"), handleRefused},
@@ -352,6 +353,15 @@ TEST_F(Transport, AStructuralNumberThatIsNoNumberIsRefusedAndTheConnectionGoesOn
         {argument(R"({"$int64":"12x"})"), "typed integer"},
         {argument(R"({"$uint64":"-1"})"), "typed integer"},
         {argument(R"({"$int64":"99999999999999999999"})"), "typed integer"},
+        // A number cut short after its exponent sign or "0x" is no number:
+        // the request is malformed, wherever the number stands.
+        {handle("1e+"), malformed},
+        {handle("1e-"), malformed},
+        {handle("0x"), malformed},
+        {dispid("1e+"), malformed},
+        {argument("0x"), malformed},
+        {argument("[2.5e-]"), malformed},
+        {R"({"id":1e-,"kind":"get","handle":1,"name":"Visible"})", malformed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);

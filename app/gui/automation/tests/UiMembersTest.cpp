@@ -257,6 +257,38 @@ TEST_F(UiMembers, AViewTakesItsPropertiesFromThePropsArgumentAndListsThemAsJson)
     view->Destroy();
 }
 
+// The plural member reads each value as the singular one does: a text that
+// only begins as a number or a truth value is refused with the reason, and
+// a refusal writes none of the values given with it.
+TEST_F(UiMembers, SetPropertiesRefusesTheTextsSetPropertyRefusesAndWritesNothing) {
+    auto* view = new LevelView(frame.frame);
+    const AutomationValue target = named("levelView");
+    struct Case {
+        const char* name;
+        const char* given;
+    } refused[] = {{"level", "12abc"}, {"level", "7x"}, {"lit", "1abc"}, {"lit", "0x"}, {"level", "1e+"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.given);
+        const Answer plural = method(application, "SetProperties",
+                                     {target, options({{"level", i4(5)}, {c.name, text(c.given)}})});
+        EXPECT_EQ(plural.member(), hresult::E_INVALIDARG);
+        EXPECT_NE(plural.description.utf8_string().find(std::string("\"") + c.given + "\" is not a number"),
+                  std::string::npos)
+            << plural.description.utf8_string();
+        EXPECT_EQ(view->level, 1) << "nothing is written";
+        EXPECT_FALSE(view->lit);
+        EXPECT_EQ(method(application, "SetProperty", {target, text(c.name), text(c.given)}).member(),
+                  hresult::E_INVALIDARG)
+            << "the singular member agrees";
+    }
+    // Texts that are a number or a truth value all through are taken.
+    EXPECT_EQ(method(application, "SetProperties", {target, options({{"level", text("12")}, {"lit", text("1")}})}).hr,
+              hresult::S_OK);
+    EXPECT_EQ(view->level, 12);
+    EXPECT_TRUE(view->lit);
+    view->Destroy();
+}
+
 // SetProperty sets a view's own property first, then the window-level
 // names: expanding is for tree grids (others answer S_OK unchanged), the
 // status settings are the user's, and a name nothing knows is refused.

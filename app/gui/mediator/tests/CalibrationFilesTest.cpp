@@ -270,9 +270,10 @@ TEST_F(CalibrationFiles, SaveNewVersionAndDiscardAnsweredByClicks) {
 // answer that needs a file name opens no chooser, as nobody is there to
 // choose; the question fails with the reason, and the calibration stays
 // open and modified. In a run started for automation not even a question
-// the client asks to be put is shown, and outside a call the automation's
-// default drops the changes. A user who answers the question with a click
-// is there to choose the file.
+// the client asks to be put is shown; outside a call the question is
+// cancelled and the changes kept, save for the close that ends the run,
+// which drops them. A user who answers the question with a click is there
+// to choose the file.
 TEST_F(CalibrationFiles, AnAutomationCallsSaveThatNeedsAFileNameFailsWithTheReasonAndKeepsTheChanges) {
     int shown = 0;
     const auto countPrompts = [&] {
@@ -289,11 +290,10 @@ TEST_F(CalibrationFiles, AnAutomationCallsSaveThatNeedsAFileNameFailsWithTheReas
         PromptDriver driver(countPrompts());
         {
             vorn::AutomationCallScope automation;
-            mediator->setAutomationFileOptions(0);
+            vorn::automationFileOptions() = 0;
             EXPECT_FALSE(mediator->checkAndPromptSave(false));
             EXPECT_TRUE(vorn::lastAutomationError().Contains("needs a file name")) << vorn::lastAutomationError();
         }
-        mediator->setAutomationFileOptions(0);
         EXPECT_TRUE(requests.empty()) << "no file chooser opens";
         EXPECT_EQ(shown, 0);
         EXPECT_TRUE(mediator->isModified());
@@ -306,19 +306,29 @@ TEST_F(CalibrationFiles, AnAutomationCallsSaveThatNeedsAFileNameFailsWithTheReas
     {
         PromptDriver driver(countPrompts());
         vorn::AutomationCallScope automation;
-        mediator->setAutomationFileOptions(8);
+        vorn::automationFileOptions() = 8;
         EXPECT_FALSE(mediator->checkAndPromptSave(false));
         EXPECT_TRUE(vorn::lastAutomationError().Contains("Save Calibration?")) << vorn::lastAutomationError();
     }
+    vorn::automationFileOptions() = 0;
     EXPECT_EQ(shown, 0) << "nobody is there to answer";
     EXPECT_TRUE(requests.empty());
     EXPECT_TRUE(mediator->isModified());
-    // Outside any call (the run ends as its last client lets go) the
-    // automation's default holds: what is not saved is dropped, and the run
+    // Outside any call (a script's connect, say) the question has no options
+    // to answer from, even where the last call's would discard: it is
+    // cancelled, and the changes stay.
+    for (const uint32_t left : {0u, 4u}) {
+        vorn::automationFileOptions() = left;
+        PromptDriver driver(countPrompts());
+        EXPECT_FALSE(mediator->checkAndPromptSave(false)) << left;
+        EXPECT_TRUE(mediator->isModified()) << left;
+    }
+    vorn::automationFileOptions() = 0;
+    // The close that ends the run drops what is not saved, so that the run
     // can end.
     {
         PromptDriver driver(countPrompts());
-        EXPECT_TRUE(mediator->checkAndPromptSave(false));
+        EXPECT_TRUE(mediator->checkAndPromptSaveAsTheRunEnds());
     }
     vorn::setAutomatedRun(false);
     EXPECT_EQ(shown, 0);
@@ -332,10 +342,10 @@ TEST_F(CalibrationFiles, AnAutomationCallsSaveThatNeedsAFileNameFailsWithTheReas
         addClick<gw::TaskDialog>(steps, wxID_YES);
         PromptDriver driver(steps);
         vorn::AutomationCallScope automation;
-        mediator->setAutomationFileOptions(8);
+        vorn::automationFileOptions() = 8;
         EXPECT_TRUE(mediator->checkAndPromptSave(false));
     }
-    mediator->setAutomationFileOptions(0);
+    vorn::automationFileOptions() = 0;
     EXPECT_EQ(requests.size(), 1u) << "the user who chose Save As... chooses the file";
     EXPECT_TRUE(vorn::fileExists(chosen));
     EXPECT_FALSE(mediator->isModified());
