@@ -21,6 +21,8 @@
 
 #include <wx/filename.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -119,6 +121,21 @@ int orangePixels(wxWindow* window, const char* screenshot) {
     return count;
 }
 
+// The orange pixels of the list once the screen shows what shows waits
+// for, read at most every 50 ms (faster reads starve the toolkit's redraw);
+// the last count when it never does.
+int orangePixelsOnce(wxWindow* window, const char* screenshot, const std::function<bool(int)>& shows) {
+    int count = -1;
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    runLoopUntil([&] {
+        if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(50)) return false;
+        last = std::chrono::steady_clock::now();
+        count = orangePixels(window, screenshot);
+        return count >= 0 && shows(count);
+    });
+    return count;
+}
+
 TEST(ComboBoxView, WithNoEntryChosenTheNoMatchTextShowsInOrange) {
     ComboFixture f;
     ComboBoxView* view = f.make();
@@ -127,17 +144,15 @@ TEST(ComboBoxView, WithNoEntryChosenTheNoMatchTextShowsInOrange) {
     EXPECT_EQ(view->noMatchText(), String(L"(no match)"));
     EXPECT_EQ(String(view->comboBox()->GetValue()), String(L"(no match)"));
     ASSERT_TRUE(runLoopUntil([&] { return view->comboBox()->IsShownOnScreen(); }));
-    ASSERT_TRUE(queueRan(view));
-    wxYield();
-    EXPECT_GT(orangePixels(view->comboBox(), "combo-box-no-match.png"), 8) << "the text is drawn in orange";
+    EXPECT_GT(orangePixelsOnce(view->comboBox(), "combo-box-no-match.png", [](int n) { return n > 8; }), 8)
+        << "the text is drawn in orange";
 
     ScriptedView s(view, nativeOf(view), "combo");
     s.text("combo.items = [{text: 'Low'}, {text: 'High'}]; combo.index = 1;");
     EXPECT_EQ(String(view->comboBox()->GetValue()), String(L"High"));
     view->comboBox()->Refresh();
-    ASSERT_TRUE(queueRan(view));
-    wxYield();
-    EXPECT_EQ(orangePixels(view->comboBox(), "combo-box-matched.png"), 0) << "a chosen entry in the theme's text colour";
+    EXPECT_EQ(orangePixelsOnce(view->comboBox(), "combo-box-matched.png", [](int n) { return n == 0; }), 0)
+        << "a chosen entry in the theme's text colour";
 }
 
 TEST(ComboBoxView, TheCustomizeButtonRunsItsWizardOnlyWhenOneIsSet) {
