@@ -204,15 +204,17 @@ void MediaView::onPlayerState() {
         return;
     }
     // The player first stops what it held before, then starts reading the
-    // new file: only a stop after that start ends the new file.
-    if (m_media->GetState() != wxMEDIASTATE_STOPPED) {
-        m_pendingStarted = true;
-        return;
-    }
+    // new file: a stop after that start ends the new file.
+    const bool stopped = m_media->GetState() == wxMEDIASTATE_STOPPED;
+    const bool gaveUp = stopped && m_pendingStarted;
+    if (!stopped) m_pendingStarted = true;
     // A file the player gives up on at once may go back to stopped between
-    // two looks, so that its start is never seen: a file that still has no
-    // length a while after its load is one the player cannot play either.
-    if (!m_pendingStarted && std::chrono::steady_clock::now() - m_pendingSince < std::chrono::seconds(5)) return;
+    // two looks, so that its start is never seen; and the player's last
+    // word on a file it gave up on can be a state other than stopped. So a
+    // file that still has no length a while after its load is one the
+    // player cannot play either; one it was seen reading gets longer.
+    const auto limit = m_pendingStarted ? std::chrono::seconds(15) : std::chrono::seconds(5);
+    if (!gaveUp && std::chrono::steady_clock::now() - m_pendingSince < limit) return;
     const String path = m_pending;
     m_pending.clear();
     m_readCheck.Stop();

@@ -24,7 +24,8 @@ public:
     // on success; a failure says "Failed to load media "path"" and keeps
     // the source. An empty path only empties the source. The player reads
     // the file after the call: a file it cannot play (no media, or one it
-    // has no decoder for) is said and the source put back when it gives up.
+    // has no decoder for) is said and the source put back when it gives up
+    // or has still not read it a few seconds after the load.
     bool loadMedia(const String& path);
     // Whether the last file handed to the player is still being read.
     bool loading() const { return !m_pending.empty(); }
