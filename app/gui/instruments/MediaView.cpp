@@ -145,6 +145,7 @@ MediaView::MediaView(wxWindow* parent) : AppViewPanel(parent, wxString("MediaVie
         });
         m_media->Bind(wxEVT_MEDIA_STOP, [this](wxMediaEvent& event) {
             event.Skip();
+            m_pendingHeld = false;
             onPlayerState();
         });
         m_readCheck.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { onPlayerState(); });
@@ -178,6 +179,7 @@ bool MediaView::loadMedia(const String& path) {
         m_pending = path;
         m_previous = before;
         m_pendingStarted = false;
+        m_pendingHeld = m_media->Length() > 0;
         m_pendingSince = std::chrono::steady_clock::now();
         if (m_media->Load(wxString(path))) {
             m_source = path;
@@ -198,7 +200,10 @@ void MediaView::onPlayerState() {
         m_readCheck.Stop();
         return;
     }
-    if (m_media->Length() > 0) {
+    // The length the player tells is that of the file it held before until
+    // it has let go of that file.
+    if (m_pendingHeld && m_media->Length() == 0) m_pendingHeld = false;
+    if (!m_pendingHeld && m_media->Length() > 0) {
         m_pending.clear();  // read: it plays
         m_readCheck.Stop();
         return;

@@ -56,6 +56,8 @@ private:
     // The file the player is reading and the source before it.
     String m_pending, m_previous;
     bool m_pendingStarted = false;
+    // The player still held a file when this one was handed to it.
+    bool m_pendingHeld = false;
     std::chrono::steady_clock::time_point m_pendingSince;
     // The player tells no event once it knows a file's length: it is
     // looked at while a file is being read.
