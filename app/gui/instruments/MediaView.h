@@ -56,8 +56,9 @@ private:
     // The file the player is reading and the source before it.
     String m_pending, m_previous;
     bool m_pendingStarted = false;
-    // The player still held a file when this one was handed to it.
-    bool m_pendingHeld = false;
+    // The player still held a file when this one was handed to it; its
+    // length is still that file's; it has told that file's stop.
+    bool m_pendingHeldBefore = false, m_pendingHeld = false, m_pendingReleased = false;
     std::chrono::steady_clock::time_point m_pendingSince;
     // The player tells no event once it knows a file's length: it is
     // looked at while a file is being read.

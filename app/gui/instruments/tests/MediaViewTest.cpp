@@ -391,7 +391,9 @@ TEST(MediaView, AFileThePlayerCannotPlayIsReportedAndTheSourceKept) {
         ASSERT_TRUE(pickFromMenu(view, "Open Media"));
         ASSERT_TRUE(testing_support::runLoopUntil([&] { return !shown.empty() && !view->loading(); },
                                                   std::chrono::seconds(30)))
-            << "the player never gave up on the file";
+            << "the player never gave up on the file: loading " << view->loading() << ", boxes " << shown.size()
+            << ", source " << view->source().ToStdString() << ", state " << int(media->GetState()) << ", length "
+            << media->Length();
     }
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(showsWrapped(wxString(shown.front()), wxString(String("Failed to load media \"") + chosen + String("\""))))
