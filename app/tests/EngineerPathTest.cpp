@@ -89,6 +89,7 @@
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -102,6 +103,7 @@
 
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -1080,7 +1082,21 @@ void controller(AppMainFrame* frame, Page& page) {
                                     [] { return std::string("Add opens the object picker"); }))
         return;
     picker->selectObject(page.scalar);
-    if (wxWindow* ok = picker->okButton()) clickCentre(ok);
+    if (wxWindow* ok = picker->okButton()) {
+        // A raise is a request: the click waits until the server stacks the
+        // picker on top where its OK is drawn now, and the pointer is there.
+        picker->Raise();
+        wxPoint at;
+        runLoopUntil([&] {
+            const wxRect r = ok->GetScreenRect();
+            at = r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+            return vorn::testing_support::topWindowRectAt(at).Contains(picker->GetScreenRect());
+        }, 10s);
+        wxUIActionSimulator input;
+        input.MouseMove(at);
+        runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);
+        input.MouseClick();
+    }
     vorn::LinkToControllerDialog* link = nullptr;
     if (!program_runs::expectWithin(20s, [&] { return (link = program_runs::openDialog<vorn::LinkToControllerDialog>()) &&
                                                       link->IsShownOnScreen(); },

@@ -635,6 +635,20 @@ void MapCanvasAgg::onMouse(wxMouseEvent& event) {
         m_settings.percentChangeActive = true;
         markDirty();
     } else if (!rightRelease) {
+        // A turn or a pan ends where the button goes up: a busy server may
+        // coalesce or drop the motions before the release.
+        if (event.LeftUp() && (x != m_lastX || y != m_lastY)) {
+            if (m_dragMode == 1) {
+                rotateBy(x - m_rotateX, y - m_rotateY);
+                m_rotateX = x;
+                m_rotateY = y;
+                changed = true;
+            } else if (m_dragMode == 2) {
+                m_settings.translation[0] += float(x - m_lastX) * 0.05f;
+                m_settings.translation[1] -= float(y - m_lastY) * 0.05f;
+                changed = true;
+            }
+        }
         const bool selectKey = m_settings.rotateMode ? ctrl : !ctrl;
         const bool anyDown = event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown() ||
                              event.Aux1IsDown() || event.Aux2IsDown();

@@ -145,6 +145,20 @@ MediaView::MediaView(wxWindow* parent) : AppViewPanel(parent, wxString("MediaVie
         });
         m_media->Bind(wxEVT_MEDIA_STOP, [this](wxMediaEvent& event) {
             event.Skip();
+            // The first stop after a load is that of the file held before:
+            // what the player was seen doing until then was that file.
+            if (m_pendingHeldBefore && !m_pendingReleased) {
+                m_pendingReleased = true;
+                m_pendingStarted = false;
+            }
+            onPlayerState();
+        });
+        // The player tells its stop of the file it held before ahead of
+        // forgetting that file's length: only a file read after that stop
+        // has a length of its own.
+        m_media->Bind(wxEVT_MEDIA_LOADED, [this](wxMediaEvent& event) {
+            event.Skip();
+            if (m_pendingReleased) m_pendingHeld = false;
             onPlayerState();
         });
         m_readCheck.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { onPlayerState(); });
@@ -178,6 +192,8 @@ bool MediaView::loadMedia(const String& path) {
         m_pending = path;
         m_previous = before;
         m_pendingStarted = false;
+        m_pendingHeldBefore = m_pendingHeld = m_media->Length() > 0;
+        m_pendingReleased = false;
         m_pendingSince = std::chrono::steady_clock::now();
         if (m_media->Load(wxString(path))) {
             m_source = path;
@@ -198,21 +214,26 @@ void MediaView::onPlayerState() {
         m_readCheck.Stop();
         return;
     }
-    if (m_media->Length() > 0) {
+    // The length the player tells is that of the file it held before until
+    // it has let go of that file.
+    if (m_pendingHeld && m_media->Length() == 0) m_pendingHeld = false;
+    if (!m_pendingHeld && m_media->Length() > 0) {
         m_pending.clear();  // read: it plays
         m_readCheck.Stop();
         return;
     }
     // The player first stops what it held before, then starts reading the
-    // new file: only a stop after that start ends the new file.
-    if (m_media->GetState() != wxMEDIASTATE_STOPPED) {
-        m_pendingStarted = true;
-        return;
-    }
+    // new file: a stop after that start ends the new file.
+    const bool stopped = m_media->GetState() == wxMEDIASTATE_STOPPED;
+    const bool gaveUp = stopped && m_pendingStarted;
+    if (!stopped && (!m_pendingHeldBefore || m_pendingReleased)) m_pendingStarted = true;
     // A file the player gives up on at once may go back to stopped between
-    // two looks, so that its start is never seen: a file that still has no
-    // length a while after its load is one the player cannot play either.
-    if (!m_pendingStarted && std::chrono::steady_clock::now() - m_pendingSince < std::chrono::seconds(5)) return;
+    // two looks, so that its start is never seen; and the player's last
+    // word on a file it gave up on can be a state other than stopped. So a
+    // file that still has no length a while after its load is one the
+    // player cannot play either; one it was seen reading gets longer.
+    const auto limit = m_pendingStarted ? std::chrono::seconds(15) : std::chrono::seconds(5);
+    if (!gaveUp && std::chrono::steady_clock::now() - m_pendingSince < limit) return;
     const String path = m_pending;
     m_pending.clear();
     m_readCheck.Stop();

@@ -24,7 +24,8 @@ public:
     // on success; a failure says "Failed to load media "path"" and keeps
     // the source. An empty path only empties the source. The player reads
     // the file after the call: a file it cannot play (no media, or one it
-    // has no decoder for) is said and the source put back when it gives up.
+    // has no decoder for) is said and the source put back when it gives up
+    // or has still not read it a few seconds after the load.
     bool loadMedia(const String& path);
     // Whether the last file handed to the player is still being read.
     bool loading() const { return !m_pending.empty(); }
@@ -55,6 +56,9 @@ private:
     // The file the player is reading and the source before it.
     String m_pending, m_previous;
     bool m_pendingStarted = false;
+    // The player still held a file when this one was handed to it; its
+    // length is still that file's; it has told that file's stop.
+    bool m_pendingHeldBefore = false, m_pendingHeld = false, m_pendingReleased = false;
     std::chrono::steady_clock::time_point m_pendingSince;
     // The player tells no event once it knows a file's length: it is
     // looked at while a file is being read.

@@ -21,6 +21,8 @@
 
 #include <wx/filename.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -127,6 +129,21 @@ ComboPixels comboPixels(wxWindow* window, const char* screenshot) {
     return counts;
 }
 
+// What the box shows once the screen shows what shows waits for, read at
+// most every 50 ms (faster reads starve the toolkit's redraw); the last
+// reading when it never does.
+ComboPixels comboPixelsOnce(wxWindow* window, const char* screenshot, const std::function<bool(const ComboPixels&)>& shows) {
+    ComboPixels shown;
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    runLoopUntil([&] {
+        if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds(50)) return false;
+        last = std::chrono::steady_clock::now();
+        shown = comboPixels(window, screenshot);
+        return shown.orange >= 0 && shows(shown);
+    });
+    return shown;
+}
+
 TEST(ComboBoxView, WithNoEntryChosenTheNoMatchTextShowsInOrange) {
     ComboFixture f;
     ComboBoxView* view = f.make();
@@ -138,11 +155,9 @@ TEST(ComboBoxView, WithNoEntryChosenTheNoMatchTextShowsInOrange) {
     ASSERT_TRUE(queueRan(view));
     // The server draws the text some time after the change: what the screen
     // shows is waited for.
-    ComboPixels shown;
-    EXPECT_TRUE(runLoopUntil([&] {
-        shown = comboPixels(view->comboBox(), "combo-box-no-match.png");
-        return shown.orange > 8;
-    })) << "the text is drawn in orange: " << shown.orange << " orange pixels";
+    ComboPixels shown = comboPixelsOnce(view->comboBox(), "combo-box-no-match.png",
+                                        [](const ComboPixels& p) { return p.orange > 8; });
+    EXPECT_GT(shown.orange, 8) << "the text is drawn in orange";
 
     ScriptedView s(view, nativeOf(view), "combo");
     s.text("combo.items = [{text: 'Low'}, {text: 'High'}]; combo.index = 1;");
@@ -151,10 +166,10 @@ TEST(ComboBoxView, WithNoEntryChosenTheNoMatchTextShowsInOrange) {
     ASSERT_TRUE(queueRan(view));
     // Drawn text, none of it orange: a field not drawn yet holds no orange
     // either.
-    EXPECT_TRUE(runLoopUntil([&] {
-        shown = comboPixels(view->comboBox(), "combo-box-matched.png");
-        return shown.orange == 0 && shown.ink > 8;
-    })) << "a chosen entry in the theme's text colour: " << shown.orange << " orange pixels, " << shown.ink
+    shown = comboPixelsOnce(view->comboBox(), "combo-box-matched.png",
+                            [](const ComboPixels& p) { return p.orange == 0 && p.ink > 8; });
+    EXPECT_TRUE(shown.orange == 0 && shown.ink > 8)
+        << "a chosen entry in the theme's text colour: " << shown.orange << " orange pixels, " << shown.ink
         << " of ink";
 }
 

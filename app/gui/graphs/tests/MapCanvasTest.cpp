@@ -15,8 +15,11 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using graphs_gui_test::GraphWindowsWorld;
 using vorn::ColourRgba;
@@ -316,6 +319,52 @@ TEST(MapCanvas, AltDragPansTheCameraAndReleasingAltClearsTheHoverSite) {
     EXPECT_FALSE(w.settings.selection.pointer().isInvalid());
     input.KeyUp(WXK_ALT);
     EXPECT_TRUE(runLoopUntil([&] { return w.settings.selection.pointer().isInvalid(); }));
+}
+
+// A busy server coalesces or drops a drag's motions: a turn (Ctrl) and a
+// pan (Alt) end where the button goes up whichever motions arrived.
+TEST(MapCanvas, ATurnOrAPanEndsWhereTheButtonGoesUpWhicheverMotionsArrived) {
+    CanvasWorld w;
+    ASSERT_TRUE(w.painted());
+    auto send = [&](wxEventType type, wxPoint at, bool ctrl, bool alt) {
+        wxMouseEvent event(type);
+        event.SetEventObject(w.canvas);
+        event.SetId(w.canvas->GetId());
+        event.m_x = at.x;
+        event.m_y = at.y;
+        event.m_controlDown = ctrl;
+        event.m_altDown = alt;
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        w.canvas->GetEventHandler()->ProcessEvent(event);
+    };
+    const wxPoint from(200, 200), to(240, 180);
+    const std::vector<std::vector<wxPoint>> arrived{
+        {{210, 195}, {220, 190}, {230, 185}, to}, {{210, 195}, {220, 190}, {230, 185}}, {{220, 190}}, {}};
+    for (const bool pan : {false, true}) {
+        // The turn keeps to one axis, so that its steps add up exactly.
+        const wxPoint end = pan ? to : wxPoint(to.x, from.y);
+        std::vector<std::array<float, 9>> rotations;
+        for (const auto& motions : arrived) {
+            w.settings.resetView();
+            const std::array<float, 3> start = w.settings.translation;
+            const std::array<float, 9> turnedFrom = w.settings.rotation;
+            send(wxEVT_LEFT_DOWN, from, !pan, pan);
+            for (const wxPoint& p : motions) send(wxEVT_MOTION, pan ? p : wxPoint(p.x, from.y), !pan, pan);
+            send(wxEVT_LEFT_UP, end, !pan, pan);
+            const std::string label = (pan ? "pan, " : "turn, ") + std::to_string(motions.size()) + " motions";
+            if (pan) {
+                EXPECT_NEAR(w.settings.translation[0], start[0] + 40 * 0.05f, 1e-4) << label;
+                EXPECT_NEAR(w.settings.translation[1], start[1] + 20 * 0.05f, 1e-4) << label;
+            } else {
+                EXPECT_NE(w.settings.rotation, turnedFrom) << label;
+                EXPECT_EQ(w.settings.translation, start) << label;
+                rotations.push_back(w.settings.rotation);
+            }
+        }
+        for (size_t i = 1; i < rotations.size(); ++i)
+            for (size_t k = 0; k < 9; ++k)
+                EXPECT_NEAR(rotations[i][k], rotations[0][k], 1e-5) << "turn, " << arrived[i].size() << " motions";
+    }
 }
 
 TEST(MapCanvas, AnUnchangedCanvasLetsGoOfTheTimerAndTheNextChangeBringsItBack) {

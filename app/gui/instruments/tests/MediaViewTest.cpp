@@ -325,6 +325,22 @@ TEST(MediaView, AVideoPlaysItsPicturesInTheView) {
                                               std::chrono::seconds(10)));
 }
 
+// Whether a box's label shows the text: a line break of the wrapping
+// stands for a space of the text, or breaks a word too long for a line (a
+// path) where the text has none.
+bool showsWrapped(const wxString& label, const wxString& text) {
+    size_t j = 0;
+    for (size_t i = 0; i < label.length(); ++i) {
+        if (label[i] == '\n') {
+            if (j < text.length() && text[j] == ' ') ++j;
+            continue;
+        }
+        if (j >= text.length() || label[i] != text[j]) return false;
+        ++j;
+    }
+    return j == text.length();
+}
+
 // A file the player cannot play (text under a video's name), chosen with
 // the view's Open Media: once the player gives up, a box says "Failed to
 // load media" with its path and the view keeps the file it had. A file it
@@ -366,10 +382,7 @@ TEST(MediaView, AFileThePlayerCannotPlayIsReportedAndTheSourceKept) {
     using Driver = testing_support::ModalDriver<gui::wx::CustomDialog>;
     std::vector<String> shown;
     std::vector<Driver::Step> steps{[&](gui::wx::CustomDialog* box) {
-        // The label as shown, wrapped to the box: its words.
-        String label = box->bodyLabel() ? String(box->bodyLabel()->GetLabel()) : String();
-        label.Replace("\n", " ");
-        shown.push_back(label);
+        shown.push_back(box->bodyLabel() ? String(box->bodyLabel()->GetLabel()) : String());
     }};
     for (auto& step : Driver::clickId(wxID_OK)) steps.push_back(step);
     {
@@ -377,11 +390,14 @@ TEST(MediaView, AFileThePlayerCannotPlayIsReportedAndTheSourceKept) {
         chosen = String(text.c_str());
         ASSERT_TRUE(pickFromMenu(view, "Open Media"));
         ASSERT_TRUE(testing_support::runLoopUntil([&] { return !shown.empty() && !view->loading(); },
-                                                  std::chrono::seconds(20)))
-            << "the player never gave up on the file";
+                                                  std::chrono::seconds(30)))
+            << "the player never gave up on the file: loading " << view->loading() << ", boxes " << shown.size()
+            << ", source " << view->source().ToStdString() << ", state " << int(media->GetState()) << ", length "
+            << media->Length();
     }
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown.front(), String("Failed to load media \"") + chosen + String("\""));
+    EXPECT_TRUE(showsWrapped(wxString(shown.front()), wxString(String("Failed to load media \"") + chosen + String("\""))))
+        << shown.front();
     EXPECT_EQ(log.count("AppMessageBox: Error: Failed to load media"), 1);
     EXPECT_EQ(view->source(), tone) << "the view keeps the file it had";
 

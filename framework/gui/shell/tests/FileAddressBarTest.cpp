@@ -254,10 +254,15 @@ TEST(FileAddressBar, HitPartsAndCrumbLayout) {
     const FileAddressBarCrumb& c = crumbs.back();
     EXPECT_EQ(c.label, String("delta"));
     ASSERT_TRUE(c.visible);
-    const struct {
+    // The crumbs end before the drop button; how far short depends on the
+    // temporary folder's path, whose crumbs may fill the bar.
+    const int end = c.x + c.segmentWidth;
+    EXPECT_LE(end, w - 15) << "the last crumb clear of the drop button";
+    struct Case {
         int x;
         FileAddressBarHit hit;
-    } cases[] = {
+    };
+    std::vector<Case> cases{
         {0, {FileAddressBarIcon, -1}},
         {17, {FileAddressBarIcon, -1}},
         {18, {FileAddressBarNone, -1}},
@@ -267,10 +272,13 @@ TEST(FileAddressBar, HitPartsAndCrumbLayout) {
         {c.x + c.textWidth + 7, {FileAddressBarCrumbText, last}},
         {c.x + c.textWidth + 8, {FileAddressBarCrumbArrow, last}},
         {c.x + c.textWidth + 19, {FileAddressBarCrumbArrow, last}},
-        {w - 16, {FileAddressBarNone, -1}},
         {w - 15, {FileAddressBarDropButton, -1}},
         {w - 1, {FileAddressBarDropButton, -1}},
     };
+    if (end < w - 15) {
+        cases.push_back({end, {FileAddressBarNone, -1}});
+        cases.push_back({w - 16, {FileAddressBarNone, -1}});
+    }
     for (const auto& k : cases) {
         const FileAddressBarHit hit = f.bar->hitTest(wxPoint(k.x, 3));
         EXPECT_EQ(hit.part, k.hit.part) << "x " << k.x;
