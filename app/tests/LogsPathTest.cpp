@@ -1294,9 +1294,9 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
                 "the log map's grid shows"))
         return;
 
-    // "Import Log..." opens the builder, whose "Select Log..." takes the PC log.
+    // "Import Log" opens the builder, whose "Select Log..." takes the PC log.
     FileAnswers::instance().paths.push_back(logged.path);
-    if (!expect(program_runs::chooseInContextMenu(trimGrid, {"Import Log..."}), "the log map grid's menu has \"Import Log...\""))
+    if (!expect(program_runs::chooseInContextMenu(trimGrid, {"Import Log"}), "the log map grid's menu has \"Import Log\""))
         return;
     vorn::LogMapBuilderDialog* builder = nullptr;
     if (!expect(runLoopUntil([&] { return (builder = shownDialog<vorn::LogMapBuilderDialog>()) != nullptr; }, 20s),
@@ -1423,7 +1423,7 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
            "the cells read Lambda where the log's RPM and Load went: " + std::to_string(readings.size()) + " cells," +
                (outside.empty() ? std::string(" none elsewhere") : " outside:" + outside));
 
-    // "Apply Corrections..." over the whole log map writes into the base map.
+    // "Apply Correction(s)" over the whole log map writes into the base map.
     expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
     MapGridPanel* baseGrid = nullptr;
     expect(runLoopUntil([&] {
@@ -1432,7 +1432,7 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
            }, 20s),
            "the base map's grid shows");
     expect(program_runs::chooseInContextMenu(trimGrid, {"Select", "Select All"}), "the log map grid's menu has Select > \"Select All\"");
-    if (!expect(program_runs::chooseInContextMenu(trimGrid, {"Apply Corrections..."}), "the log map grid's menu has \"Apply Corrections...\""))
+    if (!expect(program_runs::chooseInContextMenu(trimGrid, {"Apply Correction(s)"}), "the log map grid's menu has \"Apply Correction(s)\""))
         return;
     ApplyCorrectionsDialog* corrections = nullptr;
     if (!expect(runLoopUntil([&] { return (corrections = shownDialog<ApplyCorrectionsDialog>()) != nullptr; }, 20s),

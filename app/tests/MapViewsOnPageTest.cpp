@@ -316,11 +316,11 @@ private:
             view->addContextMenuItems(menu, vorn::MenuStyleOwn, nullptr);
             wxMenuItem* entry = nullptr;
             for (wxMenuItem* item : menu.GetMenuItems())
-                if (program_runs::plain(item->GetItemLabelText()) == "Import Log...") entry = item;
-            if (!expect(entry && entry->IsEnabled(), "the grid's context menu has Import Log... enabled")) break;
+                if (program_runs::plain(item->GetItemLabelText()) == "Import Log") entry = item;
+            if (!expect(entry && entry->IsEnabled(), "the grid's context menu has Import Log enabled")) break;
             menu.SendEvent(entry->GetId());
             expect(runLoopUntil([&] { return builders().size() == 1; }, 10s),
-                   "Import Log... shows one Log Map Builder (choice " + std::to_string(time) + ")");
+                   "Import Log shows one Log Map Builder (choice " + std::to_string(time) + ")");
         }
         expect(fileDialogs == 1, "the builder's file dialog opened once, with the builder (" +
                                      std::to_string(fileDialogs) + " times)");

@@ -1,4 +1,4 @@
-// "Import Log..." on a map view of a log map, under Xvfb: the entry of the
+// "Import Log" on a map view of a log map, under Xvfb: the entry of the
 // view's context menu opens the view's one Log Map Builder, whose file
 // dialog opens at once, and the builder's axes follow the view's swapped X
 // and Y. The program's own maker is the one installed at start-up.
@@ -125,11 +125,11 @@ protected:
     };
     void build(Menu& menu) { view->addContextMenuItems(menu.popup, MenuStyleOwn, nullptr); }
 
-    // Chooses "Import Log..." in a freshly built context menu.
+    // Chooses "Import Log" in a freshly built context menu.
     void importLog() {
         Menu menu;
         build(menu);
-        wxMenuItem* item = menu.find("Import Log...");
+        wxMenuItem* item = menu.find("Import Log");
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->IsEnabled());
         wxCommandEvent chosen(wxEVT_MENU, item->GetId());
@@ -163,23 +163,23 @@ TEST_F(ImportLogFromViewTest, TheEntryIsOfferedForLogMapsAndOnlyWithABuilderInst
     {
         Menu menu;
         build(menu);
-        EXPECT_EQ(menu.find("Import Log..."), nullptr) << "not for a plain map";
+        EXPECT_EQ(menu.find("Import Log"), nullptr) << "not for a plain map";
     }
     show(world.logMap);
     {
         Menu menu;
         build(menu);
-        wxMenuItem* item = menu.find("Import Log...");
+        wxMenuItem* item = menu.find("Import Log");
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->IsEnabled()) << "the program's own builder is installed";
-        EXPECT_NE(menu.find("Apply Corrections..."), nullptr);
+        EXPECT_NE(menu.find("Apply Correction(s)"), nullptr);
     }
     const LogMapBuilderMaker installed = logMapBuilderMaker();
     setLogMapBuilderMaker({});
     {
         Menu menu;
         build(menu);
-        wxMenuItem* item = menu.find("Import Log...");
+        wxMenuItem* item = menu.find("Import Log");
         ASSERT_NE(item, nullptr);
         EXPECT_FALSE(item->IsEnabled()) << "nothing to open it with";
         EXPECT_FALSE(runImportLog(*view));

@@ -213,6 +213,13 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The menu's lines, one a line, for a failure's message.
+std::string listed(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "\n" + line;
+    return text;
+}
+
 std::vector<std::string> keyTexts(const QuickKeyDialog& dialog) {
     std::vector<std::string> texts;
     for (const QuickKeyDialog::Key& key : dialog.keys())
@@ -728,15 +735,15 @@ TEST(TableTools, TheGridMenusOfAMapAndATableListTheirEntriesInOrder) {
     };
     const std::vector<std::string> order{
         "View", "&Quick Keys", "&Edit", "&Assign State", "&Colour", "&Select", "Selection Tools", "&Lock Sites",
-        "&Modify", "&Interpolate", "Interpolate &Rows", "Interpolate Co&lumns", "&View Units", "&Fuel Map Functions",
+        "&Modify", "&Interpolate", "Interpolate Rows", "Interpolate Columns", "&View Units", "&Fuel Map Functions",
         "F&ollow ECU Mode", "&Trails", "Show Ra&w Values"};
     for (std::size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i];
+        EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i] << listed(lines);
     EXPECT_TRUE(contains(lines, "  &Maths Quick Keys\tM"));
     EXPECT_TRUE(contains(lines, "  Chan&ged"));
     EXPECT_TRUE(contains(lines, "  Move Selection Up\tCtrl-Up"));
     EXPECT_TRUE(contains(lines, "  Set Value"));
-    EXPECT_TRUE(contains(lines, "  &Default Units [x]"));
+    EXPECT_TRUE(contains(lines, "  View default [x]"));
     EXPECT_TRUE(contains(lines, "  &Hard Selection")) << "follow off";
     EXPECT_TRUE(contains(lines, "  &Off [x]"));
 
@@ -759,10 +766,10 @@ TEST(TableTools, TheGridMenusOfAMapAndATableListTheirEntriesInOrder) {
     lines = menuOf(table);
     EXPECT_TRUE(contains(lines, "View Graph"));
     EXPECT_TRUE(contains(lines, "&Interpolate"));
-    EXPECT_FALSE(contains(lines, "Interpolate &Rows")) << "a table has one row";
+    EXPECT_FALSE(contains(lines, "Interpolate Rows")) << "a table has one row";
     EXPECT_FALSE(contains(lines, "&View Units")) << "not a fuel map";
     EXPECT_TRUE(contains(lines, "&Default Value"));
-    EXPECT_TRUE(contains(lines, "  &Reset to Default (off)")) << "the table carries no default values";
+    EXPECT_TRUE(contains(lines, "  Reset to &Defaults (off)")) << "the table carries no default values";
 }
 
 namespace {
