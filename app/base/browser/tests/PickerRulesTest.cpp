@@ -14,6 +14,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/Logger.h"
+#include "framework/testsupport/KeptLog.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/services/units/Units.h"
 
@@ -248,17 +249,7 @@ TEST(ItemGridSorting, StepIncrementsReadFromTheItemsAttributes) {
     }
 }
 
-namespace {
-class KeptLog : public vorn::logging::LoggerPolicy {
-public:
-    explicit KeptLog(std::vector<std::string>* lines) : m_lines(lines) {}
-    void write(const std::string& line) override { m_lines->push_back(line); }
-    void flush() override {}
-
-private:
-    std::vector<std::string>* m_lines;
-};
-}  // namespace
+using vorn::testing_support::KeptLog;
 
 // A step read by its start is noted once for the definition's file, naming
 // the text.

@@ -5,6 +5,7 @@
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Logger.h"
+#include "framework/testsupport/KeptLog.h"
 #include "framework/core/NativePath.h"
 
 #include <gtest/gtest.h>
@@ -190,15 +191,7 @@ TEST_F(ControllerConfigFilesTest, LinkNumbersPastTheirRangeAreRefused) {
 }
 
 // The diagnostic log's lines, kept in memory while the test runs.
-class KeptLog : public logging::LoggerPolicy {
-public:
-    explicit KeptLog(std::vector<std::string>* lines) : m_lines(lines) {}
-    void write(const std::string& line) override { m_lines->push_back(line); }
-    void flush() override {}
-
-private:
-    std::vector<std::string>* m_lines;
-};
+using vorn::testing_support::KeptLog;
 
 // A file of another writer with a note after a link's number reads the
 // number at its start, and the diagnostic log says so once for the file,

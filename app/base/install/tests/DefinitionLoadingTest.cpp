@@ -11,6 +11,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Logger.h"
+#include "framework/testsupport/KeptLog.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/ScopedEnvironment.h"
@@ -111,15 +112,7 @@ TEST_F(DefinitionLoadingTest, InstalledDefinitionLoadsThroughTheCacheWithItsName
     EXPECT_FALSE(fs::is_empty(m_folder.path() / "cache"));
 }
 
-class KeptLog : public vorn::logging::LoggerPolicy {
-public:
-    explicit KeptLog(std::vector<std::string>* lines) : m_lines(lines) {}
-    void write(const std::string& line) override { m_lines->push_back(line); }
-    void flush() override {}
-
-private:
-    std::vector<std::string>* m_lines;
-};
+using vorn::testing_support::KeptLog;
 
 // A definition loaded from its installed archive names the installed file
 // in its notes, not the copy the store extracted to read it.

@@ -7,6 +7,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/Logger.h"
+#include "framework/testsupport/KeptLog.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/core/Property.h"
@@ -181,17 +182,7 @@ TEST(TextImageViewProperties, ALabelsAlignmentsByNameNumberAndOnlyOnChange) {
     EXPECT_EQ(label.settings.fontSize, 0.0);
 }
 
-namespace {
-class KeptLog : public vorn::logging::LoggerPolicy {
-public:
-    explicit KeptLog(std::vector<std::string>* lines) : m_lines(lines) {}
-    void write(const std::string& line) override { m_lines->push_back(line); }
-    void flush() override {}
-
-private:
-    std::vector<std::string>* m_lines;
-};
-}  // namespace
+using vorn::testing_support::KeptLog;
 
 // A layout's numbers read by their start, as every number of a document
 // does, noted once for the layout's file; what a person types reads whole.
