@@ -276,6 +276,17 @@ protected:
     }
     std::string socketFolder() const { return fs::path(socketPath()).parent_path().string(); }
 
+    // This process takes the program's environment for as long as
+    // environment lives, so that a client started here starts the program
+    // with it and finds its socket; the program's runtime folder is made.
+    void takeProgramEnvironment(vorn::testing_support::ScopedEnvironment& environment) const {
+        for (const std::string& e : this->environment()) {
+            const std::size_t equals = e.find('=');
+            environment.set(e.substr(0, equals), e.substr(equals + 1));
+        }
+        fs::create_directories(m_home.file("run"));
+    }
+
     std::vector<std::string> environment(bool withDisplay = true) const {
         std::vector<std::string> env;
         for (const std::string& e : VirtualDisplay::environment()) {
@@ -411,11 +422,7 @@ protected:
             settings.saveToFile(vorn::String((config / "Zol" / "Calvix" / "user_settings.xml").wstring()));
         }
 
-        for (const std::string& e : this->environment()) {
-            const std::size_t equals = e.find('=');
-            environment.set(e.substr(0, equals), e.substr(equals + 1));
-        }
-        fs::create_directories(m_home.file("run"));
+        takeProgramEnvironment(environment);
         std::string why;
         if (interactive) {
             interactivePid = start();
@@ -1343,11 +1350,7 @@ TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatW
 TEST_F(ProgramRunTest, ARunThatIsEndingTakesNoNewClientAndTheNextOneStartsAnother) {
     using namespace vorn::automation;
     vorn::testing_support::ScopedEnvironment environment;
-    for (const std::string& e : this->environment()) {
-        const std::size_t equals = e.find('=');
-        environment.set(e.substr(0, equals), e.substr(equals + 1));
-    }
-    fs::create_directories(m_home.file("run"));
+    takeProgramEnvironment(environment);
     const std::string socket = automationSocketPath();
     std::string why;
     auto first = AutomationClient::connectOrStart(socket, CALVIX_EXECUTABLE, 60000, why);
@@ -1393,11 +1396,7 @@ TEST_F(ProgramRunTest, ARunThatIsEndingTakesNoNewClientAndTheNextOneStartsAnothe
 TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
     using namespace vorn::automation;
     vorn::testing_support::ScopedEnvironment environment;
-    for (const std::string& e : this->environment()) {
-        const std::size_t equals = e.find('=');
-        environment.set(e.substr(0, equals), e.substr(equals + 1));
-    }
-    fs::create_directories(m_home.file("run"));
+    takeProgramEnvironment(environment);
     std::string why;
     auto client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
     ASSERT_TRUE(client) << why;
@@ -1417,11 +1416,7 @@ TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
 TEST_F(ProgramRunTest, AStartedProgramServesAtTheSocketTheClientNames) {
     using namespace vorn::automation;
     vorn::testing_support::ScopedEnvironment environment;
-    for (const std::string& e : this->environment()) {
-        const std::size_t equals = e.find('=');
-        environment.set(e.substr(0, equals), e.substr(equals + 1));
-    }
-    fs::create_directories(m_home.file("run"));
+    takeProgramEnvironment(environment);
     // Short whatever TMPDIR is: a path named by the client is served as it
     // is or not at all.
     const TempFolder elsewhere("cvx-sock", "/tmp");
@@ -1537,11 +1532,7 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
 TEST_F(ProgramRunTest, ASimulationPropertyThatIsNoNumberIsRefusedWithItsNameAndText) {
     using namespace vorn::automation;
     vorn::testing_support::ScopedEnvironment environment;
-    for (const std::string& e : this->environment()) {
-        const std::size_t equals = e.find('=');
-        environment.set(e.substr(0, equals), e.substr(equals + 1));
-    }
-    fs::create_directories(m_home.file("run"));
+    takeProgramEnvironment(environment);
     std::string why;
     std::unique_ptr<AutomationClient> client =
         AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
