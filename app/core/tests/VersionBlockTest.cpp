@@ -11,6 +11,7 @@
 #include "framework/services/net/AppUpdate.h"
 #include "framework/services/system/FileVersionInfo.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/KeptLog.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/UpdateServiceFixture.h"
 
@@ -168,16 +169,6 @@ TEST(VersionBlockTest, TheBlockWriterTakesOnlyAWholeNumberOfSecondsAsTheBuildTim
 // after it: only the last is announced.
 class ProgramUpdateCheck : public vorn::testing_support::UpdateServiceFixture {};
 
-class Lines : public vorn::logging::LoggerPolicy {
-public:
-    explicit Lines(std::vector<std::string>& lines) : m_lines(lines) {}
-    void write(const std::string& line) override { m_lines.push_back(line); }
-    void flush() override {}
-
-private:
-    std::vector<std::string>& m_lines;
-};
-
 TEST_F(ProgramUpdateCheck, TheRunningBuildAndOlderOnesAreNotOfferedANewerOneIs) {
     const std::pair<const char*, bool> offers[] = {
         {"4.5.27.6042", false}, {"4.5.27.6041", false}, {"4.5.27.6043", true}, {"4.5.28.0", true}};
@@ -187,7 +178,7 @@ TEST_F(ProgramUpdateCheck, TheRunningBuildAndOlderOnesAreNotOfferedANewerOneIs) 
                                              "</version><installer>" + m_server->url("/files/setup.bin") +
                                              "</installer><sha256>00</sha256><whats_new>maps</whats_new></update>");
         std::vector<std::string> lines;
-        vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<Lines>(lines)));
+        vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<vorn::testing_support::KeptLog>(&lines)));
         {
             const std::unique_ptr<vorn::gui::wx::AppUpdater> updater = App::createUpdater();
             // Connected after the updater's own handler: called once it has
