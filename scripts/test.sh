@@ -341,6 +341,9 @@ run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
 # holds, the properties panel follows it, a Return in a field as shown writes
 # nothing.
 run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing)$" env CALVIX_WINDOW_MANAGER=openbox
+# Number edits on a work page clicked under a manager, at both scales.
+run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox
+run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

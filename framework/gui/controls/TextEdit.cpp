@@ -357,6 +357,16 @@ void TextEdit::onMouse(wxMouseEvent& event) {
     // before the click, with or without a selection.
     if (event.GetEventType() == wxEVT_LEFT_DOWN) {
         m_selectAllAtFocus = false;
+        // A press inside a selection (a caption or Tab may have selected
+        // the text with the focus) readies a drag of the selected text, and
+        // the field then places the caret after the release, over the
+        // selection made below. This click selects the whole text anyway.
+        if (clickSelectsAll()) {
+            long from = 0, to = 0;
+            GetSelection(&from, &to);
+            if (from != to) SetSelection(to, to);
+        }
+        if (pressMissesNativeField() && wxWindow::FindFocus() != this && AcceptsFocus()) SetFocus();
     } else if (event.GetEventType() == wxEVT_LEFT_UP && clickSelectsAll()) {
         m_valueClicked = true;
         // Now, not later: keys typed right after the click may already
@@ -370,6 +380,22 @@ void TextEdit::onMouse(wxMouseEvent& event) {
     }
     event.Skip();
     requestSelectionCheck();
+}
+
+// GTK gives a field the presses on its text area only; a press on the frame
+// and padding drawn around it goes to the parent, which would leave the
+// keyboard where it was although the pointer is on the box.
+bool TextEdit::pressMissesNativeField() {
+    GdkEvent* gdkEvent = gtk_get_current_event();
+    if (!gdkEvent) return false;
+    bool misses = false;
+    if (gdkEvent->type == GDK_BUTTON_PRESS && gdkEvent->button.window) {
+        gpointer owner = nullptr;
+        gdk_window_get_user_data(gdkEvent->button.window, &owner);
+        misses = owner != static_cast<gpointer>(GetConnectWidget());
+    }
+    gdk_event_free(gdkEvent);
+    return misses;
 }
 
 void TextEdit::requestSelectionCheck() { raiseLater(selectionCheckRequested); }

@@ -125,6 +125,9 @@ protected:
     bool m_valueClicked = false;
     bool m_commitTyped = false;
     void selectAllAfterClick();
+    // The press being handled fell beside the native field, which will not
+    // take the keyboard for it.
+    bool pressMissesNativeField();
 };
 
 // Whether the window's own accelerator table, or an ancestor's up to the
