@@ -3,7 +3,8 @@
 // real clicks and keys (over the selected cell, through the grid's value
 // popup, and into the cell's own editor) shows in the grid that took it, in
 // a second grid of the same map and in the number edit, each time it is
-// typed.
+// typed; and number edits on such a page, clicked and typed into however
+// the keyboard came to them.
 #include "app/gui/controls/NumberEditView.h"
 
 #include "app/base/core/ClassRegistries.h"
@@ -34,6 +35,7 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
