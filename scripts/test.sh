@@ -357,6 +357,13 @@ run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_W
 # Number edits clicked as a manager activates their window with the click:
 # it hands the window the keyboard before it passes the click on.
 run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
+# A value typed and taken under a manager: the view shows what the data
+# holds, the properties panel follows it, a Return in a field as shown writes
+# nothing.
+run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing)$" env CALVIX_WINDOW_MANAGER=openbox
+# Number edits on a work page clicked under a manager, at both scales.
+run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox
+run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -62,10 +62,14 @@ double NumberEditView::value() const { return m_editor->value(); }
 void NumberEditView::userEntry(double value) {
     GuardedPtr<gui::wx::Panel> alive(this);
     const double typed = m_editor->value();
-    if (ValueScript* script = valueScript()) script->setValue(jscript::ScriptValue::of(typed));
+    if (ValueScript* script = valueScript()) {
+        GuardedPtr<ValueScript> running(script);
+        script->setValue(jscript::ScriptValue::of(typed));
+        // Whatever the handler did (wrote, clamped, threw, wrote nothing),
+        // the view shows what the data holds now, and has told that change.
+        if (alive && running) running->getValue();
+    }
     if (!alive) return;
-    // The script reads the value back after its write: when the data holds
-    // another, the view shows that one and has told its change already.
     if (m_editor->value() != typed) return;
     emitScriptEvent("change", {Variant(value)});
 }

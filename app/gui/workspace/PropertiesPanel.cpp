@@ -8,6 +8,7 @@
 #include "app/gui/docking/DockedWindowPanel.h"
 #include "app/gui/docking/FloatFrame.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/PropertyForm.h"
 #include "framework/gui/shell/App.h"
 
@@ -16,6 +17,8 @@
 #include <wx/wupdlock.h>
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace vorn {
 
@@ -59,6 +62,49 @@ PropertiesPanel::PropertiesPanel(wxWindow* parent) : AppViewPanel(parent, "Prope
         m_focusConnection =
             app->focusChanged.connect([this](wxWindow*, wxWindow* gained) { onFocusChanged(gained); }, this);
     m_deferredUpdate.connect([this] { updateFromFocus(); }, this);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == this) followValues();
+    });
+}
+
+void PropertiesPanel::followValues() {
+    std::map<const Property*, String> shown;
+    std::vector<GuardedPtr<Property>> changed;
+    wxWindow* focus = wxWindow::FindFocus();
+    for (const auto& group : m_form->groups()) {
+        for (const auto& row : group->rows) {
+            Property* property = row->property.get();
+            if (!property || property->isExpired() || !row->model) continue;
+            String text;
+            try {
+                text = property->valueText();
+            } catch (const std::exception&) {
+                continue;
+            }
+            const auto before = m_shownValues.find(property);
+            // A row built since the last pass shows the value it was built with.
+            if (before == m_shownValues.end() || before->second == text) {
+                shown.emplace(property, text);
+                continue;
+            }
+            // The user's typing stays until it is committed or dropped.
+            auto* typing = dynamic_cast<gui::wx::TextEdit*>(focus);
+            if (typing && typing->isModifiedByUser() && liesInPanel(typing, row->editor.get())) {
+                shown.emplace(property, before->second);
+                continue;
+            }
+            shown.emplace(property, text);
+            changed.emplace_back(property);
+        }
+    }
+    m_shownValues = std::move(shown);
+    // After the walk: what a notice sets off may rebuild the form.
+    GuardedPtr<GuardedObject> alive(this);
+    for (const GuardedPtr<Property>& property : changed) {
+        if (!alive) return;
+        if (Property* p = property.get()) p->notifyChanged();
+    }
 }
 
 PropertiesPanel::~PropertiesPanel() {

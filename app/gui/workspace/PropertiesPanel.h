@@ -14,10 +14,12 @@
 #include "framework/core/Signal.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace vorn {
 
+class Property;
 class PropertyModel;
 
 namespace gui::wx {
@@ -71,6 +73,11 @@ public:
     // or auto-hidden, the panel keeps its size.
     void fitWidth();
 
+    // Shows anew each property whose value changed since the form last
+    // showed it, except in a field the user is typing into. Runs with every
+    // UI-update pass, so the form follows the view however its state moved.
+    void followValues();
+
     // The provider shown; null once it was destroyed.
     IPropertyProvider* currentProvider() const;
     wxWindow* currentWindow() const { return currentProvider() ? m_currentWindow : nullptr; }
@@ -92,6 +99,8 @@ private:
     GuardedPtr<GuardedObject> m_fittedIn;
     int m_fittedWidth = -1;
     Signal<> m_deferredUpdate;
+    // Each row's value as the form last showed it.
+    std::map<const Property*, String> m_shownValues;
     SignalConnection m_focusConnection;
 };
 

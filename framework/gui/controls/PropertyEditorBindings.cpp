@@ -126,7 +126,11 @@ auto valueInto(Property* property) {
 wxWindow* makeText(const PropertyEditorRequest& r) {
     Property* property = r.property;
     auto* edit = new TextEdit(r.parent, r.showValue ? property->valueText() : String(), r.style);
-    edit->committed.connect(textInto(property));
+    // A Return in a field left as shown writes nothing: what it shows may
+    // be older than what the object holds.
+    edit->committed.connect([edit, into = textInto(property)](const String& text) {
+        if (edit->commitIsTyped()) into(text);
+    });
     followProperty(r, edit, [edit](Property& p) { edit->setText(p.valueText()); });
     return edit;
 }
@@ -136,7 +140,9 @@ wxWindow* makeReal(const PropertyEditorRequest& r) {
     auto* edit = new DoubleEdit(r.parent, r.style | wxTE_PROCESS_ENTER, property->valueVariant().toDouble());
     edit->setMaximumDecimals(r.decimals);
     if (r.showValue) edit->setText(property->valueText());
-    edit->numberChanged.connect([into = valueInto(property)](double v) { into(v); });
+    edit->numberChanged.connect([edit, into = valueInto(property)](double v) {
+        if (edit->commitIsTyped()) into(v);
+    });
     followProperty(r, edit, [edit](Property& p) { edit->setText(p.valueText()); });
     return edit;
 }
@@ -197,7 +203,9 @@ wxWindow* makeCombo(const PropertyEditorRequest& r, bool yesNo) {
 wxWindow* makeInteger(const PropertyEditorRequest& r) {
     Property* property = r.property;
     auto* edit = new IntEdit(r.parent, property->valueVariant().toInt64(), r.base, r.style);
-    edit->numberChanged.connect([into = valueInto(property)](int64_t n) { into(n); });
+    edit->numberChanged.connect([edit, into = valueInto(property)](int64_t n) {
+        if (edit->commitIsTyped()) into(n);
+    });
     followProperty(r, edit, [edit](Property& p) { edit->setIntValue(p.valueVariant().toInt64()); });
     return edit;
 }
@@ -224,7 +232,9 @@ wxWindow* makeFolder(const PropertyEditorRequest& r) {
     edit->setDefaultPath(r.startFolder);
     edit->setDialogStyle(r.flags);
     edit->textField()->setText(property->valueText());
-    edit->textField()->committed.connect(textInto(property));
+    edit->textField()->committed.connect([field = edit->textField(), into = textInto(property)](const String& text) {
+        if (field->commitIsTyped()) into(text);
+    });
     new EditorBinding(property, edit, [edit](Property& p) { edit->textField()->setText(p.valueText()); });
     return edit;
 }

@@ -99,6 +99,7 @@ void TextEdit::SetValue(const wxString& value) {
         if (result == live) return;
     }
     m_committedText = result;
+    m_valueClicked = false;
     m_programmaticChange = true;
     wxTextCtrl::SetValue(result);
     // A set that raised no event (the toolkit found nothing to change) must
@@ -170,7 +171,9 @@ void TextEdit::commit() {
     m_lastGoodText = current;
     if (!m_userModified) return;
     m_userModified = false;
+    m_valueClicked = false;
     if (!differs) return;
+    m_commitTyped = true;
     committed(current);
     if (!self.get()) return;
     valueChanged(current);
@@ -178,7 +181,9 @@ void TextEdit::commit() {
 
 void TextEdit::enter() {
     GuardedPtr<TextEdit> self(this);
+    const bool typed = m_userModified;
     m_userModified = false;
+    m_valueClicked = false;
     validate(true);
     const String current = text();
     const bool differs = current != m_committedText;
@@ -187,6 +192,7 @@ void TextEdit::enter() {
     if (!self.get()) return;
     enterPressed(current);
     if (!self.get()) return;
+    m_commitTyped = typed;
     committed(current);
     if (!self.get()) return;
     if (differs) valueChanged(current);
@@ -227,11 +233,6 @@ void TextEdit::moveFocusToParent() {
 
 void TextEdit::onSetFocus(wxFocusEvent& event) {
     event.Skip();
-    // A window manager gives the window (and so its focus widget) the
-    // keyboard before it passes on the click that activated the window; that
-    // click still is the one that brings the keyboard here.
-    const wxWindow* from = event.GetWindow();
-    m_focusCameWithWindow = !from || from == this || wxGetTopLevelParent(const_cast<wxWindow*>(from)) != wxGetTopLevelParent(this);
     if (m_selectAllAtFocus) {
         m_selectAllAtFocus = false;
         selectAllAfterClick();
@@ -249,7 +250,7 @@ void TextEdit::selectAllAfterClick() {
 void TextEdit::onKillFocus(wxFocusEvent& event) {
     event.Skip();
     m_selectAllAtFocus = false;
-    m_focusCameWithWindow = false;
+    m_valueClicked = false;
     GuardedPtr<TextEdit> self(this);
     commit();
     if (self.get()) focusLost();
@@ -305,7 +306,6 @@ void TextEdit::onCharHook(wxKeyEvent& event) {
 }
 
 void TextEdit::onKeyDown(wxKeyEvent& event) {
-    m_focusCameWithWindow = false;
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) {
         event.Skip();
@@ -352,26 +352,50 @@ void TextEdit::onMouse(wxMouseEvent& event) {
         }
         return;
     }
-    const bool cameWithWindow = m_focusCameWithWindow;
-    if (event.ButtonDown()) m_focusCameWithWindow = false;
-    if (m_selectAllOnClickFocus) {
-        if (event.GetEventType() == wxEVT_LEFT_DOWN) {
-            m_clickBringsFocus = wxWindow::FindFocus() != this || cameWithWindow;
-            m_selectAllAtFocus = false;
-        } else if (event.GetEventType() == wxEVT_LEFT_UP && m_clickBringsFocus) {
-            m_clickBringsFocus = false;
-            // Now, not later: keys typed right after the click may already
-            // wait behind the release, and each must replace the selection.
-            // The field's press has placed the caret; its release leaves a
-            // caret where it is. A focus still on its way selects as it comes.
-            if (wxWindow::FindFocus() == this)
-                selectAllAfterClick();
-            else
-                m_selectAllAtFocus = true;
+    // Decided by what the edit shows, not by where the keyboard came from: a
+    // caption, a tree, a window manager or Tab may each have handed it over
+    // before the click, with or without a selection.
+    if (event.GetEventType() == wxEVT_LEFT_DOWN) {
+        m_selectAllAtFocus = false;
+        // A press inside a selection (a caption or Tab may have selected
+        // the text with the focus) readies a drag of the selected text, and
+        // the field then places the caret after the release, over the
+        // selection made below. This click selects the whole text anyway.
+        if (clickSelectsAll()) {
+            long from = 0, to = 0;
+            GetSelection(&from, &to);
+            if (from != to) SetSelection(to, to);
         }
+        if (pressMissesNativeField() && wxWindow::FindFocus() != this && AcceptsFocus()) SetFocus();
+    } else if (event.GetEventType() == wxEVT_LEFT_UP && clickSelectsAll()) {
+        m_valueClicked = true;
+        // Now, not later: keys typed right after the click may already
+        // wait behind the release, and each must replace the selection.
+        // The field's press has placed the caret; its release leaves a
+        // caret where it is. A focus still on its way selects as it comes.
+        if (wxWindow::FindFocus() == this)
+            selectAllAfterClick();
+        else
+            m_selectAllAtFocus = true;
     }
     event.Skip();
     requestSelectionCheck();
+}
+
+// GTK gives a field the presses on its text area only; a press on the frame
+// and padding drawn around it goes to the parent, which would leave the
+// keyboard where it was although the pointer is on the box.
+bool TextEdit::pressMissesNativeField() {
+    GdkEvent* gdkEvent = gtk_get_current_event();
+    if (!gdkEvent) return false;
+    bool misses = false;
+    if (gdkEvent->type == GDK_BUTTON_PRESS && gdkEvent->button.window) {
+        gpointer owner = nullptr;
+        gdk_window_get_user_data(gdkEvent->button.window, &owner);
+        misses = owner != static_cast<gpointer>(GetConnectWidget());
+    }
+    gdk_event_free(gdkEvent);
+    return misses;
 }
 
 void TextEdit::requestSelectionCheck() { raiseLater(selectionCheckRequested); }

@@ -53,10 +53,13 @@ public:
     bool AcceptsFocusFromKeyboard() const override { return m_acceptsFocus && wxTextCtrl::AcceptsFocusFromKeyboard(); }
     bool Enable(bool enable = true) override;
     void setAcceptsFocus(bool on) { m_acceptsFocus = on; }
-    // A click that brings the focus selects the whole text (as the keyboard's
-    // focus does), so that typing replaces the value; a drag still selects
-    // what it covers and later clicks place the caret.
+    // The first click on the text while it shows the edit's value (nothing
+    // typed since it was shown) selects the whole text, so that typing
+    // replaces the value, however the keyboard came here; a drag still
+    // selects what it covers and further clicks place the caret.
     void setSelectAllOnClickFocus(bool on) { m_selectAllOnClickFocus = on; }
+    // Whether the next click on the text selects it whole.
+    bool clickSelectsAll() const { return m_selectAllOnClickFocus && !m_userModified && !m_valueClicked; }
 
     // commit true: repair or revert; false: undo an invalid keystroke.
     void validate(bool commit);
@@ -75,6 +78,9 @@ public:
     void fitBorderlessMargins();
 
     bool isModifiedByUser() const { return m_userModified; }
+    // Whether the commit last told carried a change the user made: false
+    // for a Return in a field left as it was shown.
+    bool commitIsTyped() const { return m_commitTyped; }
     void setModifiedByUser(bool on) { m_userModified = on; }
     const String& committedText() const { return m_committedText; }
     void setCommittedText(const String& text) { m_committedText = text; }
@@ -113,12 +119,15 @@ protected:
     Signal<> scrollToStartRequested;
     int m_margins[4] = {0, 0, 0, 0};
     bool m_selectAllOnClickFocus = false;
-    bool m_clickBringsFocus = false;
     bool m_selectAllAtFocus = false;
-    // The keyboard came back with the window's activation and the user has
-    // not yet pressed a key or a button here.
-    bool m_focusCameWithWindow = false;
+    // A click has selected the value shown; cleared whenever the edit shows
+    // its value anew (set, committed, focus lost).
+    bool m_valueClicked = false;
+    bool m_commitTyped = false;
     void selectAllAfterClick();
+    // The press being handled fell beside the native field, which will not
+    // take the keyboard for it.
+    bool pressMissesNativeField();
 };
 
 // Whether the window's own accelerator table, or an ancestor's up to the

@@ -14,6 +14,7 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -30,10 +31,12 @@ namespace {
 
 using testing_support::runLoopUntil;
 
+// The data starts at 5 and holds what onSetValue writes.
 const wchar_t* const kRecorder =
     L"var set = [];\n"
-    L"function onGetValue() { return 5; }\n"
-    L"function onSetValue(v) { set.push(v); }\n";
+    L"var held = 5;\n"
+    L"function onGetValue() { return held; }\n"
+    L"function onSetValue(v) { set.push(v); held = v; }\n";
 
 struct EditWorld : tables_test::ItemGridWorld {
     testing_support::TestFrame frame{"number edit view", wxSize(300, 120)};
@@ -99,6 +102,58 @@ TEST(NumberEditView, ATypedAndConfirmedValueGoesToOnSetValueAndFiresChange) {
     ASSERT_TRUE(runLoopUntil([&] { return w.heard() == "7"; })) << w.heard();
     EXPECT_EQ(w.setCalls(), "7");
     EXPECT_DOUBLE_EQ(view->value(), 7.0);
+}
+
+// Whatever onSetValue does with a typed value, the view then shows what the
+// data holds and tells that value as its change.
+TEST(NumberEditView, AfterATypedValueTheViewShowsWhatTheDataHolds) {
+    struct Case {
+        const char* what;
+        const wchar_t* script;
+        const char* shown;
+        const char* heard;
+    };
+    const std::vector<Case> cases = {
+        {"a handler that throws", L"var held = 3.5; function onGetValue() { return held; }\n"
+                                  L"function onSetValue(v) { throw new Error('no'); }\n",
+         "3.5", "3.5, 3.5"},
+        {"a handler that writes nothing", L"var held = 3.5; function onGetValue() { return held; }\n"
+                                          L"function onSetValue(v) {}\n",
+         "3.5", "3.5, 3.5"},
+        {"data that clamps", L"var held = 3.5; function onGetValue() { return held; }\n"
+                             L"function onSetValue(v) { held = Math.min(v, 6553.5); }\n",
+         "6553.5", "3.5, 6553.5"},
+        {"data that takes it", L"var held = 3.5; function onGetValue() { return held; }\n"
+                               L"function onSetValue(v) { held = v; }\n",
+         "8.8", "3.5, 8.8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool clamps = std::string(c.what) == "data that clamps";
+        EditWorld w;
+        NumberEditView* view = w.make();
+        ASSERT_NE(view, nullptr);
+        w.listen(view);
+        view->setScript(String(c.script));
+        w.runDeferred();
+        ASSERT_EQ(view->editor()->text(), String(L"3.5"));
+        ASSERT_TRUE(runLoopUntil([&] { return view->editor()->IsShownOnScreen(); }));
+        ASSERT_TRUE(testing_support::focusIntoAndWait(view->editor()));
+        view->editor()->SelectAll();
+        const std::string typed = clamps ? "60000" : "8.8";
+        wxUIActionSimulator keys;
+        keys.Text(typed.c_str());
+        ASSERT_TRUE(runLoopUntil([&] { return view->editor()->text().utf8_string() == typed; }))
+            << view->editor()->text().utf8_string();
+        int enters = 0;
+        view->editor()->enterPressed.connect([&enters](const String&) { ++enters; });
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([&] { return enters == 1; }));
+        w.runDeferred();
+        EXPECT_EQ(view->editor()->text().utf8_string(), c.shown);
+        EXPECT_EQ(w.heard(), c.heard);
+        jscript::takeQueuedScriptErrors();
+    }
 }
 
 TEST(NumberEditView, TheValuePropertyFiresChangeOnlyForANewValue) {

@@ -3,18 +3,21 @@
 // real clicks and keys (over the selected cell, through the grid's value
 // popup, and into the cell's own editor) shows in the grid that took it, in
 // a second grid of the same map and in the number edit, each time it is
-// typed.
+// typed; and number edits on such a page, clicked and typed into however
+// the keyboard came to them.
 #include "app/gui/controls/NumberEditView.h"
 
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/session/Session.h"
 #include "app/base/tables/EcuObjectWatch.h"
+#include "app/gui/docking/DockCaption.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/scripting/EcuScriptClass.h"
 #include "app/gui/tables/GridViews.h"
 #include "app/gui/tables/MetaGrid2.h"
 #include "app/gui/tables/SetValuePopupWindow.h"
+#include "app/gui/workspace/ViewCreation.h"
 #include "app/gui/workspace/WorkPage.h"
 #include "app/testsupport/scripting/ScriptEngineForTests.h"
 #include "app/testsupport/tables/ItemGridWorld.h"
@@ -32,6 +35,7 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -263,6 +267,137 @@ TEST(ScriptReadCellEdit, ANumberEditWhoseWriteIsRefusedShowsWhatTheDataHoldsAndS
                 EXPECT_EQ(e.owner, static_cast<const IScriptable*>(number));
             }
     }
+}
+
+// Two number edits and a map grid on a work page, as "Add Number Edit..."
+// builds the edits, clicked and typed into with the real pointer and keys:
+// whatever had the keyboard before the click on an edit's value (the other
+// edit, a grid cell just filled in, the page's empty part, the edit's own
+// title bar, Tab), the digits typed replace the value, each time.
+TEST(NumberEditOnPage, TheDigitsTypedAfterAClickOnTheValueReplaceItHoweverTheKeyboardCame) {
+    enum Way { FromOtherEdit, FromGridCell, FromPage, FromOwnTitleBar, ByTab };
+    const struct {
+        Way way;
+        const char* what;
+    } ways[] = {{FromOtherEdit, "from the other edit"},
+                {FromGridCell, "from a grid cell filled in"},
+                {FromPage, "from the page's empty part"},
+                {FromOwnTitleBar, "from the edit's own title bar"},
+                {ByTab, "by Tab from the other edit"}};
+    CellEditWorld w;
+    MapGridPanel* map = w.addGrid(wxRect(0, 0, 520, 360));
+    std::vector<NumberEditView*> views;
+    std::vector<DockedViewPtr> docked;
+    for (int i = 0; i < 2; ++i) {
+        AppView* made = nullptr;
+        DockedViewPtr window = createViewOfKind("createNumberEditView", &w.appSession, w.page, &made);
+        auto* view = dynamic_cast<NumberEditView*>(made);
+        ASSERT_TRUE(window && view) << "the page's creator makes number edits";
+        view->setObjectSession(&w.appSession);
+        view->setScript(String(L"var held = 42.5;\n"
+                               L"function onGetValue() { return held; }\n"
+                               L"function onSetValue(v) { held = v; }\n"));
+        w.page->addWindowAt(window.get(), wxRect(560, 20 + 110 * i, 200, 70));
+        views.push_back(view);
+        docked.push_back(window);
+    }
+    w.frame.frame->Layout();
+    MetaGrid2* grid = map->grid();
+    NumberEditView* view = views[0];
+    gui::wx::DoubleEdit* edit = view->editor();
+    gui::wx::DoubleEdit* other = views[1]->editor();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && edit->IsShownOnScreen() && other->IsShownOnScreen(); }));
+    ASSERT_TRUE(runLoopUntil([&] { return view->value() == 42.5 && views[1]->value() == 42.5; })) << view->value();
+    DockCaption* caption = docked[0]->caption();
+    ASSERT_NE(caption, nullptr) << "a docked view has a title bar";
+
+    // The page's empty part: below the edits, right of the grid.
+    const auto emptyPart = [&] {
+        const wxRect page = w.page->GetScreenRect();
+        return wxPoint(page.GetRight() - 40, page.GetBottom() - 40);
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return wxFindWindowAtPoint(emptyPart()) == w.page->dockArea().window(); }))
+        << (wxFindWindowAtPoint(emptyPart()) ? wxFindWindowAtPoint(emptyPart())->GetName() : wxString("nothing"));
+
+    testing_support::PointerFocus focus(w.frame.frame);
+    wxUIActionSimulator sim;
+    const auto clickAt = [&](const wxPoint& at) {
+        pointAt(at);
+        sim.MouseClick();
+        runLoopUntil([] { return !wxGetMouseState().LeftIsDown(); });
+    };
+    const auto clickText = [&](gui::wx::DoubleEdit* target, int fromRight) {
+        const wxRect rect = target->GetScreenRect();
+        clickAt(wxPoint(rect.GetRight() - fromRight, rect.y + rect.height / 2));
+    };
+    int round = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        // Twice: the value shown anew after a Return is replaced as the
+        // first was.
+        for (const char* typed : {"60", "75"}) {
+            SCOPED_TRACE(typed);
+            ++round;
+            view->setValue(42.5);
+            ASSERT_EQ(utf8(edit->text()), "42.5");
+            switch (way.way) {
+            case FromOtherEdit:
+                clickText(other, 10);
+                ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(other); }));
+                break;
+            case FromGridCell:
+                pointAt(cellCentre(grid, kColumn, kRow));
+                sim.MouseClick();
+                ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(grid) && !grid->HasCapture(); }));
+                typeInto(grid, Entry::Popup, round % 2 ? "30" : "40");
+                ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(grid); }));
+                break;
+            case FromPage: {
+                clickText(other, 10);
+                ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(other); }));
+                clickAt(emptyPart());
+                ASSERT_TRUE(runLoopUntil([&] { return !testing_support::focusReached(other); }))
+                    << "the page's empty part takes the keyboard";
+                break;
+            }
+            case FromOwnTitleBar: {
+                clickText(other, 10);
+                ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(other); }));
+                const wxRect title = caption->GetScreenRect();
+                clickAt(wxPoint(title.x + caption->titleStart() + 6, title.y + title.height / 2));
+                ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(edit); }))
+                    << "the title bar hands the edit the keyboard";
+                break;
+            }
+            case ByTab:
+                clickText(other, 10);
+                ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(other); }));
+                // Backwards from the other edit, window by window, as the
+                // page orders them.
+                for (int tabs = 0; tabs < 8 && !testing_support::focusReached(edit); ++tabs) {
+                    wxWindow* was = wxWindow::FindFocus();
+                    sim.Char(WXK_TAB, wxMOD_SHIFT);
+                    runLoopUntil([&] { return wxWindow::FindFocus() != was; }, std::chrono::seconds(5));
+                }
+                ASSERT_TRUE(testing_support::focusReached(edit)) << "Tab moves between the edits";
+                break;
+            }
+            // On the box, in turn just right of its right-aligned digits (the
+            // padding inside its frame) and among the digits, where a press
+            // puts the caret.
+            clickText(edit, round % 2 ? 6 : 20);
+            ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(edit); }))
+                << "the click gives the edit the keyboard; it is in "
+                << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("nothing"));
+            sim.Text(typed);
+            ASSERT_TRUE(runLoopUntil([&] { return utf8(edit->text()) == typed; })) << utf8(edit->text());
+            sim.Char(WXK_RETURN);
+            const double value = std::stod(typed);
+            EXPECT_TRUE(runLoopUntil([&] { return view->value() == value; })) << view->value();
+            EXPECT_EQ(views[1]->value(), 42.5) << "the other edit keeps its value";
+        }
+    }
+    EXPECT_EQ(jscript::queuedScriptErrorCount(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The properties panel with real windows: it follows the keyboard focus
 // between two views on a work page (once per burst, never because of a
 // click into itself or its floating frame), edits made in it reach the view,
-// a refresh keeps the list where it was scrolled, and it forgets providers
-// that go away. Also the view menu's "Properties" entry.
+// a refresh keeps the list where it was scrolled, its fields follow the
+// view's state as it changes, and it forgets providers that go away. Also
+// the view menu's "Properties" entry.
+#include "app/gui/docking/DockArea.h"
+#include "app/gui/docking/DockedWindow.h"
 #include "app/gui/docking/FloatFrame.h"
 #include "app/gui/workspace/PropertiesPanel.h"
 #include "app/gui/workspace/WorkPage.h"
@@ -64,6 +67,9 @@ public:
         }
     }
     void serialize(Archive& ar) override { AppView::serialize(ar); }
+    // The view's own state moving on, with no notice to anyone.
+    void setExtra(size_t index, int32_t value) { m_values.at(index) = value; }
+    int32_t extra(size_t index) const { return m_values.at(index); }
 
     wxTextCtrl* field;
 
@@ -291,6 +297,52 @@ TEST(PropertiesPanel, TheViewMenusPropertiesEntryShowsTheViewAndFocusesThePanel)
             if (w == fix.panel) return true;
         return false;
     })) << "the panel has the focus";
+}
+
+// The view's state moves on by itself (its own value, its place on the
+// page): the panel's fields follow, except one the user is typing into, and
+// a Return in a field left as shown writes nothing back.
+TEST(PropertiesPanel, TheFieldsFollowTheViewsStateAsItChanges) {
+    PanelFixture fix(1);
+    ASSERT_TRUE(fix.focusAndSettle(fix.a->field));
+    gui::wx::TextEdit* extra = fix.editorOf("extra0");
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->text(), String("0"));
+    fix.a->setExtra(0, 42);
+    EXPECT_TRUE(runLoopUntil([&] { return extra->text() == String("42"); })) << extra->text().utf8_string();
+
+    ASSERT_NE(fix.a->dockedWindow(), nullptr);
+    gui::wx::TextEdit* x = fix.editorOf("x");
+    ASSERT_NE(x, nullptr) << "a view placed on the page has its position in the panel";
+    const DockLayoutRecord& place = fix.a->dockedWindow()->layout();
+    const int movedTo = place.horz.position + 37;
+    fix.a->dockedWindow()->setGeometry(movedTo, place.vert.position, place.horz.size, place.vert.size, 0);
+    if (DockArea* area = fix.a->dockedWindow()->area()) area->applyGeometry();
+    EXPECT_TRUE(runLoopUntil([&] { return x->text().utf8_string() == std::to_string(movedTo); })) << x->text().utf8_string();
+
+    // Typing stays while the view changes underneath; Escape shows the
+    // view's value again.
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(focusAndWait(extra));
+    extra->SelectAll();
+    sim.Text("5");
+    ASSERT_TRUE(runLoopUntil([&] { return extra->text() == String("5"); }));
+    fix.a->setExtra(0, 43);
+    runLoopFor(100ms);
+    EXPECT_EQ(extra->text(), String("5")) << "the user's typing stays";
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(runLoopUntil([&] { return extra->text() == String("43"); })) << extra->text().utf8_string();
+
+    // A Return in the field as shown leaves the view's value alone.
+    ASSERT_TRUE(fix.focusAndSettle(fix.a->field));
+    ASSERT_TRUE(focusAndWait(extra));
+    fix.a->setExtra(0, 44);
+    int enters = 0;
+    extra->enterPressed.connect([&enters](const String&) { ++enters; });
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return enters == 1; }));
+    EXPECT_EQ(fix.a->extra(0), 44);
+    EXPECT_TRUE(runLoopUntil([&] { return extra->text() == String("44"); })) << extra->text().utf8_string();
 }
 
 TEST(PropertiesPanel, TheNearestProviderIsTheFirstAncestorWithProperties) {

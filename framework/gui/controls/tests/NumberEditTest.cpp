@@ -402,18 +402,160 @@ TEST(NumberEditInput, TheClickThatActivatesTheWindowSelectsTheText) {
         ASSERT_TRUE(runLoopUntil([&] { return !numbers.empty(); }, 30s)) << edit->text();
         EXPECT_EQ(numbers, std::vector<double>{60.0});
 
-        // The edit has the keyboard now: a click places the caret.
-        edit->SetInsertionPointEnd();
+        // The value taken shows again: a click selects it, a further click
+        // places the caret.
         const wxPoint elsewhere(rect.x + 8, rect.y + rect.height / 2);
-        sim.MouseMove(elsewhere);
-        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == elsewhere; }, 30s));
-        const int second = releases;
+        for (const bool selects : {true, false}) {
+            SCOPED_TRACE(selects ? "the click on the value shown" : "the further click");
+            edit->SetInsertionPointEnd();
+            const wxPoint at = selects ? middle : elsewhere;
+            sim.MouseMove(at);
+            ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }, 30s));
+            const int second = releases;
+            sim.MouseClick();
+            ASSERT_TRUE(runLoopUntil([&] { return releases > second; }, 30s));
+            wxTheApp->ProcessPendingEvents();
+            EXPECT_EQ(wholeTextSelected(edit), selects);
+        }
+    }
+}
+
+// A window that does what the page's other parts do with a press: a grid or
+// a tree takes the pointer until the release and the keyboard with it, the
+// page's empty part takes the keyboard, a caption hands the keyboard to its
+// view's field without a selection.
+class PressTarget : public wxWindow {
+public:
+    enum Kind { Grid, Page, Caption };
+    PressTarget(wxWindow* parent, Kind kind, TextEdit* field)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(60, 30), wxWANTS_CHARS), m_kind(kind), m_field(field) {
+        SetBackgroundColour(*wxLIGHT_GREY);
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+            ++presses;
+            if (m_kind == Grid && !HasCapture()) CaptureMouse();
+            if (m_kind == Caption) {
+                m_field->SetFocus();
+                m_field->SetInsertionPointEnd();
+            } else {
+                SetFocus();
+            }
+            event.Skip();
+        });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+            if (HasCapture()) ReleaseMouse();
+            event.Skip();
+        });
+        Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    }
+    bool AcceptsFocus() const override { return m_kind != Caption; }
+    int presses = 0;
+
+private:
+    Kind m_kind;
+    TextEdit* m_field;
+};
+
+// However the keyboard came to the edit, the first click on the value it
+// shows selects the whole value, so that the digits typed replace it, and a
+// further click places the caret; the same again after each value taken.
+TEST(NumberEditInput, TheFirstClickOnTheValueShownSelectsItHoweverTheFocusCame) {
+    enum Way { FromField, FromGrid, FromPage, FromCaption, ByTab, Again };
+    const struct {
+        Way way;
+        const char* what;
+    } ways[] = {{FromField, "from another field"}, {FromGrid, "from a grid"}, {FromPage, "from the page's empty part"},
+                {FromCaption, "from the view's caption"}, {ByTab, "by Tab"}, {Again, "with the keyboard already here"}};
+    Frame f;
+    auto* panel = new wxPanel(f.frame, wxID_ANY, wxDefaultPosition, wxSize(360, 200), wxTAB_TRAVERSAL);
+    auto* before = new TextEdit(panel, "before");
+    before->SetSize(5, 5, 150, -1);
+    auto* edit = new DoubleEdit(panel, 0, 42.5);
+    edit->SetSize(5, 60, 150, -1);
+    auto* grid = new PressTarget(panel, PressTarget::Grid, edit);
+    grid->Move(200, 5);
+    auto* page = new PressTarget(panel, PressTarget::Page, edit);
+    page->Move(200, 60);
+    auto* caption = new PressTarget(panel, PressTarget::Caption, edit);
+    caption->Move(200, 115);
+    f.frame->Raise();
+    std::vector<double> numbers;
+    edit->numberChanged.connect([&](double n) { numbers.push_back(n); });
+    int releases = 0;
+    edit->Bind(wxEVT_LEFT_UP, [&releases](wxMouseEvent& event) {
+        ++releases;
+        event.Skip();
+    });
+    wxUIActionSimulator sim;
+    const auto clickAt = [&](const wxPoint& at) {
+        sim.MouseMove(at);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }, 30s));
         sim.MouseClick();
-        ASSERT_TRUE(runLoopUntil([&] { return releases > second; }, 30s));
-        wxTheApp->ProcessPendingEvents();
-        long from = 0, to = 0;
-        edit->GetSelection(&from, &to);
-        EXPECT_EQ(from, to);
+    };
+    const auto centre = [](wxWindow* window) {
+        const wxRect r = window->GetScreenRect();
+        return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    int round = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(before));
+        for (const char* typed : {"60", "75"}) {
+            SCOPED_TRACE(typed);
+            ++round;
+            edit->setDoubleValue(42.5);
+            numbers.clear();
+            switch (way.way) {
+            case FromField: ASSERT_TRUE(vorn::testing_support::focusAndWait(before)); break;
+            case FromGrid:
+            case FromPage:
+            case FromCaption: {
+                PressTarget* target = way.way == FromGrid ? grid : way.way == FromPage ? page : caption;
+                const int pressed = target->presses;
+                clickAt(centre(target));
+                wxWindow* expected = way.way == FromCaption ? static_cast<wxWindow*>(edit) : target;
+                ASSERT_TRUE(runLoopUntil([&] {
+                    return target->presses > pressed && vorn::testing_support::focusReached(expected) &&
+                           !target->HasCapture();
+                }, 30s));
+                break;
+            }
+            case ByTab:
+                ASSERT_TRUE(vorn::testing_support::focusAndWait(before));
+                sim.Char(WXK_TAB);
+                ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit); }, 30s));
+                break;
+            case Again:
+                ASSERT_TRUE(vorn::testing_support::focusAndWait(edit));
+                edit->SetInsertionPointEnd();
+                break;
+            }
+            // Inside the old value, where the press puts the caret, a step
+            // aside from the last click so that the two make no double click.
+            const wxRect rect = edit->GetScreenRect();
+            const wxPoint middle(rect.x + rect.width - 14 - 6 * (round % 3), rect.y + rect.height / 2);
+            const int released = releases;
+            clickAt(middle);
+            ASSERT_TRUE(
+                runLoopUntil([&] { return releases > released && vorn::testing_support::focusReached(edit); }, 30s));
+            EXPECT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 30s)) << edit->text();
+            sim.Text(typed);
+            sim.Char(WXK_RETURN);
+            ASSERT_TRUE(runLoopUntil([&] { return !numbers.empty(); }, 30s)) << edit->text();
+            EXPECT_EQ(numbers, std::vector<double>{std::stod(typed)});
+            EXPECT_EQ(edit->text().utf8_string(), typed);
+        }
+        // A click on the value shown selects it; the next one places the caret.
+        const wxRect rect = edit->GetScreenRect();
+        for (const bool selects : {true, false}) {
+            edit->SetInsertionPointEnd();
+            const wxPoint at = selects ? wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)
+                                       : wxPoint(rect.x + 8, rect.y + rect.height / 2);
+            const int released = releases;
+            clickAt(at);
+            ASSERT_TRUE(runLoopUntil([&] { return releases > released; }, 30s));
+            wxTheApp->ProcessPendingEvents();
+            EXPECT_EQ(wholeTextSelected(edit), selects) << (selects ? "the first click" : "the further click");
+        }
     }
 }
 

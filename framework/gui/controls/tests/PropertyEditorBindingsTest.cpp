@@ -13,9 +13,17 @@
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/ListViewComboPopup.h"
 
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace vorn::gui::wx {
 namespace {
@@ -194,6 +202,64 @@ TEST(PropertyEditorBindings, FolderEditBothWays) {
     edit->Destroy();
     property->setValue(String("/after"));  // the binding ended with the editor
     EXPECT_EQ(folder, "/after");
+}
+
+// The object's value moved on without a notice to the field, which still
+// shows the old one: a Return in the field as shown writes nothing; a typed
+// value and Return write it.
+TEST(PropertyEditorBindings, AReturnInAFieldLeftAsShownWritesNothing) {
+    using testing_support::runLoopUntil;
+    Scope s;
+    double real = 1.5;
+    int64_t whole = 3;
+    String text("old");
+    String folder("/data/old");
+    struct Case {
+        const char* what;
+        RCPtr<Property> property;
+        std::function<void()> moveOn;  // the object's own change, unannounced
+        std::function<std::string()> held;
+        const char* moved;
+        const char* typed;
+    };
+    const std::vector<Case> cases = {
+        {"a real", PropertyFactory::createField(real, describe("gain"), RealPropertyPolicy(0.0, 2)),
+         [&] { real = 42.5; }, [&] { return std::to_string(real); }, "42.500000", "7"},
+        {"an integer", PropertyFactory::createField(whole, describe("count"), IntegerPropertyPolicy<int64_t>()),
+         [&] { whole = 9; }, [&] { return std::to_string(whole); }, "9", "7"},
+        {"a text", PropertyFactory::createField(text, describe("name"), StringPropertyPolicy()),
+         [&] { text = String("new"); }, [&] { return text.utf8_string(); }, "new", "7"},
+        {"a folder", PropertyFactory::createField(folder, describe("folder"), DirPolicy(String("Folder"), String("/"))),
+         [&] { folder = String("/data/new"); }, [&] { return folder.utf8_string(); }, "/data/new", "7"},
+    };
+    wxUIActionSimulator sim;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxWindow* editor = c.property->createEditor(nullptr, s.frame);
+        ASSERT_NE(editor, nullptr);
+        editor->SetSize(10, 10, 300, -1);
+        auto* field = dynamic_cast<TextEdit*>(editor);
+        if (!field)
+            if (auto* browse = dynamic_cast<DirBrowseEdit*>(editor)) field = browse->textField();
+        ASSERT_NE(field, nullptr);
+        int enters = 0;
+        field->enterPressed.connect([&enters](const String&) { ++enters; });
+        const std::string shown = field->text().utf8_string();
+        c.moveOn();
+        ASSERT_TRUE(testing_support::focusIntoAndWait(field));
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([&] { return enters == 1; }));
+        EXPECT_EQ(c.held(), c.moved) << "the field showed " << shown;
+
+        ASSERT_TRUE(testing_support::focusIntoAndWait(field));
+        field->SelectAll();
+        sim.Text(c.typed);
+        ASSERT_TRUE(runLoopUntil([&] { return field->text().utf8_string() == c.typed; }));
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([&] { return enters == 2; }));
+        EXPECT_EQ(c.held().substr(0, 1), "7");
+        editor->Destroy();
+    }
 }
 
 }  // namespace
