@@ -139,6 +139,14 @@ TabSidebar::TabSidebar(wxWindow* parent, TabSidebarItemModel* model) : Panel(par
     m_grid->activated.connect([this](ModelIndex index) { onActivate(index); }, this);
     m_grid->cellMouseDown.connect([this](GridCellEvent& event) { onMouseDown(event); }, this);
     m_grid->Bind(wxEVT_CONTEXT_MENU, &TabSidebar::onContextMenu, this);
+    // The grid takes a press below its rows for its last row; a click where
+    // no tab is drawn chooses none. Bound after the grid's own handlers, so
+    // this one hears the press first.
+    if (wxWindow* viewport = m_grid->viewport())
+        for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK})
+            viewport->Bind(type, [this, viewport](wxMouseEvent& event) {
+                if (sourceRowAt(viewport->ClientToScreen(event.GetPosition())) >= 0) event.Skip();
+            });
     for (wxWindow* w : {corner, static_cast<wxWindow*>(m_expandButton), static_cast<wxWindow*>(m_lockButton)})
         w->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
             event.Skip();

@@ -1,5 +1,6 @@
 #include "framework/gui/shell/TabSidebar.h"
 
+#include "framework/gui/controls/AppEventFilter.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconResources.h"
@@ -7,6 +8,7 @@
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +388,66 @@ TEST_F(TabSidebarInput, AfterAClickOnATabTheNextClickGoesToThePage) {
     EXPECT_TRUE(runLoopUntil([&] { return pagePresses == 1; }, 30s)) << "the page hears its click";
     runLoopFor(100ms);
     EXPECT_EQ(sidebar->currentItem()->label, String("Beta")) << "no other tab was chosen";
+}
+
+// A click on the column below its last row, narrow and widened, chooses
+// no tab and leaves the chosen one selected.
+TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
+    wxWindow* viewport = sidebar->grid()->viewport();
+    wxUIActionSimulator sim;
+    auto moveTo = [&](const wxPoint& point) {
+        sim.MouseMove(point);
+        return runLoopUntil([&] { return wxGetMousePosition() == point; }, 30s);
+    };
+    auto current = [&] { return sidebar->currentItem() ? sidebar->currentItem()->label.ToStdString() : std::string(); };
+    // The release goes to whichever window holds the pointer: the grid, or
+    // the reordering drag that a press on a row begins.
+    int releases = 0;
+    AppEventFilter releaseWatch([&](wxEvent& event) {
+        if (event.GetEventType() == wxEVT_LEFT_UP) ++releases;
+        return -1;
+    });
+    auto clickAndSettle = [&] {
+        const int before = releases;
+        sim.MouseClick();
+        ASSERT_TRUE(runLoopUntil([&] { return releases > before && !DragEventHandler::instance().handler(); }, 30s));
+        ASSERT_TRUE(testing_support::runPostedDelegates());
+    };
+
+    const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
+    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(beta.x + 3, beta.y + beta.height / 2))));
+    clickAndSettle();
+    ASSERT_EQ(current(), "Beta");
+
+    const wxRect last = sidebar->grid()->clientCellRect(3, 0);
+    const wxPoint below = viewport->ClientToScreen(wxPoint(last.x + 3, last.GetBottom() + 12));
+    ASSERT_TRUE(viewport->GetScreenRect().Contains(below));
+    ASSERT_EQ(wxFindWindowAtPoint(below), viewport) << "nothing else is drawn there";
+
+    // Narrow: the pointer has only just come, the column has not widened.
+    sidebar->setLocked(true);
+    ASSERT_TRUE(moveTo(below));
+    clickAndSettle();
+    EXPECT_EQ(current(), "Beta") << "narrow";
+    EXPECT_EQ(sidebar->grid()->currentRow(), 1);
+    sidebar->setLocked(false);
+
+    // Widened: the pointer rests on the column until it lies over the page.
+    const int full = sidebar->expandedWidth() + 1;
+    ASSERT_TRUE(moveTo(below + wxPoint(1, 0)));
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->isHoverExpanding() && sidebar->overlay()->GetSize().x == full; }, 30s));
+    clickAndSettle();
+    EXPECT_EQ(current(), "Beta") << "widened";
+    EXPECT_EQ(sidebar->grid()->currentRow(), 1);
+
+    // A row still takes its click.
+    const wxRect gamma = sidebar->grid()->clientCellRect(2, 0);
+    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(gamma.x + 3, gamma.y + gamma.height / 2))));
+    clickAndSettle();
+    EXPECT_EQ(current(), "Gamma");
 }
 
 // The hover-widened sidebar is drawn where it takes the clicks: a click
