@@ -337,7 +337,7 @@ run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_W
 # Number edits clicked as a manager activates their window with the click:
 # it hands the window the keyboard before it passes the click on.
 run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
-run_group "-L gui -R ^TabSidebarInput\.AClickBelowTheRowsChoosesNoTab$" env CALVIX_WINDOW_MANAGER=openbox
+run_group "-L gui -R ^(TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm)$" env CALVIX_WINDOW_MANAGER=openbox
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"
