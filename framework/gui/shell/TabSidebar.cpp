@@ -371,7 +371,7 @@ bool TabSidebar::pointerOverSidebar() const {
 }
 
 void TabSidebar::onPointerMotion() {
-    if (!IsShown() || m_expanded || m_locked || m_hoverExpanding || m_animating) return;
+    if (!IsShown() || m_expanded || m_locked || m_hoverExpanding || m_animating || m_menuOpen) return;
     m_fromRect = GetRect();
     m_fromRect.width += 1;
     m_toRect = m_fromRect;
@@ -464,17 +464,26 @@ void TabSidebar::onActivate(const ModelIndex& index) {
 }
 
 void TabSidebar::onContextMenu(wxContextMenuEvent& event) {
-    const ModelIndex index = m_grid->indexAtClientPoint(m_grid->viewport()->ScreenToClient(event.GetPosition()).x,
-                                                       m_grid->viewport()->ScreenToClient(event.GetPosition()).y);
+    const wxPoint at = m_grid->viewport()->ScreenToClient(event.GetPosition());
+    const ModelIndex index = m_grid->indexAtClientPoint(at.x, at.y);
     if (index.row() >= 0) {
         m_selecting = true;
         m_grid->setSelection(ModelSelection(index));
         m_selecting = false;
     }
-    if (contextMenuRequested.hasLiveSlots())
+    if (contextMenuRequested.hasLiveSlots()) {
+        // A menu is a window of its own, which the X server stacks with the
+        // widened column's own window: the column narrows and stays so while
+        // the menu is open, so that nothing of it lies over the menu.
+        collapse();
+        // A command of the menu may take the column away.
+        const wxWeakRef<wxWindow> self(this);
+        m_menuOpen = true;
         contextMenuRequested(event);
-    else
+        if (self) m_menuOpen = false;
+    } else {
         event.Skip();
+    }
 }
 
 void TabSidebar::onMouseDown(GridCellEvent& event) {

@@ -18,7 +18,9 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/menu.h>
 #include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -448,6 +450,74 @@ TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
     ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(gamma.x + 3, gamma.y + gamma.height / 2))));
     clickAndSettle();
     EXPECT_EQ(current(), "Gamma");
+}
+
+// A right-click on a tab's icon, the column narrow or widened by the
+// pointer resting on it: the column is narrow while the menu is open, so
+// that the column's own window, which the X server stacks with the menu's,
+// lies nowhere over the menu. The column widens again once the menu has
+// closed.
+TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    // A window manager maps and sizes the frame on its own time.
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            return sidebar->IsShownOnScreen() && sidebar->GetSize().x > 10 &&
+                   sidebar->overlay()->GetSize().x >= sidebar->GetSize().x;
+        },
+        30s));
+    wxWindow* viewport = sidebar->grid()->viewport();
+    wxUIActionSimulator sim;
+    const int narrow = sidebar->overlay()->GetSize().x;
+    bool opened = false, widenedUnderMenu = false, widenedAtOpen = false;
+    wxStopWatch sinceOpen;
+    wxTimer watch;
+    int escapes = 0;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (sidebar->isHoverExpanding() || sidebar->overlay()->GetSize().x != narrow)
+            widenedUnderMenu = true;
+        // Long past the delay and the widening it would have taken; then
+        // Escape closes the menu, again should the key come too early.
+        if (sinceOpen.Time() > (TabSidebar::kExpandDelayMs + TabSidebar::kExpandMs) * 4 + 1000 * escapes) {
+            ++escapes;
+            sim.Char(WXK_ESCAPE);
+        }
+    });
+    SignalConnection menuConnection = sidebar->contextMenuRequested.connect(
+        [&](wxContextMenuEvent&) {
+            opened = true;
+            widenedAtOpen = sidebar->isHoverExpanding() || sidebar->overlay()->GetSize().x != narrow;
+            wxMenu menu;
+            menu.Append(wxID_ANY, "Close Tab");
+            sinceOpen.Start();
+            watch.Start(20);
+            sidebar->PopupMenu(&menu);
+            watch.Stop();
+        });
+    const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
+    const wxPoint icon = viewport->ClientToScreen(wxPoint(beta.x + 6, beta.y + beta.height / 2));
+    const int full = sidebar->expandedWidth() + 1;
+    for (const bool widened : {false, true}) {
+        SCOPED_TRACE(widened ? "widened" : "as the pointer comes");
+        opened = widenedUnderMenu = false;
+        escapes = 0;
+        sim.MouseMove(icon + wxPoint(0, widened ? 2 : 0));
+        if (widened) {
+            ASSERT_TRUE(runLoopUntil(
+                [&] { return sidebar->isHoverExpanding() && sidebar->overlay()->GetSize().x == full; }, 30s));
+        }
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(runLoopUntil([&] { return opened && !watch.IsRunning(); }, 60s)) << "the menu opened and closed";
+        EXPECT_FALSE(widenedAtOpen) << "the column is narrow as the menu opens";
+        EXPECT_FALSE(widenedUnderMenu) << "and stays so while it is open";
+        // Closed, the menu leaves the column to the pointer again.
+        sim.MouseMove(icon + wxPoint(0, widened ? 0 : 2));
+        EXPECT_TRUE(runLoopUntil([&] { return sidebar->isHoverExpanding(); }, 30s));
+        sim.MouseMove(frame->GetScreenPosition() + wxPoint(450, 300));
+        ASSERT_TRUE(runLoopUntil([&] { return !sidebar->isHoverExpanding() && !sidebar->isAnimating(); }, 30s));
+    }
+    menuConnection.disconnect();
 }
 
 // The hover-widened sidebar is drawn where it takes the clicks: a click
