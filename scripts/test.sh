@@ -338,6 +338,9 @@ run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_W
 # it hands the window the keyboard before it passes the click on.
 run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
 run_group "-L gui -R ^(TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm)$" env CALVIX_WINDOW_MANAGER=openbox
+# Views placed on a page and clicked where they show, in a frame that a
+# manager maps and sizes on its own time.
+run_group "-L gui -R ^WorkPageWindows\." env CALVIX_WINDOW_MANAGER=openbox
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -31,6 +31,7 @@
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
+#include "framework/testsupport/TopLevelMapWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +106,29 @@ struct Hooks {
 };
 
 struct PageFixture {
-    explicit PageFixture(wxSize size = wxSize(800, 600)) : frame("work page", size) {
+    explicit PageFixture(wxSize size = wxSize(800, 600)) : frame("work page", size), asked(size) {
         page = new WorkPage(frame.frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(page, 1, wxEXPAND);
         frame.frame->SetSizer(sizer);
         frame.frame->Layout();
         settle();
+    }
+
+    // Until the frame is mapped at the size asked for and the page fills it.
+    // A window manager sizes the frame on its own time: for a moment as it
+    // maps it, the frame is a few pixels wide, and it takes off its
+    // decorations' size once it has told the toolkit of them. A view placed
+    // before then is placed on a page of another size.
+    bool waitUntilSized() {
+        const bool managed = testing_support::windowManagerRuns();
+        return runLoopUntil(
+            [&] {
+                wxFrame* f = frame.frame;
+                return frameMap.mapped() && f->GetSize() == asked && (!managed || f->GetClientSize() != asked) &&
+                       page->GetSize() == f->GetClientSize() && page->IsShownOnScreen();
+            },
+            30s);
     }
 
     DockedWindow* add(const char* title, const wxColour& colour = *wxBLUE) {
@@ -123,6 +140,8 @@ struct PageFixture {
     }
 
     TestFrame frame;
+    testing_support::TopLevelMapWatch frameMap{frame.frame};
+    wxSize asked;
     WorkPage* page;
 };
 
@@ -175,6 +194,7 @@ bool choose(wxMenu& menu, const std::string& label) {
 
 TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
     PageFixture fixture;
+    ASSERT_TRUE(fixture.waitUntilSized());
     DockedWindow* first = fixture.add("First");
     DockedWindow* second = fixture.add("Second", *wxRED);
     DockedWindow* third = fixture.add("Third", *wxGREEN);
@@ -200,7 +220,7 @@ TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
 // of an earlier one that shows goes to that view.
 TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLandsOn) {
     PageFixture fixture;
-    fixture.frame.frame->Show();
+    ASSERT_TRUE(fixture.waitUntilSized());
     std::vector<DockedWindow*> added;
     std::vector<wxWindow*> views;
     for (const char* title : {"One", "Two", "Three", "Four"}) {
@@ -260,7 +280,7 @@ std::optional<wxPoint> clearSquarePoint(PageFixture& fixture, const std::vector<
 // it and leaves it open, and then one on the larger one's part does too.
 TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLargerOne) {
     PageFixture fixture(wxSize(700, 500));
-    fixture.frame.frame->Show();
+    ASSERT_TRUE(fixture.waitUntilSized());
     std::vector<DockedWindow*> added;
     std::vector<wxWeakRef<wxWindow>> views;
     for (const wxSize size : {wxSize(555, 413), wxSize(450, 361)}) {
@@ -320,7 +340,7 @@ TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLar
 // view.
 TEST(WorkPageWindows, ALargeViewLeavesASquareOfEachEarlierViewShowing) {
     PageFixture fixture(wxSize(1000, 760));
-    fixture.frame.frame->Show();
+    ASSERT_TRUE(fixture.waitUntilSized());
     std::vector<DockedWindow*> added;
     const auto addView = [&](wxSize size, const wxRect* at) {
         auto* view = new PageView(fixture.page);
