@@ -115,18 +115,16 @@ struct PageFixture {
         settle();
     }
 
-    // Until the frame is mapped at the size asked for and the page fills it.
-    // A window manager sizes the frame on its own time: for a moment as it
-    // maps it, the frame is a few pixels wide, and it takes off its
-    // decorations' size once it has told the toolkit of them. A view placed
+    // Until the frame is mapped at the size asked for and the page fills it:
+    // a window manager sizes the frame on its own time, and a view placed
     // before then is placed on a page of another size.
     bool waitUntilSized() {
         const bool managed = testing_support::windowManagerRuns();
         return runLoopUntil(
             [&] {
                 wxFrame* f = frame.frame;
-                return frameMap.mapped() && f->GetSize() == asked && (!managed || f->GetClientSize() != asked) &&
-                       page->GetSize() == f->GetClientSize() && page->IsShownOnScreen();
+                return frameMap.framed(managed) && f->GetSize() == asked && page->GetSize() == f->GetClientSize() &&
+                       page->IsShownOnScreen();
             },
             30s);
     }

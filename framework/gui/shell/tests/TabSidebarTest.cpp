@@ -10,6 +10,7 @@
 #include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TopLevelMapWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -458,28 +459,46 @@ TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
 // lies nowhere over the menu. The column widens again once the menu has
 // closed.
 TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
+    const wxSize asked = frame->GetSize();
+    testing_support::TopLevelMapWatch frameMap(frame);
     frame->Show();
     wxTheApp->SetTopWindow(frame);
-    // A window manager maps and sizes the frame on its own time.
+    // A window manager maps, places and sizes the frame on its own time: the
+    // tab's point on the screen is known once it has.
+    const bool managed = testing_support::windowManagerRuns();
     ASSERT_TRUE(runLoopUntil(
         [&] {
-            return sidebar->IsShownOnScreen() && sidebar->GetSize().x > 10 &&
+            return frameMap.framed(managed) && frame->GetSize() == asked && sidebar->IsShownOnScreen() &&
+                   sidebar->GetSize().y == frame->GetClientSize().y && sidebar->GetSize().x > 10 &&
                    sidebar->overlay()->GetSize().x >= sidebar->GetSize().x;
         },
         30s));
     wxWindow* viewport = sidebar->grid()->viewport();
     wxUIActionSimulator sim;
     const int narrow = sidebar->overlay()->GetSize().x;
-    bool opened = false, widenedUnderMenu = false, widenedAtOpen = false;
+    bool opened = false, widenedUnderMenu = false, widenedAtOpen = false, menuOnTop = false, columnOnTop = false;
+    // A point of the menu, which opens at the pointer, that the narrow
+    // column's part of the screen holds too.
+    wxPoint inMenu;
     wxStopWatch sinceOpen;
     wxTimer watch;
     int escapes = 0;
     watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (sidebar->isHoverExpanding() || sidebar->overlay()->GetSize().x != narrow)
             widenedUnderMenu = true;
-        // Long past the delay and the widening it would have taken; then
-        // Escape closes the menu, again should the key come too early.
-        if (sinceOpen.Time() > (TabSidebar::kExpandDelayMs + TabSidebar::kExpandMs) * 4 + 1000 * escapes) {
+        // The X server's topmost window there: the menu's own, neither the
+        // widened column's nor the frame (a manager's frame around it
+        // included) that holds the narrow column.
+        const wxRect top = testing_support::topWindowRectAt(inMenu);
+        if (top == sidebar->overlay()->GetScreenRect())
+            columnOnTop = true;
+        else if (!top.IsEmpty() && top.Contains(inMenu) && !top.Contains(frame->GetScreenRect()))
+            menuOnTop = true;
+        // Once the menu shows, long past the delay and the widening it would
+        // have taken; then Escape closes the menu, again should the key come
+        // too early. A menu that never shows is closed all the same.
+        const long sinceDue = sinceOpen.Time() - (TabSidebar::kExpandDelayMs + TabSidebar::kExpandMs) * 4;
+        if ((menuOnTop || sinceDue > 20000) && sinceDue > 1000 * escapes) {
             ++escapes;
             sim.Char(WXK_ESCAPE);
         }
@@ -490,6 +509,7 @@ TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
             widenedAtOpen = sidebar->isHoverExpanding() || sidebar->overlay()->GetSize().x != narrow;
             wxMenu menu;
             menu.Append(wxID_ANY, "Close Tab");
+            inMenu = wxGetMousePosition() + wxPoint(12, 8);
             sinceOpen.Start();
             watch.Start(20);
             sidebar->PopupMenu(&menu);
@@ -500,7 +520,7 @@ TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
     const int full = sidebar->expandedWidth() + 1;
     for (const bool widened : {false, true}) {
         SCOPED_TRACE(widened ? "widened" : "as the pointer comes");
-        opened = widenedUnderMenu = false;
+        opened = widenedUnderMenu = menuOnTop = columnOnTop = false;
         escapes = 0;
         sim.MouseMove(icon + wxPoint(0, widened ? 2 : 0));
         if (widened) {
@@ -511,6 +531,8 @@ TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
         ASSERT_TRUE(runLoopUntil([&] { return opened && !watch.IsRunning(); }, 60s)) << "the menu opened and closed";
         EXPECT_FALSE(widenedAtOpen) << "the column is narrow as the menu opens";
         EXPECT_FALSE(widenedUnderMenu) << "and stays so while it is open";
+        EXPECT_TRUE(menuOnTop) << "the menu shows at the pointer";
+        EXPECT_FALSE(columnOnTop) << "with nothing of the column over it";
         // Closed, the menu leaves the column to the pointer again.
         sim.MouseMove(icon + wxPoint(0, widened ? 0 : 2));
         EXPECT_TRUE(runLoopUntil([&] { return sidebar->isHoverExpanding(); }, 30s));
