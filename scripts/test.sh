@@ -341,6 +341,9 @@ run_group "-L gui -R ^(TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyF
 # Views placed on a page and clicked where they show, in a frame that a
 # manager maps and sizes on its own time.
 run_group "-L gui -R ^WorkPageWindows\." env CALVIX_WINDOW_MANAGER=openbox
+# A tab's menu, which the manager's stacking must show above the column, and
+# a clicked property row as the description area below it grows.
+run_group "-L gui -R ^(TabSidebarInput\.ARightClickOnATabOpensItsMenuOverANarrowColumn|PropertyGridPanel\.AClickedRowStaysUnderThePointerAsTheDescriptionGrows)$" env CALVIX_WINDOW_MANAGER=openbox
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -13,6 +13,8 @@
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/PostedWork.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TopLevelMapWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +388,8 @@ TEST(PropertyGridPanel, TheDescriptionAreaHoldsTheWholeHelpText) {
 // the pointer where the click found it.
 TEST(PropertyGridPanel, AClickedRowStaysUnderThePointerAsTheDescriptionGrows) {
     Scope s(true);
+    const testing_support::TopLevelMapWatch frameMap(s.frame);
+    const bool managed = testing_support::windowManagerRuns();
     s.frame->SetClientSize(s.frame->FromDIP(wxSize(420, 560)));
     s.frame->Layout();
     std::deque<String> values;
@@ -400,10 +404,15 @@ TEST(PropertyGridPanel, AClickedRowStaysUnderThePointerAsTheDescriptionGrows) {
         "hold macros: $(SequenceFolder) is the folder of the sequence, $(CalibrationFolder) the folder of the open "
         "calibration, $(Date) and $(Time) the moment the step starts, $(Step) the step's own name.");
     wxWindow* viewport = s.grid->viewport();
-    // A window manager maps and sizes the frame on its own time.
+    // A window manager maps and sizes the frame on its own time: the rows
+    // are counted once it has, and the grid is laid out in it.
     const int panelHeight = s.frame->FromDIP(500);
     ASSERT_TRUE(runLoopUntil(
-        [&] { return viewport->IsShownOnScreen() && s.gridPanel->GetClientSize().y >= panelHeight; }, 30s));
+        [&] {
+            return frameMap.framed(managed) && viewport->IsShownOnScreen() &&
+                   s.gridPanel->GetSize() == s.frame->GetClientSize() && s.gridPanel->GetClientSize().y >= panelHeight;
+        },
+        30s));
     ASSERT_TRUE(testing_support::runPostedDelegates());
     // Short rows until the next one is the last wholly shown above the area.
     const int rowsShown = [&] {
