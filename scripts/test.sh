@@ -357,12 +357,15 @@ run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_W
 # Number edits clicked as a manager activates their window with the click:
 # it hands the window the keyboard before it passes the click on.
 run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
-# A value typed and taken under a manager: the view shows what the data
-# holds, the properties panel follows it, a Return in a field as shown writes
-# nothing.
-run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing)$" env CALVIX_WINDOW_MANAGER=openbox
-# Number edits on a work page clicked under a manager, at both scales.
-run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox
+# Under a manager as well: a value typed and taken (the view shows what the
+# data holds, the properties panel follows it, a Return in a field as shown
+# writes nothing); number edits on a work page; a click below the tab
+# column's rows and the wheel over a form's fields; views placed on a page
+# and clicked where they show, in a frame the manager maps and sizes on its
+# own time; a tab's menu, which the manager's stacking must show above the
+# column; a clicked property row as the description area below it grows.
+run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing|NumberEditOnPage\..*|TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm|WorkPageWindows\..*|TabSidebarInput\.ARightClickOnATabOpensItsMenuOverANarrowColumn|PropertyGridPanel\.AClickedRowStaysUnderThePointerAsTheDescriptionGrows)$" env CALVIX_WINDOW_MANAGER=openbox
+# Number edits on a work page under a manager at 144 DPI too.
 run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 extra_tested=$(date +%s)
 

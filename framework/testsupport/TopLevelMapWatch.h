@@ -15,7 +15,8 @@ namespace vorn::testing_support {
 class TopLevelMapWatch {
 public:
     explicit TopLevelMapWatch(wxTopLevelWindow* window)
-        : m_widget(window->GetHandle()),
+        : m_window(window),
+          m_widget(window->GetHandle()),
           m_handler(g_signal_connect(m_widget, "map-event", G_CALLBACK(&TopLevelMapWatch::onMap), this)) {}
     ~TopLevelMapWatch() {
         if (GTK_IS_WIDGET(m_widget) && g_signal_handler_is_connected(m_widget, m_handler))
@@ -26,12 +27,22 @@ public:
 
     bool mapped() const { return m_mapped; }
 
+    // Mapped, and where a window manager runs, framed by it: the toolkit
+    // takes the frame's decorations off the window's client size once the
+    // manager has told it of them. Until then the window's sizes are not the
+    // ones it keeps, and for a moment as the manager maps it, it is a few
+    // pixels wide: a caller waits for the size it asked for as well.
+    bool framed(bool managed) const {
+        return m_mapped && (!managed || m_window->GetSize() != m_window->GetClientSize());
+    }
+
 private:
     static gboolean onMap(GtkWidget*, GdkEvent*, TopLevelMapWatch* self) {
         self->m_mapped = true;
         return FALSE;
     }
 
+    wxTopLevelWindow* m_window;
     GtkWidget* m_widget;
     gulong m_handler;
     bool m_mapped = false;

@@ -33,7 +33,7 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
 }
 
 PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
-                            const PagePoint& fallback) {
+                            const PagePoint& fallback, const PageScroll& scroll) {
     if (others.empty()) return PagePoint{0, 0};
     const std::vector<PageRect> free = freeRectangles(client, others);
     const int w = window.width, h = window.height;
@@ -41,65 +41,82 @@ PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>&
         if ((w == f.width + 1 && h <= f.height + 1) || (h == f.height + 1 && w <= f.width + 1)) return f.position();
     for (const PageRect& f : free)
         if (w <= f.width + 1 && h <= f.height + 1) return f.position();
-    return reachablePosition(client, others, window, fallback);
+    return reachablePosition(client, others, window, fallback, scroll);
+}
+
+std::array<PageRect, 3> reachableSquares(const PageRect& r) {
+    const int side = std::max(0, std::min({kReachableCorner, r.width, r.height}));
+    const int right = r.x + r.width - side, bottom = r.y + r.height - side;
+    return {PageRect{r.x, r.y, side, side}, PageRect{r.x, bottom, side, side}, PageRect{right, bottom, side, side}};
 }
 
 namespace {
 
-bool contains(const PageRect& outer, const PageRect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
+bool onPage(const PageSize& client, const PageScroll& scroll, const PageRect& r) {
+    return r.x >= 0 && r.y >= 0 && (scroll.x || r.x + r.width <= client.width) &&
+           (scroll.y || r.y + r.height <= client.height);
 }
 
-bool insideClient(const PageSize& client, const PageRect& r) {
-    return r.x >= 0 && r.y >= 0 && r.x + r.width <= client.width && r.y + r.height <= client.height;
+bool hasArea(const PageRect& r) { return r.width > 0 && r.height > 0; }
+
+// The squares of each other window that none of the rest covers: a new
+// window must leave one of them clear where there is one.
+std::vector<std::vector<PageRect>> clearSquares(const std::vector<PageRect>& others) {
+    std::vector<std::vector<PageRect>> clear(others.size());
+    for (size_t i = 0; i < others.size(); ++i) {
+        if (!hasArea(others[i])) continue;
+        for (const PageRect& square : reachableSquares(others[i])) {
+            bool covered = false;
+            for (size_t j = 0; j < others.size() && !covered; ++j)
+                covered = j != i && square.intersects(others[j]);
+            if (!covered) clear[i].push_back(square);
+        }
+    }
+    return clear;
 }
 
-// The squares at the two ends of a window's title bar.
-std::array<PageRect, 2> topCorners(const PageRect& r) {
-    const int side = std::min({kReachableCorner, r.width, r.height});
-    return {PageRect{r.x, r.y, side, side}, PageRect{r.x + r.width - side, r.y, side, side}};
+bool reachableBeside(const PageSize& client, const std::vector<PageRect>& others,
+                     const std::vector<std::vector<PageRect>>& clear, const PageRect& window, const PageScroll& scroll) {
+    const std::array<PageRect, 3> squares = reachableSquares(window);
+    if (squares[0].width <= 0) return false;
+    const bool ownShows = std::any_of(squares.begin(), squares.end(), [&](const PageRect& square) {
+        return onPage(client, scroll, square) &&
+               std::none_of(others.begin(), others.end(), [&](const PageRect& o) { return square.intersects(o); });
+    });
+    if (!ownShows) return false;
+    for (const std::vector<PageRect>& theirs : clear)
+        if (!theirs.empty() &&
+            std::all_of(theirs.begin(), theirs.end(), [&](const PageRect& square) { return square.intersects(window); }))
+            return false;
+    return true;
 }
 
 }  // namespace
 
-bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window) {
-    const int side = std::min({kReachableCorner, window.width, window.height});
-    if (side <= 0) return false;
-    const std::array<PageRect, 2> corners = topCorners(window);
-    for (const PageRect& o : others) {
-        if (o.width <= 0 || o.height <= 0) continue;
-        if (contains(window, o)) return false;
-        // Leaving a sliver of an earlier window is not enough to click it:
-        // one end of its title bar must stay clear of the new one.
-        const std::array<PageRect, 2> theirs = topCorners(o);
-        if (std::all_of(theirs.begin(), theirs.end(), [&](const PageRect& c) { return c.intersects(window); }))
-            return false;
-        if (std::none_of(std::begin(corners), std::end(corners),
-                         [&](const PageRect& c) { return insideClient(client, c) && !c.intersects(o); }))
-            return false;
-    }
-    // Alone on the page a corner must still show.
-    return std::any_of(std::begin(corners), std::end(corners),
-                       [&](const PageRect& c) { return insideClient(client, c); });
+bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window,
+                      const PageScroll& scroll) {
+    return reachableBeside(client, others, clearSquares(others), window, scroll);
 }
 
 PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
-                            const PagePoint& wanted) {
+                            const PagePoint& wanted, const PageScroll& scroll) {
     const int w = window.width, h = window.height;
-    if (isReachablePlace(client, others, PageRect{wanted.x, wanted.y, w, h})) return wanted;
-    const int side = std::min({kReachableCorner, w, h});
-    // The nearest place lies where the wanted one does in each direction,
-    // or on an edge where one of the rules starts or stops holding: a
-    // corner square just beside another window, the window just past
-    // covering another one, or a corner at the client's edge.
-    std::vector<int> xs{wanted.x, 0, client.width - w, client.width - side};
-    std::vector<int> ys{wanted.y, 0, client.height - side};
+    const std::vector<std::vector<PageRect>> clear = clearSquares(others);
+    if (reachableBeside(client, others, clear, PageRect{wanted.x, wanted.y, w, h}, scroll)) return wanted;
+    const int side = reachableSquares(PageRect{0, 0, w, h})[0].width;
+    // Each rule keeps the window's corner out of a box; the nearest place
+    // lies where the wanted one does in each direction or on an edge of one
+    // of the boxes: a square of it just beside another window, the window
+    // just beside another one's square, a square of it at the client's edge.
+    std::vector<int> xs{wanted.x, 0, client.width - side, client.width - w};
+    std::vector<int> ys{wanted.y, 0, client.height - side, client.height - h};
     for (const PageRect& o : others) {
-        const int theirSide = std::min({kReachableCorner, o.width, o.height});
-        xs.insert(xs.end(), {o.x + o.width, o.x + o.width - w + side, o.x - side, o.x - w, o.x + 1,
-                             o.x + o.width - w - 1, o.x + theirSide, o.x + o.width - theirSide - w});
-        ys.insert(ys.end(), {o.y + o.height, o.y - side, o.y + 1, o.y + o.height - h - 1, o.y + theirSide, o.y - h});
+        for (const int offset : {0, w - side}) xs.insert(xs.end(), {o.x - side - offset, o.x + o.width - offset});
+        for (const int offset : {0, h - side}) ys.insert(ys.end(), {o.y - side - offset, o.y + o.height - offset});
+        for (const PageRect& square : reachableSquares(o)) {
+            xs.insert(xs.end(), {square.x - w, square.x + square.width});
+            ys.insert(ys.end(), {square.y - h, square.y + square.height});
+        }
     }
     const auto unique = [](std::vector<int>& v) {
         std::sort(v.begin(), v.end());
@@ -107,25 +124,29 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
     };
     unique(xs);
     unique(ys);
-    bool found = false;
-    PagePoint best = wanted;
-    long long bestDistance = 0;
-    for (const int y : ys) {
-        if (y < 0) continue;
-        for (const int x : xs) {
-            if (x < 0) continue;
-            const long long dx = x - wanted.x, dy = y - wanted.y;
-            const long long distance = dx * dx + dy * dy;
-            if (found && (distance > bestDistance ||
-                          (distance == bestDistance && (y > best.y || (y == best.y && x >= best.x)))))
-                continue;
-            if (!isReachablePlace(client, others, PageRect{x, y, w, h})) continue;
-            found = true;
-            best = PagePoint{x, y};
-            bestDistance = distance;
+    // Inside the viewport first; only where it has no place, beyond it.
+    for (const PageScroll& reach : {PageScroll{false, false}, scroll}) {
+        bool found = false;
+        PagePoint best = wanted;
+        long long bestDistance = 0;
+        for (const int y : ys) {
+            if (y < 0) continue;
+            for (const int x : xs) {
+                if (x < 0) continue;
+                const long long dx = x - wanted.x, dy = y - wanted.y;
+                const long long distance = dx * dx + dy * dy;
+                if (found && (distance > bestDistance ||
+                              (distance == bestDistance && (y > best.y || (y == best.y && x >= best.x)))))
+                    continue;
+                if (!reachableBeside(client, others, clear, PageRect{x, y, w, h}, reach)) continue;
+                found = true;
+                best = PagePoint{x, y};
+                bestDistance = distance;
+            }
         }
+        if (found) return best;
     }
-    return best;
+    return wanted;
 }
 
 namespace {

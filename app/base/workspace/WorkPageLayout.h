@@ -5,6 +5,7 @@
 
 #include "framework/core/String.h"
 
+#include <array>
 #include <vector>
 
 namespace vorn {
@@ -45,6 +46,13 @@ struct PageRect {
 // parts start on the last column or row of the other one.
 std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<PageRect>& others);
 
+// The directions in which the page scrolls: there a place beyond the
+// viewport's edge can be scrolled to, so it is a place too.
+struct PageScroll {
+    bool x = true;
+    bool y = true;
+};
+
 // The top-left corner for a window of that size: (0, 0) on an empty page;
 // else the first free rectangle (from the left) that the window fits
 // exactly in one direction and within in the other, then the first it fits
@@ -53,26 +61,35 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
 // reachable there, else the reachable place nearest to it (see
 // reachablePosition).
 PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
-                            const PagePoint& fallback);
+                            const PagePoint& fallback, const PageScroll& scroll = {});
 
-// The side of the square at a top corner of a window (its title bar's end)
-// that must stay clear of each earlier window, so that a click there
-// reaches it whichever earlier window was raised last. It is the cascade's
-// step: windows of one size cascaded by it stay reachable.
+// The side of the squares of a window that a click raises it by: the
+// title bar's start, where the title's text begins (the body's top-left
+// corner where it shows no title bar), and the body's two bottom corners.
+// The caption's buttons sit at the title bar's other end, where a click
+// would act on the window instead of raising it, so that end never counts.
+// It is the cascade's step: windows of one size cascaded by it stay
+// reachable.
 inline constexpr int kReachableCorner = 20;
 
-// True when a window at that place can be reached beside the others: its
-// top-left or top-right corner square (kReachableCorner) lies inside the
-// client area and outside each other window, no other window lies wholly
-// inside it, and each other window keeps one of its own top corner squares
-// clear of it.
-bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window);
+// Those squares of a window: top-left, bottom-left, bottom-right.
+std::array<PageRect, 3> reachableSquares(const PageRect& window);
+
+// True when a window at that place keeps the page reachable: one of its
+// squares lies on the page (inside the client area, or beyond its edge
+// where the page scrolls) and outside every other window, and each other
+// window that has a square clear of the rest keeps one clear of it too.
+// Where every window was so placed, each one has a square that no other
+// covers, so no stacking of them hides one.
+bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window,
+                      const PageScroll& scroll = {});
 
 // The place nearest to the wanted one (ties: the higher, then the further
-// left) where a window of that size is reachable beside the others; the
-// wanted place itself when it is, and when no place is.
+// left) where a window of that size is reachable beside the others, first
+// with its square inside the client area, then anywhere the page scrolls
+// to; the wanted place itself when it is reachable, and when no place is.
 PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
-                            const PagePoint& wanted);
+                            const PagePoint& wanted, const PageScroll& scroll = {});
 
 // The titles of the docked windows in the archive, which stands on a
 // page's element: the "components" below it, depth first, every non-empty

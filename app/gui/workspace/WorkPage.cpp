@@ -228,9 +228,11 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
             others.push_back(PageRect{r.x, r.y, r.width, r.height});
         }
     const wxRect own = componentRect(*window);
-    const wxSize client = area.areaWindow()->GetClientSize();
+    PlacedDockAreaWindow* page = area.areaWindow();
+    const wxSize client = page->GetClientSize();
+    const PageScroll scroll{page->horizontalAllowed(), page->verticalAllowed()};
     const PagePoint at = freeSpacePosition(PageSize{client.x, client.y}, others, PageSize{own.width, own.height},
-                                           PagePoint{own.x, own.y});
+                                           PagePoint{own.x, own.y}, scroll);
     window->setGeometry(at.x, at.y, own.width, own.height, 3);
     area.applyGeometry();
 }

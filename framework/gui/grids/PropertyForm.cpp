@@ -119,6 +119,11 @@ PropertyForm::PropertyForm(wxWindow* parent)
     updateScrollRate();
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     Bind(wxEVT_UPDATE_UI, &PropertyForm::onUpdateUI, this);
+    // The toolkit hands the wheel over a field with no use for it (a text,
+    // a spin field's text or arrows) on to the form, where the scrolling
+    // lets it pass as a child's: the form scrolls, as over a choice that
+    // does not hold the focus.
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { HandleOnMouseWheel(event); });
 }
 
 PropertyForm::~PropertyForm() {

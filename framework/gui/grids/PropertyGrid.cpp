@@ -324,7 +324,25 @@ void PropertyGridPanel::fitDescription() {
     const int frame = m_description->GetSize().y - m_description->GetClientSize().y;
     const int text = m_description->IsEmpty() ? 0 : m_description->GetBuffer().GetCachedSize().y;
     const int total = m_splitter->GetClientSize().y;
-    const int wanted = std::min(std::max(kDescriptionHeight, text + frame), std::max(kDescriptionHeight, total / 2));
+    int wanted = std::min(std::max(kDescriptionHeight, text + frame), std::max(kDescriptionHeight, total / 2));
+    // Growing, the area stops above the selected row: a click's row stays
+    // whole where it was, under the pointer, and takes the keys that follow
+    // the click, instead of being covered or scrolled away.
+    const int shown = m_description->GetSize().y;
+    const int row = m_grid->currentRow();
+    wxWindow* viewport = m_grid->viewport();
+    if (wanted > shown && row >= 0 && viewport) {
+        const wxRect cell = m_grid->clientCellRect(row, 0);
+        const int splitterTop = m_splitter->GetScreenPosition().y;
+        const int rowBottom = viewport->GetScreenPosition().y - splitterTop + cell.GetBottom() + 1;
+        // What lies below the rows in the grid (a scroll bar, a border) and
+        // the sash between the two stay too.
+        const int gridRect = m_grid->GetScreenRect().GetBottom() + 1 - splitterTop;
+        const int belowRows = gridRect - (viewport->GetScreenRect().GetBottom() + 1 - splitterTop);
+        const int sash = std::max(0, total - gridRect - shown);
+        if (cell.GetBottom() >= 0 && cell.y < viewport->GetClientSize().y)
+            wanted = std::min(wanted, std::max(shown, total - rowBottom - belowRows - sash));
+    }
     int first = 0, second = 0;
     m_splitter->getSashPosition(&first, &second);
     if (first == -1 && second == wanted) return;

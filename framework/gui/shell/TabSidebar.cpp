@@ -139,6 +139,14 @@ TabSidebar::TabSidebar(wxWindow* parent, TabSidebarItemModel* model) : Panel(par
     m_grid->activated.connect([this](ModelIndex index) { onActivate(index); }, this);
     m_grid->cellMouseDown.connect([this](GridCellEvent& event) { onMouseDown(event); }, this);
     m_grid->Bind(wxEVT_CONTEXT_MENU, &TabSidebar::onContextMenu, this);
+    // The grid takes a press below its rows for its last row; a click where
+    // no tab is drawn chooses none. Bound after the grid's own handlers, so
+    // this one hears the press first.
+    if (wxWindow* viewport = m_grid->viewport())
+        for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK})
+            viewport->Bind(type, [this, viewport](wxMouseEvent& event) {
+                if (sourceRowAt(viewport->ClientToScreen(event.GetPosition())) >= 0) event.Skip();
+            });
     for (wxWindow* w : {corner, static_cast<wxWindow*>(m_expandButton), static_cast<wxWindow*>(m_lockButton)})
         w->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
             event.Skip();
@@ -363,7 +371,7 @@ bool TabSidebar::pointerOverSidebar() const {
 }
 
 void TabSidebar::onPointerMotion() {
-    if (!IsShown() || m_expanded || m_locked || m_hoverExpanding || m_animating) return;
+    if (!IsShown() || m_expanded || m_locked || m_hoverExpanding || m_animating || m_menuOpen) return;
     m_fromRect = GetRect();
     m_fromRect.width += 1;
     m_toRect = m_fromRect;
@@ -456,17 +464,26 @@ void TabSidebar::onActivate(const ModelIndex& index) {
 }
 
 void TabSidebar::onContextMenu(wxContextMenuEvent& event) {
-    const ModelIndex index = m_grid->indexAtClientPoint(m_grid->viewport()->ScreenToClient(event.GetPosition()).x,
-                                                       m_grid->viewport()->ScreenToClient(event.GetPosition()).y);
+    const wxPoint at = m_grid->viewport()->ScreenToClient(event.GetPosition());
+    const ModelIndex index = m_grid->indexAtClientPoint(at.x, at.y);
     if (index.row() >= 0) {
         m_selecting = true;
         m_grid->setSelection(ModelSelection(index));
         m_selecting = false;
     }
-    if (contextMenuRequested.hasLiveSlots())
+    if (contextMenuRequested.hasLiveSlots()) {
+        // A menu is a window of its own, which the X server stacks with the
+        // widened column's own window: the column narrows and stays so while
+        // the menu is open, so that nothing of it lies over the menu.
+        collapse();
+        // A command of the menu may take the column away.
+        const wxWeakRef<wxWindow> self(this);
+        m_menuOpen = true;
         contextMenuRequested(event);
-    else
+        if (self) m_menuOpen = false;
+    } else {
         event.Skip();
+    }
 }
 
 void TabSidebar::onMouseDown(GridCellEvent& event) {

@@ -156,6 +156,8 @@ private:
     bool m_locked = false;
     bool m_hoverExpanding = false;
     bool m_animating = false;
+    // While a menu of the column is open.
+    bool m_menuOpen = false;
     wxStopWatch m_animationClock;
     RefCountedGuardedPtr<AnimTimer> m_timer;
     SignalConnection m_tick;

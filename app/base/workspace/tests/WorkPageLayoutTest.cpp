@@ -40,7 +40,8 @@ TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenTheFallback) {
         // and is preferred over the earlier bottom part that holds it too.
         {"an exact width fit is preferred over an earlier fit", {800, 600}, {{0, 0, 200, 100}}, {601, 400}, {199, 0}},
         {"an exact height fit", {800, 600}, {{0, 0, 800, 300}}, {100, 301}, {0, 299}},
-        {"nothing holds it", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 40}},
+        // The page scrolls: below the other, its bottom-left corner shows.
+        {"nothing holds it", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 220}},
         {"one pixel larger than the free part still fits", {400, 300}, {{0, 0, 200, 300}}, {201, 301}, {199, 0}},
         {"two pixels larger does not", {400, 300}, {{0, 0, 200, 300}}, {202, 300}, {40, 40}},
     };
@@ -51,47 +52,96 @@ TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenTheFallback) {
 }
 
 // Where no free space holds a new window, it goes to the place nearest the
-// wanted one where a top corner of it stays clear of every earlier window
-// and it covers none of them whole, so that a click reaches each of them.
-TEST(FreeSpacePlacement, AWindowThatFindsNoFreeSpaceStaysReachableBesideEachEarlierOne) {
+// wanted one where a square of it that raises it (the title bar's start or
+// a bottom corner of its body) stays clear of every other window, and
+// where each earlier window keeps such a square clear of it, so that a
+// click reaches each of them whatever lies above.
+TEST(FreeSpacePlacement, AWindowThatFindsNoFreeSpaceKeepsEveryWindowReachable) {
     struct Case {
         const char* name;
         PageSize client;
         std::vector<PageRect> others;
         PageSize window;
         PagePoint wanted;
+        PageScroll scroll;
         PagePoint expected;
     };
+    const PageScroll both{true, true}, none{false, false};
     const Case cases[] = {
-        {"the cascade of windows of one size stays", {800, 600}, {{0, 0, 500, 400}}, {500, 400}, {20, 20}, {20, 20}},
-        {"the third of the cascade", {800, 600}, {{0, 0, 500, 400}, {20, 20, 500, 400}}, {500, 400}, {40, 40},
+        {"the cascade of windows of one size stays", {800, 600}, {{0, 0, 500, 400}}, {500, 400}, {20, 20}, both,
+         {20, 20}},
+        {"the third of the cascade", {800, 600}, {{0, 0, 500, 400}, {20, 20, 500, 400}}, {500, 400}, {40, 40}, both,
          {40, 40}},
         // A smaller window at the cascade point would lie wholly inside the
-        // larger one; its top-right corner goes just past its right edge.
-        {"a smaller window inside a larger one", {700, 500}, {{0, 0, 555, 413}}, {450, 361}, {20, 20}, {125, 20}},
-        {"a window exactly over the earlier one", {800, 600}, {{0, 0, 500, 400}}, {500, 400}, {0, 0}, {20, 0}},
-        // Its corner shows, but it would hide the small one whole; a
-        // column of it left showing is not enough, its title bar's end is.
+        // larger one; its title bar's start shows above it.
+        {"a smaller window inside a larger one", {700, 500}, {{20, 20, 623, 460}}, {450, 368}, {20, 20}, both,
+         {20, 0}},
+        {"a window exactly over the earlier one", {800, 600}, {{0, 0, 500, 400}}, {500, 400}, {0, 0}, both, {20, 0}},
         {"a window that would cover an earlier one whole", {800, 600}, {{30, 30, 100, 80}}, {300, 300}, {20, 20},
-         {50, 20}},
-        // A large window one row below a small one's top would leave only
-        // that row of it; it goes below the small one's title bar.
-        {"a window that would leave one row of an earlier one", {1380, 800}, {{299, 254, 130, 61}}, {610, 431},
-         {80, 255}, {80, 274}},
+         both, {50, 20}},
+        // An earlier window whose title bar and bottom-left corner lie under
+        // another keeps its bottom-right corner: the new one leaves it.
+        {"an earlier window's last clear corner", {900, 700}, {{100, 100, 400, 300}, {50, 50, 100, 400}}, {300, 300},
+         {300, 200}, both, {300, 80}},
         {"clear of two earlier windows", {900, 600}, {{0, 0, 500, 400}, {100, 0, 500, 400}}, {300, 300}, {20, 20},
-         {320, 20}},
-        {"no place at all keeps the wanted one", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 40}, {40, 40}},
+         both, {20, 120}},
+        // No place inside the viewport: beyond its edge, where the page
+        // scrolls, with the window's bottom corner clear below the other.
+        {"a full viewport, the page scrolls", {700, 500}, {{0, 0, 700, 500}}, {300, 300}, {20, 20}, both, {20, 220}},
+        {"a full viewport, the page scrolls sideways only", {700, 500}, {{0, 0, 700, 500}}, {300, 300}, {20, 20},
+         {true, false}, {420, 20}},
+        {"a full viewport, the page does not scroll", {700, 500}, {{0, 0, 700, 500}}, {300, 300}, {20, 20}, none,
+         {20, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PagePoint at = reachablePosition(c.client, c.others, c.window, c.wanted);
+        const PagePoint at = reachablePosition(c.client, c.others, c.window, c.wanted, c.scroll);
         EXPECT_EQ(at, c.expected);
         if (!(at == c.wanted)) {
-            EXPECT_TRUE(isReachablePlace(c.client, c.others, {at.x, at.y, c.window.width, c.window.height}));
+            EXPECT_TRUE(isReachablePlace(c.client, c.others, {at.x, at.y, c.window.width, c.window.height}, c.scroll));
         }
     }
     // The free-space placement falls back to it.
-    EXPECT_EQ(freeSpacePosition({700, 500}, {{0, 0, 555, 413}}, {450, 361}, {20, 20}), (PagePoint{125, 20}));
+    EXPECT_EQ(freeSpacePosition({700, 500}, {{20, 20, 623, 460}}, {450, 368}, {20, 20}), (PagePoint{20, 0}));
+}
+
+// Sixteen views of the sizes a page collects, each placed in turn as the
+// page places them (the free space, else the nearest reachable place to
+// the cascade point): afterwards each one has a square that raises it and
+// that no other view covers, on a small viewport and a large one, with the
+// page scrolling and without.
+TEST(FreeSpacePlacement, AfterManyViewsEveryViewKeepsASquareNoOtherCovers) {
+    const PageSize sizes[] = {{623, 560}, {450, 368}, {300, 200}, {400, 300}, {250, 120}, {623, 560},
+                              {180, 90},  {450, 368}, {520, 410}, {300, 200}, {700, 260}, {250, 120},
+                              {400, 300}, {623, 560}, {180, 90},  {450, 368}};
+    const PageSize clients[] = {{760, 560}, {1140, 800}};
+    for (const PageSize& client : clients) {
+        for (const PageScroll& scroll : {PageScroll{true, true}, PageScroll{false, false}}) {
+            SCOPED_TRACE(testing::Message() << client.width << " x " << client.height << (scroll.x ? ", scrolling" : ""));
+            std::vector<PageRect> placed;
+            PagePoint cascade{0, 0};
+            for (const PageSize& size : sizes) {
+                const PagePoint at = freeSpacePosition(client, placed, size, cascade, scroll);
+                const PageRect window{at.x, at.y, size.width, size.height};
+                if (!placed.empty() && scroll.x) {
+                    EXPECT_TRUE(isReachablePlace(client, placed, window, scroll));
+                }
+                placed.push_back(window);
+                cascade = PagePoint{cascade.x + 20, cascade.y + 20};
+                if (cascade.y > client.height - 200) cascade = PagePoint{0, 0};
+            }
+            if (!scroll.x) continue;  // a page that does not scroll runs out of places
+            for (size_t i = 0; i < placed.size(); ++i) {
+                bool shows = false;
+                for (const PageRect& square : reachableSquares(placed[i])) {
+                    bool covered = false;
+                    for (size_t j = 0; j < placed.size(); ++j) covered = covered || (j != i && square.intersects(placed[j]));
+                    shows = shows || !covered;
+                }
+                EXPECT_TRUE(shows) << "view " << i << " at (" << placed[i].x << ", " << placed[i].y << ")";
+            }
+        }
+    }
 }
 
 TEST(FreeSpacePlacement, CutsEachFreeRectangleIntoItsFourSidesAndSortsThemByTheLeftEdge) {

@@ -7,6 +7,7 @@
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/scripting/ScriptTrust.h"
 #include "app/base/session/Session.h"
+#include "app/base/workspace/WorkPageLayout.h"
 #include "app/gui/docking/DockCaption.h"
 #include "app/gui/docking/DockLayoutArchive.h"
 #include "app/gui/docking/DockSplitter.h"
@@ -23,11 +24,14 @@
 #include "framework/core/Logger.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/AppEventFilter.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
+#include "framework/testsupport/TopLevelMapWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,13 +106,27 @@ struct Hooks {
 };
 
 struct PageFixture {
-    explicit PageFixture(wxSize size = wxSize(800, 600)) : frame("work page", size) {
+    explicit PageFixture(wxSize size = wxSize(800, 600)) : frame("work page", size), asked(size) {
         page = new WorkPage(frame.frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(page, 1, wxEXPAND);
         frame.frame->SetSizer(sizer);
         frame.frame->Layout();
         settle();
+    }
+
+    // Until the frame is mapped at the size asked for and the page fills it:
+    // a window manager sizes the frame on its own time, and a view placed
+    // before then is placed on a page of another size.
+    bool waitUntilSized() {
+        const bool managed = testing_support::windowManagerRuns();
+        return runLoopUntil(
+            [&] {
+                wxFrame* f = frame.frame;
+                return frameMap.framed(managed) && f->GetSize() == asked && page->GetSize() == f->GetClientSize() &&
+                       page->IsShownOnScreen();
+            },
+            30s);
     }
 
     DockedWindow* add(const char* title, const wxColour& colour = *wxBLUE) {
@@ -119,6 +138,8 @@ struct PageFixture {
     }
 
     TestFrame frame;
+    testing_support::TopLevelMapWatch frameMap{frame.frame};
+    wxSize asked;
     WorkPage* page;
 };
 
@@ -171,6 +192,7 @@ bool choose(wxMenu& menu, const std::string& label) {
 
 TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
     PageFixture fixture;
+    ASSERT_TRUE(fixture.waitUntilSized());
     DockedWindow* first = fixture.add("First");
     DockedWindow* second = fixture.add("Second", *wxRED);
     DockedWindow* third = fixture.add("Third", *wxGREEN);
@@ -196,7 +218,7 @@ TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
 // of an earlier one that shows goes to that view.
 TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLandsOn) {
     PageFixture fixture;
-    fixture.frame.frame->Show();
+    ASSERT_TRUE(fixture.waitUntilSized());
     std::vector<DockedWindow*> added;
     std::vector<wxWindow*> views;
     for (const char* title : {"One", "Two", "Three", "Four"}) {
@@ -234,14 +256,31 @@ TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLan
     EXPECT_EQ(presses, (std::vector<int>{0, 1, 0, 0}));
 }
 
+// The screen point at the middle of a square of the view that raises it
+// and that no other view of the page covers; nothing when there is none.
+std::optional<wxPoint> clearSquarePoint(PageFixture& fixture, const std::vector<DockedWindow*>& added, size_t i) {
+    const wxRect own = rectOf(added[i]);
+    for (const PageRect& square : reachableSquares(PageRect{own.x, own.y, own.width, own.height})) {
+        const wxRect r(square.x, square.y, square.width, square.height);
+        bool covered = false;
+        for (size_t j = 0; j < added.size(); ++j) covered = covered || (j != i && r.Intersects(rectOf(added[j])));
+        if (covered) continue;
+        const wxRect onScreen = fixture.page->dockArea().componentToWindow(r);
+        return added[i]->window()->GetParent()->ClientToScreen(
+            wxPoint(onScreen.x + onScreen.width / 2, onScreen.y + onScreen.height / 2));
+    }
+    return std::nullopt;
+}
+
 // A smaller view that finds no free space is not laid wholly inside the
 // larger one before it: once a click has raised the larger one, a part of
-// the smaller one still shows and a click there reaches it.
+// the smaller one that raises it still shows, a real click there reaches
+// it and leaves it open, and then one on the larger one's part does too.
 TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLargerOne) {
     PageFixture fixture(wxSize(700, 500));
-    fixture.frame.frame->Show();
+    ASSERT_TRUE(fixture.waitUntilSized());
     std::vector<DockedWindow*> added;
-    std::vector<wxWindow*> views;
+    std::vector<wxWeakRef<wxWindow>> views;
     for (const wxSize size : {wxSize(555, 413), wxSize(450, 361)}) {
         auto* view = new PageView(fixture.page);
         view->SetMinSize(size);
@@ -255,16 +294,18 @@ TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLar
     const wxRect smaller = rectOf(added[1]);
     EXPECT_EQ(larger.GetPosition(), wxPoint(0, 0));
     EXPECT_FALSE(larger.Contains(smaller)) << smaller.x << "," << smaller.y;
-    // Its title bar reaches out of the larger one at its top-right corner.
-    EXPECT_GE(smaller.GetRight(), larger.GetRight() + 1);
-    EXPECT_LT(smaller.y, larger.GetBottom());
 
-    std::vector<int> presses(views.size(), 0);
-    for (size_t i = 0; i < views.size(); ++i)
-        views[i]->Bind(wxEVT_LEFT_DOWN, [&presses, i](wxMouseEvent& event) {
-            ++presses[i];
-            event.Skip();
-        });
+    // A press anywhere in a docked window's own windows (its caption or its
+    // view) is a press on it.
+    std::vector<wxWeakRef<wxWindow>> frames{added[0]->window(), added[1]->window()};
+    std::vector<int> presses(frames.size(), 0);
+    gui::wx::AppEventFilter pressWatch([&](wxEvent& event) {
+        if (event.GetEventType() != wxEVT_LEFT_DOWN) return -1;
+        for (auto* w = wxDynamicCast(event.GetEventObject(), wxWindow); w; w = w->GetParent())
+            for (size_t i = 0; i < frames.size(); ++i)
+                if (frames[i] && w == frames[i].get()) ++presses[i];
+        return -1;
+    });
     ASSERT_TRUE(runLoopUntil([&] { return views[1]->IsShownOnScreen(); }, 30s));
     wxUIActionSimulator input;
     const auto clickAt = [&](const wxPoint& target) {
@@ -278,21 +319,26 @@ TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLar
     ASSERT_FALSE(added[1]->window()->GetScreenRect().Contains(onLarger));
     clickAt(onLarger);
     ASSERT_TRUE(runLoopUntil([&] { return presses[0] == 1; }, 30s));
-    // The part of the smaller view right of the larger one.
-    const wxRect smallerOnScreen = views[1]->GetScreenRect();
-    const wxPoint onSmaller(smallerOnScreen.GetRight() - 3, smallerOnScreen.y + smallerOnScreen.height / 2);
-    ASSERT_FALSE(added[0]->window()->GetScreenRect().Contains(onSmaller));
-    clickAt(onSmaller);
-    EXPECT_TRUE(runLoopUntil([&] { return presses[1] == 1; }, 30s));
-    EXPECT_EQ(presses, (std::vector<int>{1, 1}));
+    for (const size_t i : {size_t(1), size_t(0)}) {
+        SCOPED_TRACE(i);
+        const std::optional<wxPoint> point = clearSquarePoint(fixture, added, i);
+        ASSERT_TRUE(point.has_value());
+        const std::vector<int> before = presses;
+        clickAt(*point);
+        ASSERT_TRUE(runLoopUntil([&] { return presses[i] == before[i] + 1; }, 30s)) << "the click reaches the view";
+        EXPECT_EQ(presses[1 - i], before[1 - i]);
+        ASSERT_TRUE(testing_support::runPostedDelegates());
+        EXPECT_TRUE(views[i] && views[i]->IsShownOnScreen()) << "the click leaves the view open";
+    }
 }
 
-// A large view added to a page with no free space for it keeps clear of
-// one end of each earlier view's title bar, even of a small view it would
-// otherwise cover all but a row of: the pointer there lands on that view.
-TEST(WorkPageWindows, ALargeViewLeavesAnEndOfEachEarlierTitleBarShowing) {
+// A large view added to a page with no free space for it keeps clear a
+// square of each earlier view that raises it, even of a small view it
+// would otherwise cover all but a row of: the pointer there lands on that
+// view.
+TEST(WorkPageWindows, ALargeViewLeavesASquareOfEachEarlierViewShowing) {
     PageFixture fixture(wxSize(1000, 760));
-    fixture.frame.frame->Show();
+    ASSERT_TRUE(fixture.waitUntilSized());
     std::vector<DockedWindow*> added;
     const auto addView = [&](wxSize size, const wxRect* at) {
         auto* view = new PageView(fixture.page);
@@ -319,17 +365,9 @@ TEST(WorkPageWindows, ALargeViewLeavesAnEndOfEachEarlierTitleBarShowing) {
     EXPECT_GE(large.height, 400);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const wxRect earlier = rectOf(added[i]);
-        const int side = std::min({20, earlier.width, earlier.height});
-        const wxRect corners[] = {wxRect(earlier.x, earlier.y, side, side),
-                                  wxRect(earlier.GetRight() - side + 1, earlier.y, side, side)};
-        const wxRect* clear = nullptr;
-        for (const wxRect& c : corners)
-            if (!c.Intersects(large)) clear = &c;
-        ASSERT_NE(clear, nullptr) << "at " << large.x << "," << large.y;
-        const wxRect onScreen = fixture.page->dockArea().componentToWindow(*clear);
-        const wxPoint point = added[i]->window()->GetParent()->ClientToScreen(
-            wxPoint(onScreen.x + onScreen.width / 2, onScreen.y + onScreen.height / 2));
+        const std::optional<wxPoint> clear = clearSquarePoint(fixture, added, i);
+        ASSERT_TRUE(clear.has_value()) << "at " << large.x << "," << large.y;
+        const wxPoint point = *clear;
         ASSERT_TRUE(runLoopUntil([&] { return added[i]->window()->IsShownOnScreen(); }, 30s));
         wxWindow* hit = wxFindWindowAtPoint(point);
         while (hit && hit != added[i]->window()) hit = hit->GetParent();

@@ -11,9 +11,12 @@
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconLabel.h"
+#include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/PropertyEditorBindings.h"
+#include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/ScrollBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -724,6 +727,85 @@ TEST(PropertyFormInput, TheWheelScrollsTheFormAndChangesOnlyAFocusedChoice) {
         turnWheelDown();
         EXPECT_TRUE(runLoopUntil([&] { return c.index(choice) == 1; }, 30s)) << "the focused choice turns";
         EXPECT_EQ(viewTop(), 0);
+    }
+}
+
+// The wheel over a text or spin field scrolls the form, whether the field
+// holds the focus or not, and leaves the field's value alone.
+TEST(PropertyFormInput, TheWheelOverATextOrSpinFieldScrollsTheForm) {
+    struct Case {
+        const char* what;
+        std::function<wxWindow*(wxWindow*)> make;
+        // The part of the editor the pointer rests on.
+        std::function<wxWindow*(wxWindow*)> part;
+        std::function<String(wxWindow*)> value;
+    };
+    const auto ownText = [](wxWindow* w) { return String(static_cast<TextEdit*>(w)->GetValue()); };
+    const auto knobText = [](wxWindow* w) { return String(static_cast<SpinKnobEdit*>(w)->edit()->GetValue()); };
+    const Case cases[] = {
+        {"a text field", [](wxWindow* parent) { return new TextEdit(parent, "some text"); },
+         [](wxWindow* w) { return w; }, ownText},
+        {"an integer field", [](wxWindow* parent) { return new IntEdit(parent, 5); }, [](wxWindow* w) { return w; },
+         ownText},
+        {"a spin field's text",
+         [](wxWindow* parent) {
+             auto* edit = new SpinKnobEdit(parent);
+             edit->setNumber(3);
+             return edit;
+         },
+         [](wxWindow* w) -> wxWindow* { return static_cast<SpinKnobEdit*>(w)->edit(); }, knobText},
+        {"a spin field's arrows",
+         [](wxWindow* parent) {
+             auto* edit = new SpinKnobEdit(parent);
+             edit->setNumber(3);
+             return edit;
+         },
+         [](wxWindow* w) -> wxWindow* { return static_cast<SpinKnobEdit*>(w)->arrows(); }, knobText},
+    };
+    for (const Case& c : cases) {
+        for (const bool focused : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (focused ? ", focused" : ""));
+            Scope s;
+            s.frame->SetClientSize(420, 300);
+            PropertyModel model;
+            std::vector<String> values(30, String("text"));
+            model.addProperty(textField(values[0], "first"));
+            RCPtr<Property> fieldProperty(new MadeEditorProperty("Field", c.make));
+            auto* fieldRow = static_cast<MadeEditorProperty*>(fieldProperty.get());
+            model.addProperty(fieldProperty);
+            for (size_t i = 1; i < values.size(); ++i)
+                model.addProperty(textField(values[i], ("row " + std::to_string(i)).c_str()));
+            s.form->setModel(GuardedPtr<PropertyModel>(&model));
+            s.frame->Layout();
+            wxWindow* field = fieldRow->editor;
+            ASSERT_NE(field, nullptr);
+            wxWindow* part = c.part(field);
+            ASSERT_NE(part, nullptr);
+            ASSERT_TRUE(runLoopUntil([&] { return part->IsShownOnScreen() && s.form->IsShownOnScreen(); }, 30s));
+            ASSERT_GT(s.form->GetVirtualSize().y, s.form->GetClientSize().y) << "the form has somewhere to scroll";
+            auto viewTop = [&] { return s.form->GetViewStart().y; };
+            ASSERT_EQ(viewTop(), 0);
+            const String before = c.value(field);
+
+            wxWindow* first = nullptr;
+            for (wxWindow* child : s.form->GetChildren())
+                if (dynamic_cast<TextEdit*>(child)) {
+                    first = child;
+                    break;
+                }
+            ASSERT_NE(first, nullptr);
+            s.frame->Raise();
+            wxWindow* focus = focused ? static_cast<wxWindow*>(c.part(field)) : first;
+            if (!focus->AcceptsFocus()) focus = focused ? static_cast<SpinKnobEdit*>(field)->edit() : first;
+            ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(focus));
+            const wxRect onScreen = part->GetScreenRect();
+            const wxPoint onPart(onScreen.x + onScreen.width / 2, onScreen.y + onScreen.height / 2);
+            wxUIActionSimulator().MouseMove(onPart);
+            ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == onPart; }, 30s));
+            turnWheelDown();
+            EXPECT_TRUE(runLoopUntil([&] { return viewTop() > 0; }, 30s)) << "the form scrolls";
+            EXPECT_EQ(c.value(field), before) << "the value stays";
+        }
     }
 }
 

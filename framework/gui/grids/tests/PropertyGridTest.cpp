@@ -12,6 +12,9 @@
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/PostedWork.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TopLevelMapWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +381,79 @@ TEST(PropertyGridPanel, TheDescriptionAreaHoldsTheWholeHelpText) {
     s.grid->setSelection(ModelSelection(ModelIndex(1, -1)));
     EXPECT_TRUE(runLoopUntil([&] { return description->GetSize().y == first; })) << description->GetSize().y;
     s.grid->setModel(&s.sheet.model);
+}
+
+// A real click on a row near the grid's foot with a long help text: the
+// area grows for the text but stops below the row, which stays whole under
+// the pointer where the click found it.
+TEST(PropertyGridPanel, AClickedRowStaysUnderThePointerAsTheDescriptionGrows) {
+    Scope s(true);
+    const testing_support::TopLevelMapWatch frameMap(s.frame);
+    const bool managed = testing_support::windowManagerRuns();
+    s.frame->SetClientSize(s.frame->FromDIP(wxSize(420, 560)));
+    s.frame->Layout();
+    std::deque<String> values;
+    PropertyModel model;
+    const auto add = [&](const std::string& id, const std::string& label, const String& help) {
+        values.emplace_back(id.c_str());
+        model.addProperty(PropertyFactory::createField(
+            values.back(), makePropertyDescription(String(id.c_str()), String(label.c_str()), help), StringPropertyPolicy()));
+    };
+    const String longHelp(
+        "Executable / batch file to run.  For batch files, se the 'Is Batch File' property to true.  The text may "
+        "hold macros: $(SequenceFolder) is the folder of the sequence, $(CalibrationFolder) the folder of the open "
+        "calibration, $(Date) and $(Time) the moment the step starts, $(Step) the step's own name.");
+    wxWindow* viewport = s.grid->viewport();
+    // A window manager maps and sizes the frame on its own time: the rows
+    // are counted once it has, and the grid is laid out in it.
+    const int panelHeight = s.frame->FromDIP(500);
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            return frameMap.framed(managed) && viewport->IsShownOnScreen() &&
+                   s.gridPanel->GetSize() == s.frame->GetClientSize() && s.gridPanel->GetClientSize().y >= panelHeight;
+        },
+        30s));
+    ASSERT_TRUE(testing_support::runPostedDelegates());
+    // Short rows until the next one is the last wholly shown above the area.
+    const int rowsShown = [&] {
+        add("row0", "Row 0", String("Short help."));
+        s.grid->setModel(&model);
+        runLoopUntil([&] { return s.grid->clientCellRect(0, 0).height > 0 && viewport->GetClientSize().y > 0; }, 30s);
+        const wxRect r = s.grid->clientCellRect(0, 0);
+        return viewport->GetClientSize().y / std::max(1, r.height + 1);
+    }();
+    ASSERT_GT(rowsShown, 4);
+    s.grid->setModel(nullptr);
+    for (int i = 1; i < rowsShown - 1; ++i)
+        add("row" + std::to_string(i), "Row " + std::to_string(i), String("Short help."));
+    const int programRow = rowsShown - 1;
+    add("proc_program", "Program", longHelp);
+    for (int i = 0; i < 4; ++i) add("tail" + std::to_string(i), "Tail " + std::to_string(i), String("Short help."));
+    s.grid->setModel(&model);
+    s.frame->Raise();
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(viewport));
+    RichTextEdit* description = s.gridPanel->description();
+    const int first = description->GetSize().y;
+
+    const wxRect before = s.grid->clientCellRect(programRow, 1);
+    ASSERT_LE(before.GetBottom(), viewport->GetClientSize().y) << "the row shows whole before the click";
+    const wxPoint pointer = viewport->ClientToScreen(wxPoint(before.x + before.width / 2, before.y + before.height / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(pointer);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == pointer; }, 30s));
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return description->GetValue().EndsWith("the step's own name."); }, 30s));
+    ASSERT_TRUE(runLoopUntil([&] { return description->GetSize().y > first; }, 30s)) << "the area grows";
+    ASSERT_TRUE(testing_support::runPostedDelegates());
+    const wxRect after = s.grid->clientCellRect(programRow, 1);
+    EXPECT_EQ(after.y, before.y) << "the row stays where it was";
+    EXPECT_LE(after.GetBottom(), viewport->GetClientSize().y) << "and shows whole";
+    const wxPoint at = viewport->ScreenToClient(pointer);
+    EXPECT_EQ(s.grid->indexAtClientPoint(at.x, at.y).row(), programRow) << "the row under the pointer";
+    EXPECT_LE(description->GetScreenPosition().y, s.frame->GetScreenRect().GetBottom());
+    EXPECT_GT(description->GetScreenPosition().y, viewport->ClientToScreen(wxPoint(0, before.GetBottom())).y)
+        << "the area stops below the row";
+    s.grid->setModel(nullptr);
 }
 
 TEST(PropertyGridPanel, FoldStateIsKeptByCategoryNameAcrossRebuilds) {

@@ -1,5 +1,6 @@
 #include "framework/gui/shell/TabSidebar.h"
 
+#include "framework/gui/controls/AppEventFilter.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconResources.h"
@@ -7,7 +8,9 @@
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TopLevelMapWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,9 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/menu.h>
 #include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -386,6 +391,155 @@ TEST_F(TabSidebarInput, AfterAClickOnATabTheNextClickGoesToThePage) {
     EXPECT_TRUE(runLoopUntil([&] { return pagePresses == 1; }, 30s)) << "the page hears its click";
     runLoopFor(100ms);
     EXPECT_EQ(sidebar->currentItem()->label, String("Beta")) << "no other tab was chosen";
+}
+
+// A click on the column below its last row, narrow and widened, chooses
+// no tab and leaves the chosen one selected.
+TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
+    wxWindow* viewport = sidebar->grid()->viewport();
+    wxUIActionSimulator sim;
+    auto moveTo = [&](const wxPoint& point) {
+        sim.MouseMove(point);
+        return runLoopUntil([&] { return wxGetMousePosition() == point; }, 30s);
+    };
+    auto current = [&] { return sidebar->currentItem() ? sidebar->currentItem()->label.ToStdString() : std::string(); };
+    // The release goes to whichever window holds the pointer: the grid, or
+    // the reordering drag that a press on a row begins.
+    int releases = 0;
+    AppEventFilter releaseWatch([&](wxEvent& event) {
+        if (event.GetEventType() == wxEVT_LEFT_UP) ++releases;
+        return -1;
+    });
+    auto clickAndSettle = [&] {
+        const int before = releases;
+        sim.MouseClick();
+        ASSERT_TRUE(runLoopUntil([&] { return releases > before && !DragEventHandler::instance().handler(); }, 30s));
+        ASSERT_TRUE(testing_support::runPostedDelegates());
+    };
+
+    const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
+    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(beta.x + 3, beta.y + beta.height / 2))));
+    clickAndSettle();
+    ASSERT_EQ(current(), "Beta");
+
+    const wxRect last = sidebar->grid()->clientCellRect(3, 0);
+    const wxPoint below = viewport->ClientToScreen(wxPoint(last.x + 3, last.GetBottom() + 12));
+    ASSERT_TRUE(viewport->GetScreenRect().Contains(below));
+    ASSERT_EQ(wxFindWindowAtPoint(below), viewport) << "nothing else is drawn there";
+
+    // Narrow: the pointer has only just come, the column has not widened.
+    sidebar->setLocked(true);
+    ASSERT_TRUE(moveTo(below));
+    clickAndSettle();
+    EXPECT_EQ(current(), "Beta") << "narrow";
+    EXPECT_EQ(sidebar->grid()->currentRow(), 1);
+    sidebar->setLocked(false);
+
+    // Widened: the pointer rests on the column until it lies over the page.
+    const int full = sidebar->expandedWidth() + 1;
+    ASSERT_TRUE(moveTo(below + wxPoint(1, 0)));
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->isHoverExpanding() && sidebar->overlay()->GetSize().x == full; }, 30s));
+    clickAndSettle();
+    EXPECT_EQ(current(), "Beta") << "widened";
+    EXPECT_EQ(sidebar->grid()->currentRow(), 1);
+
+    // A row still takes its click.
+    const wxRect gamma = sidebar->grid()->clientCellRect(2, 0);
+    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(gamma.x + 3, gamma.y + gamma.height / 2))));
+    clickAndSettle();
+    EXPECT_EQ(current(), "Gamma");
+}
+
+// A right-click on a tab's icon, the column narrow or widened by the
+// pointer resting on it: the column is narrow while the menu is open, so
+// that the column's own window, which the X server stacks with the menu's,
+// lies nowhere over the menu. The column widens again once the menu has
+// closed.
+TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
+    const wxSize asked = frame->GetSize();
+    testing_support::TopLevelMapWatch frameMap(frame);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    // A window manager maps, places and sizes the frame on its own time: the
+    // tab's point on the screen is known once it has.
+    const bool managed = testing_support::windowManagerRuns();
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            return frameMap.framed(managed) && frame->GetSize() == asked && sidebar->IsShownOnScreen() &&
+                   sidebar->GetSize().y == frame->GetClientSize().y && sidebar->GetSize().x > 10 &&
+                   sidebar->overlay()->GetSize().x >= sidebar->GetSize().x;
+        },
+        30s));
+    wxWindow* viewport = sidebar->grid()->viewport();
+    wxUIActionSimulator sim;
+    const int narrow = sidebar->overlay()->GetSize().x;
+    bool opened = false, widenedUnderMenu = false, widenedAtOpen = false, menuOnTop = false, columnOnTop = false;
+    // A point of the menu, which opens at the pointer, that the narrow
+    // column's part of the screen holds too.
+    wxPoint inMenu;
+    wxStopWatch sinceOpen;
+    wxTimer watch;
+    int escapes = 0;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (sidebar->isHoverExpanding() || sidebar->overlay()->GetSize().x != narrow)
+            widenedUnderMenu = true;
+        // The X server's topmost window there: the menu's own, neither the
+        // widened column's nor the frame (a manager's frame around it
+        // included) that holds the narrow column.
+        const wxRect top = testing_support::topWindowRectAt(inMenu);
+        if (top == sidebar->overlay()->GetScreenRect())
+            columnOnTop = true;
+        else if (!top.IsEmpty() && top.Contains(inMenu) && !top.Contains(frame->GetScreenRect()))
+            menuOnTop = true;
+        // Once the menu shows, long past the delay and the widening it would
+        // have taken; then Escape closes the menu, again should the key come
+        // too early. A menu that never shows is closed all the same.
+        const long sinceDue = sinceOpen.Time() - (TabSidebar::kExpandDelayMs + TabSidebar::kExpandMs) * 4;
+        if ((menuOnTop || sinceDue > 20000) && sinceDue > 1000 * escapes) {
+            ++escapes;
+            sim.Char(WXK_ESCAPE);
+        }
+    });
+    SignalConnection menuConnection = sidebar->contextMenuRequested.connect(
+        [&](wxContextMenuEvent&) {
+            opened = true;
+            widenedAtOpen = sidebar->isHoverExpanding() || sidebar->overlay()->GetSize().x != narrow;
+            wxMenu menu;
+            menu.Append(wxID_ANY, "Close Tab");
+            inMenu = wxGetMousePosition() + wxPoint(12, 8);
+            sinceOpen.Start();
+            watch.Start(20);
+            sidebar->PopupMenu(&menu);
+            watch.Stop();
+        });
+    const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
+    const wxPoint icon = viewport->ClientToScreen(wxPoint(beta.x + 6, beta.y + beta.height / 2));
+    const int full = sidebar->expandedWidth() + 1;
+    for (const bool widened : {false, true}) {
+        SCOPED_TRACE(widened ? "widened" : "as the pointer comes");
+        opened = widenedUnderMenu = menuOnTop = columnOnTop = false;
+        escapes = 0;
+        sim.MouseMove(icon + wxPoint(0, widened ? 2 : 0));
+        if (widened) {
+            ASSERT_TRUE(runLoopUntil(
+                [&] { return sidebar->isHoverExpanding() && sidebar->overlay()->GetSize().x == full; }, 30s));
+        }
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(runLoopUntil([&] { return opened && !watch.IsRunning(); }, 60s)) << "the menu opened and closed";
+        EXPECT_FALSE(widenedAtOpen) << "the column is narrow as the menu opens";
+        EXPECT_FALSE(widenedUnderMenu) << "and stays so while it is open";
+        EXPECT_TRUE(menuOnTop) << "the menu shows at the pointer";
+        EXPECT_FALSE(columnOnTop) << "with nothing of the column over it";
+        // Closed, the menu leaves the column to the pointer again.
+        sim.MouseMove(icon + wxPoint(0, widened ? 0 : 2));
+        EXPECT_TRUE(runLoopUntil([&] { return sidebar->isHoverExpanding(); }, 30s));
+        sim.MouseMove(frame->GetScreenPosition() + wxPoint(450, 300));
+        ASSERT_TRUE(runLoopUntil([&] { return !sidebar->isHoverExpanding() && !sidebar->isAnimating(); }, 30s));
+    }
+    menuConnection.disconnect();
 }
 
 // The hover-widened sidebar is drawn where it takes the clicks: a click
