@@ -334,8 +334,21 @@ void AuditNodeMetaObject::createEmbeddedWindow() {
 void AuditNodeMetaObject::showEmbeddedWindow(wxWindow* window) {
     window->Hide();
     m_window = window;
+    m_placedBestHeight = -1;
     window->SetSize(window->GetBestSize());
     window->Show(graph() && graph()->windowsShown());
+    // An editor's best height can change after it was placed (the toolkit
+    // knows its real size only once the editor is shown on the screen):
+    // the node is drawn again so that the editor gets its new height.
+    window->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        wxWindow* shown = m_window.get();
+        if (!shown || !m_editor || m_placedBestHeight < 0) return;
+        if (shown->GetBestSize().y == m_placedBestHeight) return;
+        m_placedBestHeight = -1;
+        markLayoutStale();
+        if (AuditWindowHost* host = auditWindowHost(graph())) host->contentChanged(*graph());
+    });
 }
 
 void AuditNodeMetaObject::sessionChanged() {
@@ -457,6 +470,7 @@ void AuditNodeMetaObject::draw(AuditPainter& painter) {
             if (window->IsShown()) window->Hide();
         } else {
             const int height = embeddedHeight(content.h);
+            if (m_editor) m_placedBestHeight = window->GetBestSize().y;
             // Under a switch symbol the window sits at the bottom.
             const int top = m_switch ? content.y + content.h - height : content.y;
             const wxRect place(content.x + sx, top + sy, content.w, height);

@@ -112,6 +112,8 @@ private:
     bool m_units = false;
     bool m_editor = false;
     bool m_drawnOn = false;
+    // The editor's best height when it was last placed; -1 before that.
+    int m_placedBestHeight = -1;
     AuditRect m_switchRect;
     std::unique_ptr<ParameterHandler> m_handler;
     RefCountedGuardedPtr<gui::wx::AnimTimer> m_timer;

@@ -551,11 +551,31 @@ TEST(AuditObjectNode, AValueEditorKeepsItsOwnHeightAtTheTopOfTheNode) {
     w.view->refresh();
     ASSERT_TRUE(runLoopUntil([&] { return editor->IsShownOnScreen(); }));
     ASSERT_TRUE(w.repainted());
-    const int best = editor->GetBestSize().y;
-    const AuditRect content = node.contentRectPx();
-    ASSERT_LT(best, content.h) << "the node is higher than the editor needs";
-    const wxPoint offset = w.view->scrollOffset();
-    EXPECT_EQ(editor->GetRect(), wxRect(content.x - offset.x, content.y - offset.y, content.w, best));
+    // The editor's best height is known for sure only once the toolkit has
+    // shown it, which may be after the paint that placed it: the node
+    // follows without anything else being drawn.
+    const auto placedAtItsBest = [&](std::string& seen) {
+        const int best = editor->GetBestSize().y;
+        const AuditRect content = node.contentRectPx();
+        const wxPoint offset = w.view->scrollOffset();
+        const wxRect placed = editor->GetRect();
+        seen = "placed at " + std::to_string(placed.x) + "," + std::to_string(placed.y) + " " +
+               std::to_string(placed.width) + "x" + std::to_string(placed.height) + "; content " +
+               std::to_string(content.x) + "," + std::to_string(content.y) + " " + std::to_string(content.w) + "x" +
+               std::to_string(content.h) + ", scrolled by " + std::to_string(offset.x) + "," +
+               std::to_string(offset.y) + ", best height " + std::to_string(best);
+        return best < content.h && placed == wxRect(content.x - offset.x, content.y - offset.y, content.w, best);
+    };
+    std::string seen;
+    EXPECT_TRUE(runLoopUntil([&] { return placedAtItsBest(seen); })) << seen;
+    // A best height that changes later, as the toolkit's does, without
+    // anything being drawn: the editor's parts ask for more room.
+    const int before = editor->GetBestSize().y;
+    ASSERT_FALSE(editor->GetChildren().empty());
+    wxWindow* part = editor->GetChildren().front();
+    part->SetMinSize(wxSize(-1, before + 6));
+    ASSERT_GT(editor->GetBestSize().y, before) << "the parts make the editor higher";
+    EXPECT_TRUE(runLoopUntil([&] { return placedAtItsBest(seen); })) << seen;
 
     // A gauge fills the content.
     node.setDisplayMode(AuditDisplayMode::Bar);

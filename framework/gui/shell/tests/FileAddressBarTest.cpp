@@ -292,6 +292,30 @@ TEST(FileAddressBar, HitPartsAndCrumbLayout) {
         x += crumb.segmentWidth;
     }
 
+    // The temporary folder's random names decide how much room the crumbs
+    // leave: at the width they fill exactly, the last pixel before the drop
+    // button is the last crumb's arrow; a pixel less and the first shown
+    // crumb gives way.
+    int first = -1, filled = 0;
+    for (int i = 0; i < int(crumbs.size()); ++i)
+        if (crumbs[size_t(i)].visible) {
+            if (first < 0) first = i;
+            filled += crumbs[size_t(i)].segmentWidth;
+        }
+    ASSERT_LT(first, last) << "the path shows more than the current folder";
+    const int exact = 31 + filled + 15;
+    const wxSize frameOf = f.bar->GetSize() - f.bar->GetClientSize();
+    for (const int width : {exact, exact - 1}) {
+        f.bar->SetSize(width + frameOf.x, f.bar->GetSize().y);
+        ASSERT_EQ(f.bar->GetClientSize().x, width);
+        const FileAddressBarHit atEnd = f.bar->hitTest(wxPoint(width - 16, 3));
+        EXPECT_EQ(crumbs[size_t(first)].visible, width == exact) << "width " << width;
+        EXPECT_EQ(atEnd.part, width == exact ? FileAddressBarCrumbArrow : FileAddressBarNone) << "width " << width;
+        EXPECT_EQ(atEnd.index, width == exact ? last : -1) << "width " << width;
+        EXPECT_EQ(f.bar->hitTest(wxPoint(width - 15, 3)).part, FileAddressBarDropButton) << "width " << width;
+        EXPECT_LE(crumbs.back().x + crumbs.back().segmentWidth, width - 15) << "width " << width;
+    }
+
     // Too narrow for any crumb: the current folder's is shown all the same.
     f.bar->SetSize(80, f.bar->GetSize().y);
     (void)f.bar->hitTest(wxPoint(0, 0));
