@@ -328,7 +328,13 @@ TEST(PropertiesPanel, TheFieldsFollowTheViewsStateAsItChanges) {
     sim.Text("5");
     ASSERT_TRUE(runLoopUntil([&] { return extra->text() == String("5"); }));
     fix.a->setExtra(0, 43);
-    runLoopFor(100ms);
+    // The view moves too: once its position row shows the move, the panel
+    // has followed the view past the change of the row being typed in.
+    const int movedAgain = movedTo + 11;
+    fix.a->dockedWindow()->setGeometry(movedAgain, place.vert.position, place.horz.size, place.vert.size, 0);
+    if (DockArea* area = fix.a->dockedWindow()->area()) area->applyGeometry();
+    EXPECT_TRUE(runLoopUntil([&] { return x->text().utf8_string() == std::to_string(movedAgain); }))
+        << x->text().utf8_string();
     EXPECT_EQ(extra->text(), String("5")) << "the user's typing stays";
     sim.Char(WXK_ESCAPE);
     EXPECT_TRUE(runLoopUntil([&] { return extra->text() == String("43"); })) << extra->text().utf8_string();
