@@ -639,6 +639,26 @@ private:
     std::function<wxWindow*(wxWindow*)> m_make;
 };
 
+// A form taller than its frame: a text row, the row that make builds, then
+// 29 more text rows, so that the form has somewhere to scroll.
+struct TallForm {
+    TallForm(const char* label, std::function<wxWindow*(wxWindow*)> make) {
+        s.frame->SetClientSize(420, 300);
+        model.addProperty(textField(values[0], "first"));
+        RCPtr<Property> property(new MadeEditorProperty(label, std::move(make)));
+        row = static_cast<MadeEditorProperty*>(property.get());
+        model.addProperty(property);
+        for (size_t i = 1; i < values.size(); ++i)
+            model.addProperty(textField(values[i], ("row " + std::to_string(i)).c_str()));
+        s.form->setModel(GuardedPtr<PropertyModel>(&model));
+        s.frame->Layout();
+    }
+    Scope s;
+    PropertyModel model;
+    std::vector<String> values = std::vector<String>(30, String("text"));
+    MadeEditorProperty* row = nullptr;
+};
+
 // One notch of the real wheel, turned towards the user, where the pointer is.
 void turnWheelDown() {
     if (Display* display = XOpenDisplay(nullptr)) {
@@ -678,19 +698,9 @@ TEST(PropertyFormInput, TheWheelScrollsTheFormAndChangesOnlyAFocusedChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scope s;
-        s.frame->SetClientSize(420, 300);
-        PropertyModel model;
-        std::vector<String> values(30, String("text"));
-        model.addProperty(textField(values[0], "first"));
-        RCPtr<Property> choiceProperty(new MadeEditorProperty("Text Align", c.make));
-        auto* choiceRow = static_cast<MadeEditorProperty*>(choiceProperty.get());
-        model.addProperty(choiceProperty);
-        for (size_t i = 1; i < values.size(); ++i)
-            model.addProperty(textField(values[i], ("row " + std::to_string(i)).c_str()));
-        s.form->setModel(GuardedPtr<PropertyModel>(&model));
-        s.frame->Layout();
-        wxWindow* choice = choiceRow->editor;
+        TallForm form("Text Align", c.make);
+        Scope& s = form.s;
+        wxWindow* choice = form.row->editor;
         ASSERT_NE(choice, nullptr);
         ASSERT_TRUE(runLoopUntil([&] { return choice->IsShownOnScreen() && s.form->IsShownOnScreen(); }, 30s));
         ASSERT_GT(s.form->GetVirtualSize().y, s.form->GetClientSize().y) << "the form has somewhere to scroll";
@@ -765,19 +775,9 @@ TEST(PropertyFormInput, TheWheelOverATextOrSpinFieldScrollsTheForm) {
     for (const Case& c : cases) {
         for (const bool focused : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.what << (focused ? ", focused" : ""));
-            Scope s;
-            s.frame->SetClientSize(420, 300);
-            PropertyModel model;
-            std::vector<String> values(30, String("text"));
-            model.addProperty(textField(values[0], "first"));
-            RCPtr<Property> fieldProperty(new MadeEditorProperty("Field", c.make));
-            auto* fieldRow = static_cast<MadeEditorProperty*>(fieldProperty.get());
-            model.addProperty(fieldProperty);
-            for (size_t i = 1; i < values.size(); ++i)
-                model.addProperty(textField(values[i], ("row " + std::to_string(i)).c_str()));
-            s.form->setModel(GuardedPtr<PropertyModel>(&model));
-            s.frame->Layout();
-            wxWindow* field = fieldRow->editor;
+            TallForm form("Field", c.make);
+            Scope& s = form.s;
+            wxWindow* field = form.row->editor;
             ASSERT_NE(field, nullptr);
             wxWindow* part = c.part(field);
             ASSERT_NE(part, nullptr);
