@@ -276,6 +276,18 @@ protected:
     }
     std::string socketFolder() const { return fs::path(socketPath()).parent_path().string(); }
 
+    // A client's NewCalibration of the example's definition with the
+    // default options, no file yet.
+    static vorn::automation::CallResult newExampleCalibration(vorn::automation::AutomationClient& client,
+                                                              const vorn::automation::CallResult& app) {
+        const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+        const vorncom::EcuIdentity identity =
+            vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+        return client.call(app.handle, "NewCalibration", "method",
+                           {vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.toJson().c_str()))),
+                            vorn::Variant(vorn::VariantMap{})});
+    }
+
     // This process takes the program's environment for as long as
     // environment lives, so that a client started here starts the program
     // with it and finds its socket; the program's runtime folder is made.
@@ -1221,7 +1233,7 @@ TEST_F(ProgramRunTest, AnAddCommandAClientInvokesAnswersAtOnceWithTheReasonWhenI
     ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
     std::string why;
     std::unique_ptr<AutomationClient> client = AutomationClient::connectWhenServing(
-        m_home.file("run") + "/Calvix/automation", pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+        socketPath(), pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
     ASSERT_TRUE(client) << why << "\n" << stderrText();
     const CallResult app = client->createApplication();
     ASSERT_EQ(app.hr, 0);
@@ -1324,7 +1336,7 @@ TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatW
     using namespace vorn::automation;
     const pid_t pid = start({"-automated"});
     ASSERT_GT(pid, 0);
-    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    const std::string socket = socketPath();
     std::string why;
     // Serving: reached once, and let go without an object taken.
     ASSERT_TRUE(AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()),
@@ -1607,12 +1619,7 @@ TEST_F(ProgramRunTest, AnAutomatedConnectOverAModifiedCalibrationAnswersWithTheR
         ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "IsEcuConnected", "get").result.toInt() == 0; }, 60s));
         if (!titled) {
             // A new calibration of the ECU's definition, with no file yet.
-            const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
-            const vorncom::EcuIdentity identity =
-                vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
-            const CallResult made = client->call(app.handle, "NewCalibration", "method",
-                                                 {vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.toJson().c_str()))),
-                                                  vorn::Variant(vorn::VariantMap{})});
+            const CallResult made = newExampleCalibration(*client, app);
             ASSERT_EQ(made.hr, 0) << made.description.utf8_string() << " " << lastError();
         } else {
             const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
