@@ -44,9 +44,8 @@ template <class T>
 std::vector<vorncom::MetaObject*> pickSeveral(wxWindow* parent, const String& title) {
     std::vector<vorncom::MetaObject*> picked;
     // A client's call cannot choose in a dialog, and nobody may be there to.
-    if (vorn::withholdDialog(title + String(": ") +
-                             vorn::tr("the objects are chosen in a dialog, which is not shown during an automation call; "
-                                "invoke the command deferred for the user to choose")))
+    if (vorn::withholdDialog(
+            vorn::dialogNotShownReason(title + String(": ") + vorn::tr("the objects are chosen in a dialog"), "choose")))
         return picked;
     std::unique_ptr<VynObjectSelectDialog> dialog = createObjectPicker<T>(title, parent, frameSession());
     if (!dialog) return picked;
@@ -74,9 +73,8 @@ std::vector<vorncom::MetaObject*> pickForPage(wxWindow* parent, const String& ti
             return targets;
         }
         case Pick::OneTable: {
-            if (vorn::withholdDialog(title + String(": ") +
-                                     vorn::tr("the table is chosen in a dialog, which is not shown during an automation "
-                                        "call; invoke the command deferred for the user to choose")))
+            if (vorn::withholdDialog(
+                    vorn::dialogNotShownReason(title + String(": ") + vorn::tr("the table is chosen in a dialog"), "choose")))
                 return {};
             vorncom::MetaObject* table = pickTable(parent, frameSession());
             return table ? std::vector<vorncom::MetaObject*>{table} : std::vector<vorncom::MetaObject*>{};

@@ -1,6 +1,7 @@
 #include "app/core/AppActions.h"
 
 #include "app/core/AppMainFrame.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/gui/instruments/ViewCatalogues.h"
 #include "framework/core/HookSlots.h"
 #include "framework/core/Logger.h"
@@ -209,4 +210,10 @@ void AppActions::invokeFromScript(const vorn::String& helpId, bool hasToggle, bo
         return;
     }
     action->trigger(args);
+}
+
+void AppActions::reportOutcome(bool done, vorn::gui::wx::ActionEventArgs& event) {
+    if (done) return;
+    event.refused = true;
+    event.refusal = vorn::lastAutomationError();
 }

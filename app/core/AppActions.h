@@ -161,6 +161,11 @@ public:
     int updateDemoCalibrations();
     // The demo calibrations, newest first, at most ten.
     static vorn::RecentFiles& demoCalibrationList();
+
+    // A command that did not do what it was asked (a question kept the
+    // calibration as it was, no file was chosen) refuses, with the reason a
+    // box or question kept for a client's call.
+    static void reportOutcome(bool done, vorn::gui::wx::ActionEventArgs& event);
     // The auto-save radio items follow "tabs_save_mode2".
     void checkAutoSaveMode(int mode);
     // Help

@@ -3,6 +3,7 @@
 #include "app/gui/workspace/UiDescription.h"
 
 #include "app/base/core/AppCommandHistory.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/TemporaryFiles.h"
 #include "app/base/session/CalibrationTools.h"
 #include "app/base/session/Session.h"
@@ -310,6 +311,14 @@ void AppMainFrame::updateFileCommandStates() {
 void AppMainFrame::onClose(wxCloseEvent& event) {
     // A box still open (one raised outside an automation call, say) runs on
     // this window's behalf: it is cancelled first, and the close comes again.
+    // A call that asks for the close answers the save question from its own
+    // options first: the close that comes again after the dialogs have gone
+    // is no call's, and a run started for automation would drop there what
+    // is not saved, as at its end.
+    if (m_ecuMediator && event.CanVeto() && vorn::questionOptions() && !m_ecuMediator->checkAndPromptSave(false)) {
+        event.Veto();
+        return;
+    }
     if (putOffCloseWhileModal(!event.CanVeto())) {
         if (event.CanVeto()) event.Veto();
         return;
@@ -510,6 +519,11 @@ void AppMainFrame::connectToEcu() { m_commands->ecu().connect(); }
 String AppMainFrame::chooseCalibrationFile(int mode, const String& title, const String& defaultPath,
                                            vorncom::Vyn* filter, String* text) {
     const bool save = mode == 6;
+    // A client's call cannot choose a file, and in a run started for
+    // automation nobody is there to.
+    if (vorn::withholdDialog(vorn::dialogNotShownReason(title + String(": ") + vorn::tr("the file is chosen in a dialog"),
+                                                        "choose")))
+        return String();
     vorn::layouts::CalBrowser browser(this, title, vorn::layouts::CalBrowserCalibration, save, defaultPath);
     if (filter) browser.setIdentityFilters(filter->identity());
     if (text) browser.setNotes(*text);

@@ -191,6 +191,7 @@ AppScriptServices AppMainFrame::appScriptServices() {
     AppScriptServices services;
     services.setFullScreen = [this](bool on) { setFullScreenMode(on); };
     services.isFullScreen = [this] { return isFullScreenMode(); };
+    services.askToSaveBeforeConnect = [this] { return !m_ecuMediator || m_ecuMediator->checkAndPromptSave(false); };
     services.disconnectEcu = [this] {
         if (m_ecuMediator) m_ecuMediator->closeConnection();
     };

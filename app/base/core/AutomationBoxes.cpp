@@ -6,6 +6,7 @@
 #include "framework/gui/shell/MessageBox.h"
 
 #include <wx/defs.h>
+#include <wx/evtloop.h>
 
 #include <atomic>
 #include <utility>
@@ -29,6 +30,14 @@ void keepForAutomation(const String& text) {
         logging::warning(String("Automation call: box not shown: ") + text);
     else
         logging::warning(String("Unattended run: box not shown, answered Cancel: ") + text);
+}
+
+std::atomic<uint64_t> g_warningBoxesKept{0};
+
+// A warning or an error that was not shown: what it reported failed.
+void keepWarningForAutomation(const String& text) {
+    ++g_warningBoxesKept;
+    keepForAutomation(text);
 }
 
 std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx::TaskDialogButton>& buttons) {
@@ -96,6 +105,108 @@ uint32_t& automationFileOptions() {
     return options;
 }
 
+uint64_t warningBoxesKept() { return g_warningBoxesKept.load(); }
+
+String dialogNotShownReason(const String& whatItAsks, const char* userVerb) {
+    if (automatedRun())
+        return whatItAsks + String(", ") + tr("and a run started for automation has nobody to answer it");
+    return whatItAsks + String(", ") +
+           String(tr("which is not shown during an automation call; invoke the command deferred for the user to %1"))
+               .arg(tr(userVerb));
+}
+
+namespace {
+
+// The deferred request running now, the innermost one; null when none.
+DeferredRunScope* g_deferredRun = nullptr;
+
+}  // namespace
+
+struct DeferredRunScope::State {
+    DeferredRunScope* outer = nullptr;
+    // What was in force before the request: put back as it ends, and while
+    // a dialog of its own runs its loop.
+    int outerDepth = 0;
+    uint32_t outerOptions = 0;
+    // The request's own, saved while it is put aside.
+    int ownDepth = 0;
+    uint32_t ownOptions = 0;
+    const wxEventLoopBase* loop = nullptr;
+    bool asideForLoop = false;
+};
+
+namespace {
+
+// A loop other than the request's own became the active one (a dialog the
+// request opened runs its modal loop): what runs there is not the
+// request's, so the state before it is put back until its loop is active
+// again.
+void deferredRunLoopActivated(wxEventLoopBase* loop) {
+    DeferredRunScope* run = g_deferredRun;
+    if (run) run->loopActivated(loop);
+}
+
+}  // namespace
+
+void DeferredRunScope::loopActivated(const wxEventLoopBase* loop) {
+    State& s = *m_state;
+    const bool own = loop == s.loop;
+    if (own == !s.asideForLoop) return;
+    if (own) {
+        s.asideForLoop = false;
+        gui::wx::automationCallDepth() = s.ownDepth;
+        automationFileOptions() = s.ownOptions;
+    } else {
+        s.asideForLoop = true;
+        s.ownDepth = gui::wx::automationCallDepth();
+        s.ownOptions = automationFileOptions();
+        gui::wx::automationCallDepth() = s.outerDepth;
+        automationFileOptions() = s.outerOptions;
+    }
+}
+
+DeferredRunScope::DeferredRunScope(uint32_t fileOptions) : m_state(std::make_unique<State>()) {
+    static const bool hooked = [] {
+        gui::wx::App::setLoopActivated(&deferredRunLoopActivated);
+        return true;
+    }();
+    (void)hooked;
+    State& s = *m_state;
+    s.outer = g_deferredRun;
+    s.outerDepth = gui::wx::automationCallDepth();
+    s.outerOptions = automationFileOptions();
+    s.loop = wxEventLoopBase::GetActive();
+    // Whatever call the request runs inside of (one that let events run)
+    // is not its own. In a run started for automation the request stays
+    // a call: nobody is there to answer what it asks.
+    if (automatedRun()) {
+        if (gui::wx::automationCallDepth()++ == 0) {
+            lastAutomationError() = String();
+            ++g_memberCallsBegun;
+        }
+    } else {
+        gui::wx::automationCallDepth() = 0;
+        noteUserRequest();
+    }
+    automationFileOptions() = fileOptions;
+    g_deferredRun = this;
+}
+
+bool DeferredRunScope::isAside() const { return m_state->asideForLoop; }
+
+DeferredRunScope::~DeferredRunScope() {
+    State& s = *m_state;
+    gui::wx::automationCallDepth() = s.outerDepth;
+    automationFileOptions() = s.outerOptions;
+    g_deferredRun = s.outer;
+}
+
+std::optional<uint32_t> questionOptions() {
+    if (gui::wx::automationCallDepth() != 0) return automationFileOptions();
+    if (g_deferredRun && !g_deferredRun->isAside()) return automationFileOptions();
+    return std::nullopt;
+}
+
 bool skipDialogInAutomationCall(const String& text) {
     if (!inAutomationCall()) return false;
     keepForAutomation(text);
@@ -104,7 +215,7 @@ bool skipDialogInAutomationCall(const String& text) {
 
 int appMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (inAutomationCall()) {
-        keepForAutomation(text);
+        keepWarningForAutomation(text);
         return wxID_CANCEL;
     }
     return gui::wx::AppMessageBox(text, style | wxICON_EXCLAMATION, parent, title);
@@ -112,7 +223,7 @@ int appMessageBox(const String& text, long style, wxWindow* parent, const String
 
 int appErrorBox(const String& text, long style, wxWindow* parent) {
     if (inAutomationCall()) {
-        keepForAutomation(text);
+        keepWarningForAutomation(text);
         return wxID_CANCEL;
     }
     return gui::wx::AppMessageBox(text, style | wxICON_ERROR, parent);
@@ -129,7 +240,7 @@ int appBox(const String& text, long style, wxWindow* parent, const String& title
 int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons,
                 const String& title) {
     if (inAutomationCall()) {
-        keepForAutomation(text);
+        keepWarningForAutomation(text);
         return wxID_CANCEL;
     }
     return gui::wx::AppDetailedMessageBox(text, detail, wxICON_ERROR, dialogButtons(buttons), title);
@@ -137,7 +248,7 @@ int appErrorBox(const String& text, const String& detail, const std::vector<gui:
 
 int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskDialogButton>& buttons) {
     if (inAutomationCall()) {
-        keepForAutomation(exception.message());
+        keepWarningForAutomation(exception.message());
         return wxID_CANCEL;
     }
     return appErrorBox(exception.message(), exception.detail(), buttons);

@@ -9,10 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class wxWindow;
+class wxEventLoopBase;
 
 namespace vorn {
 
@@ -82,6 +85,47 @@ bool automationWorkUnderWay();
 // without asking, 4 discard modified, 8 ask to save modified, 16 recent
 // files); 0 at start-up and outside such a member. GUI thread only.
 uint32_t& automationFileOptions();
+
+// A client's request that runs after its call has answered (a deferred
+// command, click or key press) is the user's: in the interactive program
+// its boxes, pickers and choosers are shown for the user; in a run started
+// for automation, where nobody is there, they are refused at once with the
+// reason kept, as in a call. Its file options answer the questions options
+// answer (the save question), and only its own: while a dialog it opened
+// runs an event loop of its own, what asks meanwhile asks under its own
+// call, or as the user's own when it has none. GUI thread only.
+class DeferredRunScope {
+public:
+    explicit DeferredRunScope(uint32_t fileOptions);
+    ~DeferredRunScope();
+    DeferredRunScope(const DeferredRunScope&) = delete;
+    DeferredRunScope& operator=(const DeferredRunScope&) = delete;
+    // The toolkit made the loop the active one.
+    void loopActivated(const wxEventLoopBase* loop);
+    // Whether a loop of a dialog it opened runs now.
+    bool isAside() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The file options that answer a question asked now: the running member
+// call's, or a deferred request's while its own code asks; none when the
+// question is the user's own (or nobody's, in a run started for
+// automation). GUI thread only.
+std::optional<uint32_t> questionOptions();
+
+// How many warning and error boxes have been kept rather than shown (a
+// count of this process): a request that compares it before and after
+// tells whether what it ran met a failure it would have shown.
+uint64_t warningBoxesKept();
+
+// Why a dialog of a command is not shown, after what it would ask
+// ("Pick Channel(s): the objects are chosen in a dialog"): a client's
+// call cannot answer it (the user can, when the command is invoked
+// deferred), or a run started for automation has nobody to.
+String dialogNotShownReason(const String& whatItAsks, const char* userVerb);
 
 // The boxes of application code. Each shows the framework's box (logged,
 // themed, the splash closed first) and answers with the button pressed;

@@ -52,6 +52,8 @@ public:
     AppScriptOperations(const AppScriptOperations&) = delete;
     AppScriptOperations& operator=(const AppScriptOperations&) = delete;
 
+    // Throws vorn::Exception, with the reason, when the connect cannot be
+    // made (the save question kept the modified calibration).
     virtual void requestConnect() = 0;
     virtual void requestVerify() = 0;
     virtual void beginUndoScope(const vorn::String& name) = 0;

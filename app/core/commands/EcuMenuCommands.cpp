@@ -40,7 +40,7 @@ void EcuMenuCommands::registerRows(AppActions& table) {
     };
 
     table.setupAction(table.connect, "actions/connect", "&Connect\tShift+F7", "ecu_connect_", "connect.png",
-                      command(&EcuMenuCommands::connect));
+                      [this](bool, gw::ActionEventArgs& event) { AppActions::reportOutcome(connect(), event); });
     table.setupAction(table.disconnect, "actions/disconnect", "&Disconnect", "ecu_disconnect_", "disconnect.png",
                       command(&EcuMenuCommands::disconnect));
     table.setupAction(table.sendCalibration, "actions/sendCalibration", "&Send Calibration to ECU...",
@@ -143,16 +143,17 @@ void EcuMenuCommands::registerRows(AppActions& table) {
     table.sendCalibrationDropdown.setDropDown();
 }
 
-void EcuMenuCommands::connect() {
+bool EcuMenuCommands::connect() {
     EcuMediator* m = m_frame.ecuMediator();
-    if (!m) return;
+    if (!m) return false;
     try {
-        m->doConnect();
+        return m->doConnect();
     } catch (const vorn::Exception& e) {
         vorn::appMessageBox(e.message(), wxOK | wxICON_ERROR, &m_frame);
     } catch (const std::exception& e) {
         vorn::appMessageBox(String(String::FromUTF8(e.what())), wxOK | wxICON_ERROR, &m_frame);
     }
+    return false;
 }
 
 void EcuMenuCommands::disconnect() {

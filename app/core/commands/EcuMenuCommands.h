@@ -18,7 +18,9 @@ public:
 
     // Connect (the mediator asks to save first) and disconnect. A failure
     // is shown as an error box.
-    void connect();
+    // False when the connect did not start (the save question kept the
+    // calibration as it was, say).
+    bool connect();
     void disconnect();
     void sendCalibration();
     void receiveCalibration();

@@ -38,19 +38,22 @@ void FileMenuCommands::registerRows(AppActions& table) {
     auto command = [this](void (FileMenuCommands::*member)()) -> Handler {
         return [this, member](bool, gw::ActionEventArgs&) { (this->*member)(); };
     };
+    auto reporting = [this](bool (FileMenuCommands::*member)()) -> Handler {
+        return [this, member](bool, gw::ActionEventArgs& event) { AppActions::reportOutcome((this->*member)(), event); };
+    };
     AppMainFrame* frame = &m_frame;
 
     // The calibration files.
     table.setupAction(table.newCalibration, "actions/newCalibration", "&New Calibration...", "file_new_", "new.png",
                       command(&FileMenuCommands::newCalibration));
     table.setupAction(table.openCalibration, "actions/openCalibration", "&Open Calibration...\tCtrl-O", "file_open_",
-                      "folder-open.png", command(&FileMenuCommands::openCalibration));
+                      "folder-open.png", reporting(&FileMenuCommands::openCalibration));
     table.setupAction(table.saveCalibration, "actions/saveCalibration", "&Save\tCtrl-S", "file_save_", "save.png",
-                      command(&FileMenuCommands::saveCalibration));
+                      reporting(&FileMenuCommands::saveCalibration));
     table.setupAction(table.saveCalibrationAs, "actions/saveCalibrationAs", "Save &As...\tCtrl-Shift-S",
-                      "file_save_as_", "saveas.png", command(&FileMenuCommands::saveCalibrationAs));
+                      "file_save_as_", "saveas.png", reporting(&FileMenuCommands::saveCalibrationAs));
     table.setupAction(table.saveCalibrationNewVersion, "actions/saveCalibrationNewVersion", "Save New &Version",
-                      "file_save_new_version_", "savenew.png", command(&FileMenuCommands::saveCalibrationNewVersion));
+                      "file_save_new_version_", "savenew.png", reporting(&FileMenuCommands::saveCalibrationNewVersion));
     table.setupAction(table.saveAspect, "actions/saveAspect", "Save Calibration &Aspect...", "file_save_aspect_",
                       nullptr, command(&FileMenuCommands::saveAspect));
     // The aspect file's reader belongs to the calibration model; without
@@ -59,7 +62,7 @@ void FileMenuCommands::registerRows(AppActions& table) {
         table.setupAction(table.openAspect, "actions/openAspect", "Open Calibration &Aspect...", "file_open_aspect_",
                           nullptr, command(&FileMenuCommands::openAspect));
     table.setupAction(table.closeCalibration, "actions/closeCalibration", "&Close Calibration", "file_close_", nullptr,
-                      command(&FileMenuCommands::closeCalibration));
+                      reporting(&FileMenuCommands::closeCalibration));
     table.setupAction(table.compareCalibration, "actions/compareCalibration", "Com&pare Calibration...",
                       "file_quick_compare_", "compare.png", command(&FileMenuCommands::compareCalibration));
     table.setupAction(table.compareCalibrationDefaults, "actions/compareCalibrationDefaults",
@@ -84,7 +87,10 @@ void FileMenuCommands::registerRows(AppActions& table) {
         table.requireSlot(*tool.first, "CalibrationTools", [member] { return calibrationTools(member) != nullptr; });
     }
     table.setupAction(table.exit, "actions/exit", "E&xit", "file_exit_", nullptr,
-                      [frame](bool, gw::ActionEventArgs&) { frame->Close(false); });
+                      [frame](bool, gw::ActionEventArgs& event) {
+                          // A close put off until an open dialog has gone still comes.
+                          AppActions::reportOutcome(frame->Close(false) || frame->closePutOff(), event);
+                      });
 
     // The calibration's modification states.
     table.setupAction(table.resetCalStates, "actions/resetCalStates", "&Reset Cal States to Unchanged", nullptr,
@@ -148,20 +154,24 @@ void FileMenuCommands::newCalibration() {
     if (EcuMediator* m = m_frame.ecuMediator()) m->newCalibration();
 }
 
-void FileMenuCommands::openCalibration() {
-    if (EcuMediator* m = m_frame.ecuMediator()) m->openCalibration();
+bool FileMenuCommands::openCalibration() {
+    EcuMediator* m = m_frame.ecuMediator();
+    return m && m->openCalibration();
 }
 
-void FileMenuCommands::saveCalibration() {
-    if (EcuMediator* m = m_frame.ecuMediator()) m->saveCalibration(m->calibrationFileName());
+bool FileMenuCommands::saveCalibration() {
+    EcuMediator* m = m_frame.ecuMediator();
+    return m && m->saveCalibration(m->calibrationFileName());
 }
 
-void FileMenuCommands::saveCalibrationAs() {
-    if (EcuMediator* m = m_frame.ecuMediator()) m->saveCalibration(String());
+bool FileMenuCommands::saveCalibrationAs() {
+    EcuMediator* m = m_frame.ecuMediator();
+    return m && m->saveCalibration(String());
 }
 
-void FileMenuCommands::saveCalibrationNewVersion() {
-    if (EcuMediator* m = m_frame.ecuMediator()) m->saveNewVersion();
+bool FileMenuCommands::saveCalibrationNewVersion() {
+    EcuMediator* m = m_frame.ecuMediator();
+    return m && m->saveNewVersion();
 }
 
 void FileMenuCommands::openAspect() { openCalibrationAspect(&m_frame, m_frame.ecuMediator()); }
@@ -171,7 +181,7 @@ void FileMenuCommands::saveAspect() {
         tools->saveAspect(&m_frame, m_frame.ecuMediator());
 }
 
-void FileMenuCommands::closeCalibration() { m_frame.closeCalibrationSession(true); }
+bool FileMenuCommands::closeCalibration() { return m_frame.closeCalibrationSession(true); }
 
 void FileMenuCommands::compareCalibration() {
     Session* session = m_frame.session();

@@ -20,17 +20,18 @@ public:
 
     // The new-calibration wizard (the mediator closes the connection first).
     void newCalibration();
-    void openCalibration();
+    // These say whether they did what they were asked.
+    bool openCalibration();
     // The current file name (the mediator asks when it is empty).
-    void saveCalibration();
+    bool saveCalibration();
     // Always an empty name: the mediator asks for one.
-    void saveCalibrationAs();
-    void saveCalibrationNewVersion();
+    bool saveCalibrationAs();
+    bool saveCalibrationNewVersion();
     void saveAspect();
     // An aspect file chosen in the aspect browser, its items picked and
     // applied to the calibration.
     void openAspect();
-    void closeCalibration();
+    bool closeCalibration();
     // A file chosen in the calibration browser compared with the current
     // calibration; nothing without an ECU session object.
     void compareCalibration();

@@ -8,10 +8,19 @@
 
 namespace vorn::automation {
 
+// An outermost call starts with no file options of its own: a word left in
+// force by what its call interrupts (a deferred request that let events
+// run) is not its.
 MemberCallScope::MemberCallScope()
-    : m_scope(std::make_unique<AutomationCallScope>(AutomationCallScope::MemberCall{})) {}
+    : m_outermost(gui::wx::automationCallDepth() == 0),
+      m_savedOptions(vorn::automationFileOptions()),
+      m_scope(std::make_unique<AutomationCallScope>(AutomationCallScope::MemberCall{})) {
+    if (m_outermost) vorn::automationFileOptions() = 0;
+}
 
-MemberCallScope::~MemberCallScope() = default;
+MemberCallScope::~MemberCallScope() {
+    if (m_outermost) vorn::automationFileOptions() = m_savedOptions;
+}
 
 uint32_t fileOptionsInForce() { return vorn::automationFileOptions(); }
 

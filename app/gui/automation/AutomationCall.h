@@ -33,6 +33,8 @@ public:
     MemberCallScope& operator=(const MemberCallScope&) = delete;
 
 private:
+    bool m_outermost;
+    uint32_t m_savedOptions;
     std::unique_ptr<AutomationCallScope> m_scope;
 };
 

@@ -1,5 +1,7 @@
 #include "app/gui/automation/AutomationValues.h"
 
+#include "app/gui/automation/AutomationCall.h"
+#include "app/gui/automation/CalvixInterfaces.h"
 #include "app/gui/automation/ComObject.h"
 
 #include <charconv>
@@ -310,6 +312,16 @@ void setOptionFlag(uint32_t& word, const String& name, uint32_t flag, IDispatch*
 uint32_t fileOptionsFromOptions(IDispatch* object) {
     uint32_t word = kDefaultFileOptions;
     if (!object) return word;
+    // A file-options object (CreateFileOptions) has no option names: its
+    // flags are read by its own getters, as a member that takes one reads
+    // them, so that every member takes either form.
+    void* found = nullptr;
+    if (!hresult::failed(object->QueryInterface(ICalvixFileOptions::iid(), &found)) && found) {
+        auto* fileOptions = static_cast<ICalvixFileOptions*>(found);
+        word = fileOptionsOf(fileOptions);
+        fileOptions->Release();
+        return word;
+    }
     setOptionFlag(word, String("allowFileOverwrite"), OverwriteAllow, object);
     setOptionFlag(word, String("silentFileOverwrite"), OverwriteSilent, object);
     setOptionFlag(word, String("discardModifiedFiles"), SaveModifiedDiscard, object);

@@ -67,7 +67,8 @@ enum AutomationFileOption : uint32_t {
 };
 // From 6, the properties "allowFileOverwrite", "silentFileOverwrite",
 // "discardModifiedFiles", "promptSaveModified" and "updateRecentFiles" set or
-// clear their flags when present.
+// clear their flags when present. A file-options object gives its own
+// flags, as fileOptionsOf reads them.
 uint32_t fileOptionsFromOptions(com::IDispatch* object);
 uint32_t fileOptionsFromOptions(const AutomationValue& options);
 

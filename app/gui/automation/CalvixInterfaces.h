@@ -41,6 +41,10 @@ protected:
     ~ICalvixFileOptions() = default;
 };
 
+// A new file-options object that holds the word (ComFileOptions); count 1,
+// the caller's.
+ICalvixFileOptions* newFileOptions(uint32_t word);
+
 class ICalvixJob : public IDispatch {
 public:
     CALVIX_INTERFACE_IID(ICalvixJob)

@@ -234,7 +234,13 @@ HRESULT ComApplication::CloseCalibration(ICalvixFileOptions* options) {
     return withHost(Needs::Frame, [&](AutomationHost& host) -> HRESULT {
         const uint32_t word = fileOptionsOf(options);
         FileOptionsInForce inForce(word);
-        return host.closeCalibration((word & SaveModifiedPrompt) != 0) ? hresult::S_OK : hresult::E_FAIL;
+        // Only SaveModifiedDiscard drops a modified calibration unasked; any
+        // other word answers the save question as every call's options do
+        // (an untitled calibration that cannot be saved unasked stays open).
+        const bool ask = (word & SaveModifiedPrompt) != 0 || (word & SaveModifiedDiscard) == 0;
+        if (host.closeCalibration(ask)) return hresult::S_OK;
+        setLastErrorIfEmpty(tr("The calibration was not closed."));
+        return hresult::E_FAIL;
     });
 }
 

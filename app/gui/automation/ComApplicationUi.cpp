@@ -5,7 +5,9 @@
 // and screenshots. The work of a
 // command, click or key press either runs inside the call or, with
 // "deferred", is posted to the GUI thread's delegate queue and runs there
-// in a call scope of its own; a window destroyed meanwhile is left alone.
+// as the user's, with its own options for its own questions; a window
+// destroyed meanwhile is left alone.
+#include "app/base/core/AutomationBoxes.h"
 #include "app/gui/automation/AutomationCall.h"
 #include "app/gui/automation/ComApplication.h"
 #include "app/gui/automation/WindowProperties.h"
@@ -15,6 +17,7 @@
 #include "framework/core/FromString.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Property.h"
+#include "framework/core/Translator.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
@@ -96,13 +99,10 @@ int optionInt(const AutomationValue& options, const char* name, int defaultValue
 
 // ---- commands ----
 
-// Runs the command; false, with the reason as the last error, when the
-// command says it could not act or did nothing.
+// Runs the command under the call or deferred request in force; false,
+// with the reason as the last error, when the command says it could not
+// act or did nothing.
 bool runAction(const String& id, const AutomationValue& options) {
-    MemberCallScope scope;
-    // A deferred action runs after its call returned: its options are put
-    // in force again for what it asks.
-    FileOptionsInForce inForce(fileOptionsFromOptions(options));
     AutomationHost* host = uiHost();
     gui::wx::Action* action = host ? host->findAction(id) : nullptr;
     if (!action) return true;  // gone since the request was made
@@ -133,10 +133,8 @@ struct ClickRequest {
     int y = 1;
 
     void run() const {
-        MemberCallScope scope;
         wxWindow* window = target.get();
         if (!window) return;
-        FileOptionsInForce inForce(fileOptions);
         const bool plain = !moveOnly && !doubleClick && press.type() == Variant::Null && button == 1;
         if (auto* framework = dynamic_cast<gui::wx::Button*>(window); framework && plain && !alwaysSimulate) {
             // The button's own command, as a click delivers it; the mouse stays.
@@ -177,10 +175,8 @@ struct KeyboardRequest {
     Variant select;
 
     void run() const {
-        MemberCallScope scope;
         wxWindow* window = target.get();
         if (!window) return;
-        FileOptionsInForce inForce(fileOptions);
         wxUIActionSimulator simulator;
         window->SetFocusFromKbd();
         waitForFocus(window);
@@ -208,13 +204,26 @@ struct KeyboardRequest {
     }
 };
 
+// A deferred request runs after its call answered, as the user's, with its
+// own options for its own questions (DeferredRunScope). One that runs in
+// the call fails when what it set off met a failure it would have shown
+// (a warning or an error kept as the last error).
 template <class Request>
 HRESULT runOrPost(const AutomationValue& options, Request request) {
     if (optionBool(false, String("deferred"), options)) {
-        postDelegate([request] { request.run(); });
+        postDelegate([request] {
+            DeferredRunScope deferred(request.fileOptions);
+            request.run();
+        });
         return hresult::S_OK;
     }
+    FileOptionsInForce inForce(request.fileOptions);
+    const uint64_t warningsBefore = warningBoxesKept();
     request.run();
+    if (warningBoxesKept() != warningsBefore) {
+        setLastErrorIfEmpty(tr("The input was not taken."));
+        return hresult::E_FAIL;
+    }
     return hresult::S_OK;
 }
 
@@ -276,7 +285,10 @@ HRESULT ComApplication::InvokeAction(const String& actionId, const AutomationVal
         if (optionBool(false, String("deferred"), options)) {
             // The request keeps its own copy of the options.
             const AutomationValue copy = options;
-            postDelegate([actionId, copy] { runAction(actionId, copy); });
+            postDelegate([actionId, copy] {
+                DeferredRunScope deferred(fileOptionsFromOptions(copy));
+                runAction(actionId, copy);
+            });
             return hresult::S_OK;
         }
         return runAction(actionId, options) ? hresult::S_OK : hresult::E_FAIL;

@@ -14,4 +14,6 @@ const DispatchTable<ComFileOptions>& ComFileOptions::dispatchTable() {
     return table;
 }
 
+ICalvixFileOptions* newFileOptions(uint32_t word) { return new ComFileOptions(word); }
+
 }  // namespace vorn::automation

@@ -12,6 +12,7 @@ namespace vorn::automation {
 class ComFileOptions final : public ComDispatchObject<ICalvixFileOptions, ComFileOptions> {
 public:
     ComFileOptions() = default;
+    explicit ComFileOptions(uint32_t word) : m_flags(word) {}
 
     HRESULT get_OverwriteAllow(int32_t* value) override { return get(OverwriteAllow, value); }
     HRESULT put_OverwriteAllow(int32_t value) override { return put(OverwriteAllow, value); }

@@ -10,6 +10,7 @@
 // pointer is the call's result.
 
 #include "app/gui/automation/AutomationValues.h"
+#include "app/gui/automation/CalvixInterfaces.h"
 #include "framework/services/com/TypeInfo.h"
 
 #include <functional>
@@ -134,6 +135,29 @@ struct ArgTraits<I*> {
         return true;
     }
     static I* pass(Storage& s) { return s.get(); }
+};
+
+// A file-options argument may also be an options object of names (an
+// options map, a script's object): its word, as fileOptionsFromOptions
+// reads it, is handed on as a file-options object, so that every member
+// that works on files takes either form.
+template <>
+struct ArgTraits<ICalvixFileOptions*> {
+    static constexpr bool out = false;
+    using Storage = com::ComPtr<ICalvixFileOptions>;
+    static bool load(const AutomationValue& v, Storage& s) {
+        if (v.type() == com::VT_NULL || v.type() == com::VT_EMPTY || v.type() == com::VT_ERROR) return true;
+        com::IDispatch* object = optionsDispatch(v);
+        if (!object) return false;
+        void* found = nullptr;
+        if (!hresult::failed(object->QueryInterface(ICalvixFileOptions::iid(), &found)) && found) {
+            s = Storage::adopt(static_cast<ICalvixFileOptions*>(found));
+            return true;
+        }
+        s = Storage::adopt(newFileOptions(fileOptionsFromOptions(object)));
+        return true;
+    }
+    static ICalvixFileOptions* pass(Storage& s) { return s.get(); }
 };
 
 template <class T, com::VarType type>

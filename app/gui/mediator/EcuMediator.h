@@ -222,7 +222,8 @@ public:
     // file keeps no name. An older ".cal" file takes a ".ZolTune" name
     // without folder and counts as modified.
     bool open(const vorn::String& path, bool restore);
-    void openCalibration();
+    // False when no file was chosen or it did not open.
+    bool openCalibration();
     // A crash-recovery backup: opened without a file name.
     bool restoreCal(const vorn::String& path);
     // The file's values into a calibration of the current definition.
@@ -542,6 +543,9 @@ private:
     std::shared_ptr<vorn::gui::wx::Notification> m_notOnlineNotice;
     std::shared_ptr<vorn::gui::wx::Notification> m_securedNotice;
     bool m_extendedLimits = false;
+    // The save question under way was answered from a call's options:
+    // nobody was asked, so nobody is there to choose a file.
+    bool m_saveAnsweredFromOptions = false;
     bool m_runEnding = false;
     PasswordPrompt m_passwordPrompt;
 };

@@ -148,13 +148,14 @@ bool EcuMediator::open(const String& path, bool restore) {
     }
 }
 
-void EcuMediator::openCalibration() {
+bool EcuMediator::openCalibration() {
     logging::info(String("EcuMediator::openCalibration"));
     closeConnection();
     FileRequest request;
     request.mode = 1;
     request.title = vorn::tr("Open Calibration");
-    open(chooseFile(request), false);
+    const String chosen = chooseFile(request);
+    return !chosen.empty() && open(chosen, false);
 }
 
 bool EcuMediator::restoreCal(const String& path) {
@@ -334,15 +335,17 @@ bool EcuMediator::promptSave(bool noDiscard) {
     m_savePromptDialog = dialog;
     const vorn::GuardedPtr<gw::TaskDialog> guard(dialog);
     bool result = false;
-    // An automation call answers from the file options it put in force (8
-    // shows the question anyway, 4 discards, 2 saves to the current file,
-    // anything else saves under a new name); a question outside any call
-    // has no options to answer from. In a run started for automation nobody
-    // is there to be asked: the question is cancelled and the calibration
-    // kept, save for the close that ends the run, which drops what is not
-    // saved so that the run can end.
-    const uint32_t options = vorn::automationFileOptions();
-    const bool inCall = gw::automationCallDepth() != 0;
+    // The call that asks answers from its own file options (a member call
+    // while it runs, a deferred request in its own code; 8 shows the
+    // question anyway, 4 discards, 2 saves to the current file, anything
+    // else saves under a new name); a question of no call has no options to
+    // answer from. In a run started for automation nobody is there to be
+    // asked: the question is cancelled and the calibration kept, save for
+    // the close that ends the run, which drops what is not saved so that
+    // the run can end.
+    const std::optional<uint32_t> callOptions = vorn::questionOptions();
+    const uint32_t options = callOptions.value_or(0);
+    const bool inCall = callOptions.has_value();
     const bool fromOptions = inCall && !(options & 8);
     for (;;) {
         int answer = wxID_YES;
@@ -365,6 +368,7 @@ bool EcuMediator::promptSave(bool noDiscard) {
         bool saved = false;
         // Only a person who answered the question is there to choose a file.
         const HeldValue<bool> answeredByUser(m_saveAnsweredByUser, !fromOptions);
+        const HeldValue<bool> answeredFromOptions(m_saveAnsweredFromOptions, fromOptions);
         if (answer == wxID_YES) {
             saved = saveCalibration(String());
         } else if (answer == wxID_OK) {
@@ -418,10 +422,16 @@ bool EcuMediator::saveCalibration(const String& requested) {
         // answered the save question, or whom the call's options ask, is
         // there to choose.
         const bool asked = m_saveAnsweredByUser || (vorn::automationFileOptions() & 8) != 0;
-        if (vorn::automatedRun() || (gw::automationCallDepth() != 0 && !asked)) {
-            vorn::skipDialogInAutomationCall(
-                vorn::tr("The calibration was not saved: it needs a file name, and no file can be chosen without a "
-                         "user to choose it."));
+        if (vorn::automatedRun() || m_saveAnsweredFromOptions || (gw::automationCallDepth() != 0 && !asked)) {
+            const String why = vorn::tr(
+                "The calibration was not saved: it needs a file name, and no file can be chosen without a user to "
+                "choose it.");
+            // A deferred request's options answered for the user, who was
+            // not asked: the reason is the client's to read all the same.
+            if (!vorn::skipDialogInAutomationCall(why)) {
+                vorn::lastAutomationError() = why;
+                logging::warning(String("Automation request: no file chooser shown: ") + why);
+            }
             return String();
         }
         FileRequest request;

@@ -28,7 +28,19 @@ AppScript::AppScript(vorn::UndoHandler& history, std::function<void()> connect, 
 
 AppScript::~AppScript() = default;
 
-void AppScript::requestConnect() { vorn::callAfter(m_connectRequest); }
+void AppScript::requestConnect() {
+    // The save question comes now, under what runs the script (a client's
+    // call answers it from its options, the user's script asks the user):
+    // a connect it stops stops the script at its line, saying why, rather
+    // than let it go on as if connected.
+    if (m_services.askToSaveBeforeConnect && !m_services.askToSaveBeforeConnect()) {
+        const bool kept = vorn::gui::wx::automationCallDepth() != 0 || vorn::unattendedRun();
+        const vorn::String why = kept ? vorn::lastAutomationError() : vorn::String();
+        throw vorn::Exception(vorn::tr("The ECU was not connected: the modified calibration was kept as it is.") +
+                              (why.empty() ? vorn::String() : vorn::String(" ") + why));
+    }
+    vorn::callAfter(m_connectRequest);
+}
 
 void AppScript::requestVerify() { vorn::callAfter(m_verifyRequest); }
 

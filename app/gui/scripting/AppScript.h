@@ -28,6 +28,9 @@ struct AppScriptServices {
     std::function<void(bool on)> setFullScreen;
     std::function<bool()> isFullScreen;
     std::function<void()> disconnectEcu;
+    // The save question of a modified calibration, before a connect: false
+    // when it kept the calibration as it was.
+    std::function<bool()> askToSaveBeforeConnect;
     std::function<void()> readDataLog;
     std::function<void()> startPcLogging;
     std::function<void()> stopPcLogging;

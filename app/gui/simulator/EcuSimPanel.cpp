@@ -368,7 +368,17 @@ void EcuSimPanel::connectControls() {
             if (EcuSimulation* sim = simulation()) sim->repeatNextByte = 1;
         },
         this);
-    m_runButton->clicked.connect([this] { toggleRunning(); }, this);
+    m_runButton->clicked.connect(
+        [this] {
+            // What refuses the run inside a client's call (it throws there,
+            // for the member to report) is the click's warning.
+            try {
+                toggleRunning();
+            } catch (const vorn::Exception& e) {
+                vorn::appMessageBox(e.message(), wxOK | wxICON_WARNING, this);
+            }
+        },
+        this);
     m_picker->changed.connect([this] { onEcuSelected(); }, this);
     if (m_externalPortButton) m_externalPortButton->clicked.connect([this] { setExternalPort(); }, this);
     m_createLogButton->clicked.connect([this] { createLog(); }, this);

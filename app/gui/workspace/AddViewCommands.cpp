@@ -75,9 +75,7 @@ std::vector<vorncom::MetaObject*> pick(WorkPage& page, Session* session, const c
 // A client's call cannot answer a dialog, and nobody may be there to: the
 // dialog is withheld, saying why, and the command adds nothing.
 bool withheld(const char* caption) {
-    return withholdDialog(tr(caption) + String(": ") +
-                          tr("the command asks in a dialog, which is not shown during an automation call; invoke it "
-                             "deferred for the user to answer"));
+    return withholdDialog(dialogNotShownReason(tr(caption) + String(": ") + tr("the command asks in a dialog"), "answer"));
 }
 
 String prompt(WorkPage& page, const char* caption, const char* message) {
@@ -163,6 +161,7 @@ bool addButton(WorkPage& page, Session* session) {
 
 // The image view asks for its picture once it stands on the page.
 bool addImage(WorkPage& page, Session* session) {
+    if (withheld("Select image")) return false;
     DockedViewPtr docked = createViewOfKind("createImageView", session, &page);
     if (!addSingle(page, docked)) return false;
     RCPtr<DockedWindowInfo> info = docked->activeInfo();

@@ -425,6 +425,17 @@ bool App::OnExceptionInMainLoop() {
     return wxApp::OnExceptionInMainLoop();
 }
 
+namespace {
+App::LoopActivated g_loopActivated = nullptr;
+}
+
+void App::setLoopActivated(LoopActivated hook) { g_loopActivated = hook; }
+
+void App::OnEventLoopEnter(wxEventLoopBase* loop) {
+    wxApp::OnEventLoopEnter(loop);
+    if (g_loopActivated) g_loopActivated(loop);
+}
+
 void App::setExceptionPrompts(WarningPrompt warning, ErrorPrompt error) {
     g_warningPrompt = warning ? warning : &showWarning;
     g_errorPrompt = error ? error : &askAbortRetryIgnore;

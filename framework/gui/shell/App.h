@@ -142,6 +142,12 @@ public:
     using ErrorPrompt = int (*)(const String& title, const String& text);
     static void setExceptionPrompts(WarningPrompt warning, ErrorPrompt error);
 
+    // Told each time an event loop becomes the active one: a modal dialog's
+    // as it starts, the one below it again as that one ends. One hook.
+    using LoopActivated = void (*)(wxEventLoopBase* loop);
+    static void setLoopActivated(LoopActivated hook);
+    void OnEventLoopEnter(wxEventLoopBase* loop) override;
+
     // Rethrown by OnExceptionInMainLoop (the program ends) unless cleared.
     bool rethrowMainLoopExceptions = true;
 

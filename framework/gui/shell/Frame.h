@@ -51,6 +51,8 @@ public:
     // (or a few seconds later, for a dialog kept after its loop); true then,
     // and the close in hand is to be put off.
     bool putOffCloseWhileModal(bool force);
+    // Whether a close put off that way is still to come.
+    bool closePutOff() const { return m_closeRetry.IsRunning(); }
 
 private:
     void setUp();

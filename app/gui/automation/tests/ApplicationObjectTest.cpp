@@ -146,13 +146,42 @@ TEST_F(ApplicationObject, TheEcuObjectIsTheSameEachTime) {
     second->Release();
 }
 
-TEST_F(ApplicationObject, CloseAsksToSaveOnlyWithSaveModifiedPrompt) {
-    auto* options = new ComFileOptions;
-    EXPECT_EQ(application->CloseCalibration(options), hresult::S_OK);
-    options->put_SaveModifiedPrompt(1);
-    EXPECT_EQ(application->CloseCalibration(options), hresult::S_OK);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"close", "close asking"}));
-    options->Release();
+// Only SaveModifiedDiscard closes a modified calibration unasked; every
+// other word (none of the save flags too) answers the save question, and a
+// question that kept the calibration fails the close with its reason.
+TEST_F(ApplicationObject, CloseDropsAModifiedCalibrationUnaskedOnlyWithSaveModifiedDiscard) {
+    struct Row {
+        int32_t discard, prompt;
+        bool closes;
+        const char* call;
+        HRESULT hr;
+    };
+    const Row rows[] = {
+        {1, 0, true, "close", hresult::S_OK},          {1, 1, true, "close asking", hresult::S_OK},
+        {0, 0, true, "close asking", hresult::S_OK},   {0, 1, true, "close asking", hresult::S_OK},
+        {0, 0, false, "close asking", hresult::E_FAIL}, {1, 1, false, "close asking", hresult::E_FAIL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.discard) + std::to_string(row.prompt) + (row.closes ? " closes" : " kept"));
+        auto* options = new ComFileOptions;
+        options->put_SaveModifiedDiscard(row.discard);
+        options->put_SaveModifiedPrompt(row.prompt);
+        host.calls.clear();
+        host.closeSucceeds = row.closes;
+        EXPECT_EQ(application->CloseCalibration(options), row.hr);
+        EXPECT_EQ(host.calls, (std::vector<std::string>{row.call}));
+        if (!row.closes) {
+            String error;
+            application->get_LastErrorString(&error);
+            EXPECT_FALSE(error.empty()) << "the failure says why";
+        }
+        options->Release();
+    }
+    // Without options the default word discards.
+    host.calls.clear();
+    host.closeSucceeds = true;
+    EXPECT_EQ(application->CloseCalibration(nullptr), hresult::S_OK);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"close"}));
 }
 
 TEST_F(ApplicationObject, SimulateEcuConnectsOnceTheSimulatorPortAppears) {

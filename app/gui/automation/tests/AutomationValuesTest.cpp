@@ -1,5 +1,7 @@
 #include "app/gui/automation/AutomationValues.h"
 
+#include "app/gui/automation/CalvixInterfaces.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,6 +117,12 @@ TEST(AutomationValues, FileOptionsStartFromSixAndFollowThePropertiesPresent) {
     };
     for (const Row& row : rows) EXPECT_EQ(fileOptionsFromOptions(options(row.properties)), row.word);
     EXPECT_EQ(fileOptionsFromOptions(AutomationValue::text(u"no object")), 6u);
+    // A file-options object has no option names: its own flags are the word.
+    for (const uint32_t word : {0u, 2u, 8u, 13u, 22u}) {
+        ICalvixFileOptions* object = newFileOptions(word);
+        EXPECT_EQ(fileOptionsFromOptions(AutomationValue::object(object)), word);
+        object->Release();
+    }
 }
 
 TEST(AutomationValues, TextAndValueReadersReportAbsenceWithoutFailing) {

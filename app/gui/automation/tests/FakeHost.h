@@ -46,7 +46,7 @@ public:
     uint32_t tabCount() const override { return 3; }
     bool closeCalibration(bool askToSave) override {
         calls.push_back(askToSave ? "close asking" : "close");
-        return true;
+        return closeSucceeds;
     }
 
     bool hasMediator() const override { return mediator; }
@@ -156,6 +156,7 @@ public:
     bool shown = false;
     bool full = false;
     bool openSucceeds = true;
+    bool closeSucceeds = true;
     bool saveSucceeds = true;
     bool portAppears = true;
     bool layoutSaves = true;
