@@ -1720,17 +1720,32 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
         EXPECT_TRUE(found) << "the last error says \"" << text << "\": " << seen << "\n" << logText();
     };
 
-    if (!interactive) {
-        SCOPED_TRACE("a script's connect, outside any call");
+    const auto text = [](const std::string& t) { return vorn::Variant(vorn::String(vorn::String::FromUTF8(t.c_str()))); };
+    // A call that did not do what it asked fails, saying why.
+    const auto expectRefused = [&](const CallResult& r, const char* reason) {
+        EXPECT_EQ(uint32_t(r.hr), 0x80020009u) << r.description.utf8_string();
+        EXPECT_EQ(uint32_t(r.scode), 0x80004005u);
+        EXPECT_NE(r.description.utf8_string().find(reason), std::string::npos) << r.description.utf8_string();
+    };
+    // A client's script whose connect did not happen stops at that line
+    // with the reason (its run answers as runs do, its error on the script).
+    const auto expectScriptStopped = [&](const char* source, const char* reason) {
+        const CallResult made = client->call(app.handle, "CreateScript", "method");
+        EXPECT_EQ(made.hr, 0) << made.description.utf8_string();
+        EXPECT_EQ(client->call(made.handle, "Compile", "method", {text(source)}).result.toInt(), 1);
+        const CallResult run = client->call(made.handle, "Execute", "method");
+        EXPECT_EQ(run.hr, 0) << run.description.utf8_string();
+        EXPECT_NE(run.result.toInt(), 1) << "the script went on past its connect";
+        const std::string error = client->call(made.handle, "LastError", "get").result.toString().utf8_string();
+        EXPECT_EQ(error.rfind("Line 1: ", 0), 0u) << error;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    };
+    {
+        SCOPED_TRACE("a client's script's connect");
         const int64_t edited = editOffline();
         const std::string modifiedTitle = title();
-        const CallResult script = client->call(app.handle, "CreateScript", "method");
-        ASSERT_EQ(script.hr, 0) << script.description.utf8_string();
-        ASSERT_EQ(client->call(script.handle, "Compile", "method", {vorn::Variant(vorn::String("ecu.connect(); 1"))})
-                      .result.toInt(),
-                  1);
-        ASSERT_EQ(client->call(script.handle, "Execute", "method").hr, 0);
-        waitForError("Save Calibration?");
+        // The script runs in the client's call, which asked nobody.
+        expectScriptStopped("ecu.connect(); 1", "needs a file name");
         EXPECT_EQ(connected(), 0);
         EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
         EXPECT_EQ(title(), modifiedTitle);
@@ -1752,11 +1767,16 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
     ASSERT_EQ(client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(simulate)}).hr, 0) << lastError();
     ASSERT_TRUE(askUntil([&] { return connected() == 1; }, 60s)) << lastError();
     const int64_t edited = editOffline();
+    const pid_t runPid = interactive ? interactivePid : client->startedProcess();
+    // Every command that would lose the untitled edit, plain and deferred:
+    // the calibration cannot be saved unasked, so the question fails and the
+    // calibration stays as it is. A plain call fails with the reason; a
+    // deferred one answered before it ran and leaves the reason behind.
     struct Invoked {
         const char* action;
         bool deferred;
-    } invoked[] = {{"actions/connect", false}, {"actions/connect", true}, {"actions/closeCalibration", false},
-                   {"actions/closeCalibration", true}};
+    } invoked[] = {{"actions/connect", false},          {"actions/connect", true}, {"actions/closeCalibration", false},
+                   {"actions/closeCalibration", true}, {"actions/exit", false},   {"actions/exit", true}};
     for (const Invoked& i : invoked) {
         SCOPED_TRACE(std::string(i.action) + (i.deferred ? " deferred" : " plain"));
         vorn::VariantMap options;
@@ -1764,14 +1784,100 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
         if (i.deferred) options[vorn::String("deferred")] = vorn::Variant(true);
         const CallResult answer = client->call(app.handle, "InvokeAction", "method",
                                                {vorn::Variant(vorn::String(i.action)), vorn::Variant(options)});
-        EXPECT_EQ(answer.hr, 0) << answer.description.utf8_string();
-        // The untitled calibration cannot be saved unasked: the question
-        // fails and the calibration stays as it is.
-        waitForError("needs a file name");
+        if (i.deferred) {
+            EXPECT_EQ(answer.hr, 0) << answer.description.utf8_string();
+            waitForError("needs a file name");
+        } else {
+            expectRefused(answer, "needs a file name");
+        }
         EXPECT_EQ(connected(), 0);
         EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
         EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
     }
+    {
+        SCOPED_TRACE("the file members, with either form of options");
+        // A file-options object that neither discards nor asks.
+        const CallResult fileOptions = client->call(app.handle, "CreateFileOptions", "method");
+        ASSERT_EQ(fileOptions.hr, 0);
+        ASSERT_EQ(client->call(fileOptions.handle, "SaveModifiedDiscard", "put", {vorn::Variant(int32_t(0))}).hr, 0);
+        vorn::VariantMap keep;
+        keep[vorn::String("discardModifiedFiles")] = vorn::Variant(false);
+        const vorn::Variant forms[] = {AutomationClient::object(fileOptions.handle), vorn::Variant(keep)};
+        for (const vorn::Variant& form : forms) {
+            expectRefused(client->call(app.handle, "CloseCalibration", "method", {form}), "needs a file name");
+            EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
+            const CallResult renewed = client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), form});
+            EXPECT_NE(renewed.hr, 0) << "the new calibration replaced the edit";
+            EXPECT_NE(lastError().find("needs a file name"), std::string::npos) << lastError();
+            EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
+        }
+    }
+    {
+        SCOPED_TRACE("while a deferred command's dialog is open");
+        // A dialog any run shows, which a client could go on to drive.
+        ASSERT_EQ(client->call(app.handle, "InvokeAction", "method",
+                               {text("actions/createPackage"), vorn::Variant(vorn::VariantMap{
+                                                                   {vorn::String("deferred"), vorn::Variant(true)}})})
+                      .hr,
+                  0);
+        std::vector<Window> dialog;
+        ASSERT_TRUE(askUntil([&] { return !(dialog = m_x.windowsTitled("Create Package")).empty(); }, 60s))
+            << logText();
+        // Its call has answered: what asks meanwhile asks under its own call.
+        vorn::VariantMap keep;
+        keep[vorn::String("discardModifiedFiles")] = vorn::Variant(false);
+        expectRefused(client->call(app.handle, "InvokeAction", "method", {text("actions/exit"), vorn::Variant(keep)}),
+                      "needs a file name");
+        expectScriptStopped("ecu.connect(); 1", "needs a file name");
+        const CallResult connect = client->call(app.handle, "ConnectEcu", "method");
+        EXPECT_NE(connect.hr, 0);
+        expectRefused(client->call(app.handle, "CloseCalibration", "method", {vorn::Variant(keep)}), "needs a file name");
+        EXPECT_EQ(connected(), 0);
+        EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
+        EXPECT_FALSE(m_x.windowsTitled("Create Package").empty()) << "the dialog is still the user's";
+        m_x.sendDeleteMessage(dialog.front());
+        EXPECT_TRUE(askUntil([&] { return m_x.windowsTitled("Create Package").empty(); }, 60s));
+    }
+    {
+        SCOPED_TRACE("the pickers, prompts and choosers of deferred commands");
+        // An interactive run shows them for its user; a run started for
+        // automation has nobody to answer them and refuses at once.
+        struct Deferred {
+            const char* action;
+            const char* window;
+            bool dialog;  // a dialog of the main window, not a window of its own
+            const char* refusal;
+        } deferred[] = {
+            {"actions/openCalibration", "Open Calibration", true, "Open Calibration: the file is chosen in a dialog"},
+            {"actions/addTacho", "Pick Channel(s)", true, "Pick Channel(s): the objects are chosen in a dialog"},
+            {"actions/addLabel", "Label - Calvix", false, "Label: the command asks in a dialog"},
+        };
+        for (const Deferred& d : deferred) {
+            SCOPED_TRACE(d.action);
+            const CallResult answer =
+                client->call(app.handle, "InvokeAction", "method",
+                             {text(d.action), vorn::Variant(vorn::VariantMap{{vorn::String("deferred"), vorn::Variant(true)}})});
+            EXPECT_EQ(answer.hr, 0) << answer.description.utf8_string();
+            const auto shown = [&] { return d.dialog ? m_x.dialogsTitled(d.window) : m_x.windowsTitled(d.window); };
+            if (!interactive) {
+                waitForError(d.refusal);
+                EXPECT_NE(lastError().find("a run started for automation has nobody to answer it"), std::string::npos);
+                EXPECT_TRUE(shown().empty()) << "nobody is there to answer it";
+                continue;
+            }
+            std::vector<Window> windows;
+            ASSERT_TRUE(askUntil([&] { return !(windows = shown()).empty(); }, 60s)) << "shown for the user\n" << logText();
+            m_x.sendDeleteMessage(windows.front());
+            EXPECT_TRUE(askUntil([&] { return shown().empty(); }, 60s));
+        }
+        // The image view asks for its picture as the other Add commands ask:
+        // a plain call refuses at once, before it adds the view.
+        expectRefused(client->call(app.handle, "InvokeAction", "method", {text("actions/addImage")}),
+                      "Select image: the command asks in a dialog");
+        EXPECT_TRUE(m_x.dialogsTitled("Select image").empty());
+        EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
+    }
+    EXPECT_EQ(waitpid(runPid, nullptr, WNOHANG), 0) << "an exit that was refused ended the run";
     // A call whose options discard drops the edit and connects.
     vorn::VariantMap discard;
     discard[vorn::String("discardModifiedFiles")] = vorn::Variant(true);
