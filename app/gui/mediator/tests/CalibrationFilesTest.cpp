@@ -21,6 +21,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/Dialog.h"
+#include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -349,6 +350,51 @@ TEST_F(CalibrationFiles, AnAutomationCallsSaveThatNeedsAFileNameFailsWithTheReas
     EXPECT_EQ(requests.size(), 1u) << "the user who chose Save As... chooses the file";
     EXPECT_TRUE(vorn::fileExists(chosen));
     EXPECT_FALSE(mediator->isModified());
+}
+
+// A client's deferred request answers its own save question from its own
+// options, and asks nobody for a file; a question asked while a dialog it
+// opened runs its loop is not its own, and is the user's.
+TEST_F(CalibrationFiles, ADeferredRequestsOptionsAnswerItsOwnQuestionsOnly) {
+    int shown = 0;
+    const auto cancelPrompts = [&] {
+        return std::vector<PromptDriver::Step>{[&](gw::TaskDialog* d) {
+            ++shown;
+            d->EndModal(wxID_CANCEL);
+        }};
+    };
+    attach(String());
+    chosen = path("Calibrations/chosen.ZolTune");
+    {
+        SCOPED_TRACE("options that save to the calibration's file");
+        PromptDriver driver(cancelPrompts());
+        vorn::DeferredRunScope deferred(2);
+        EXPECT_FALSE(mediator->checkAndPromptSave(false));
+        EXPECT_TRUE(vorn::lastAutomationError().Contains("needs a file name")) << vorn::lastAutomationError();
+    }
+    EXPECT_EQ(shown, 0) << "the options answered";
+    EXPECT_TRUE(requests.empty()) << "nobody was asked, so no file is chosen";
+    EXPECT_TRUE(mediator->isModified());
+    {
+        SCOPED_TRACE("inside a dialog the request opened, then in its own code");
+        PromptDriver driver(cancelPrompts());
+        vorn::DeferredRunScope deferred(4);
+        wxDialog dialog(frame, wxID_ANY, "opened by the request");
+        bool answered = true;
+        dialog.CallAfter([&] {
+            answered = mediator->checkAndPromptSave(false);
+            dialog.EndModal(wxID_OK);
+        });
+        dialog.ShowModal();
+        EXPECT_FALSE(answered) << "the user cancelled the question";
+        EXPECT_EQ(shown, 1) << "the question was the user's";
+        EXPECT_TRUE(mediator->isModified());
+        EXPECT_TRUE(mediator->checkAndPromptSave(false)) << "its own question discards";
+        EXPECT_EQ(shown, 1);
+        EXPECT_FALSE(mediator->isModified());
+    }
+    EXPECT_EQ(vorn::automationFileOptions(), 0u);
+    EXPECT_EQ(vorn::gui::wx::automationCallDepth(), 0);
 }
 
 TEST_F(CalibrationFiles, AFailedSaveSaysWhyAndAsksAgain) {
