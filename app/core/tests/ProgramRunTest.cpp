@@ -1343,11 +1343,11 @@ TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatW
                                                      why))
         << why << "\n" << stderrText();
     const pid_t automate = spawn({CALVIX_AUTOMATE_PROGRAM, "call", "InvokeAction", "method",
-                                  R"(["actions/openCalibration"])"},
+                                  R"(["actions/createPackage"])"},
                                  environment());
     ASSERT_GT(automate, 0);
-    const bool shown = askUntil([&] { return !m_x.windowsTitled("Open Calibration").empty(); }, kExitLimit);
-    EXPECT_TRUE(shown) << "no file chooser\n" << logText();
+    const bool shown = askUntil([&] { return !m_x.windowsTitled("Create Package").empty(); }, kExitLimit);
+    EXPECT_TRUE(shown) << "no dialog\n" << logText();
     // The client goes while its call waits on the chooser.
     kill(automate, SIGKILL);
     EXPECT_EQ(waitExit(automate, kExitLimit), std::optional<int>(1000 + SIGKILL));

@@ -1,6 +1,7 @@
 // The members that drive the user interface, on a real X server: commands
 // of the action table, simulated keys and clicks as a window receives them,
 // closing windows and screenshots read back from their files.
+#include "app/base/core/AutomationBoxes.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/gui/automation/ComApplication.h"
 #include "app/gui/automation/tests/FakeHost.h"
@@ -9,6 +10,7 @@
 #include "app/gui/automation/tests/OptionsObjects.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/shell/MessageBox.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/GuiTestEnvironment.h"
@@ -20,6 +22,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -165,6 +168,54 @@ TEST_F(UiMembers, ACheckableCommandTakesTheToggleAndAPlainOneRunsOnceDeferredOrN
     ASSERT_TRUE(runLoopUntil([&] { return plainRuns == 1; }));
     EXPECT_EQ(method(application, "InvokeAction", {text("file/nothing")}).member(), hresult::E_INVALIDARG);
     EXPECT_EQ(plainRuns, 1);
+    host.actions.clear();
+}
+
+// A click whose command met a failure it would have shown (a warning kept
+// as the last error) did not do what it asked: it fails with the warning.
+TEST_F(UiMembers, AClickWhoseCommandWarnsFailsWithTheWarningsText) {
+    const String warning("The serial number \"abc\" is not a whole number; the simulation was not started.");
+    auto* refusing = new gui::wx::Button(frame.frame, wxString("Run"));
+    refusing->SetName("refusing");
+    int runs = 0;
+    refusing->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        ++runs;
+        vorn::appMessageBox(warning, wxOK, refusing);
+    });
+    const Answer plain = method(application, "Click", {named("refusing")});
+    EXPECT_EQ(plain.member(), hresult::E_FAIL);
+    EXPECT_EQ(plain.description, warning);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(method(application, "Click", {named("press")}).hr, hresult::S_OK) << "a click that acts answers S_OK";
+    refusing->Destroy();
+}
+
+// A deferred command runs as the user's, with its own options for its own
+// questions; a plain one runs inside its call.
+TEST_F(UiMembers, ADeferredCommandRunsAsTheUsersWithItsOwnOptions) {
+    gui::wx::Action action;
+    int depth = -1;
+    std::optional<uint32_t> answering;
+    action.triggered.connect([&](bool, gui::wx::ActionEventArgs&) {
+        depth = gui::wx::automationCallDepth();
+        answering = vorn::questionOptions();
+    });
+    host.actions["file/probe"] = &action;
+    const AutomationValue keep = options({{"discardModifiedFiles", AutomationValue::boolean(false)}});
+    EXPECT_EQ(method(application, "InvokeAction", {text("file/probe"), keep}).hr, hresult::S_OK);
+    EXPECT_NE(depth, 0) << "a plain command runs in its call";
+    EXPECT_EQ(answering, std::optional<uint32_t>(2u));
+    EXPECT_EQ(method(application, "InvokeAction",
+                     {text("file/probe"), options({{"deferred", AutomationValue::boolean(true)},
+                                                   {"promptSaveModified", AutomationValue::boolean(true)}})})
+                  .hr,
+              hresult::S_OK);
+    depth = -1;
+    ASSERT_TRUE(runLoopUntil([&] { return depth != -1; }));
+    EXPECT_EQ(depth, 0) << "a deferred command is the user's";
+    EXPECT_EQ(answering, std::optional<uint32_t>(14u)) << "its own options answer its own questions";
+    EXPECT_EQ(vorn::questionOptions(), std::nullopt) << "and nothing after it";
+    EXPECT_EQ(vorn::automationFileOptions(), 0u);
     host.actions.clear();
 }
 
