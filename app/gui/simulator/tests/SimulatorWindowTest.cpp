@@ -488,6 +488,14 @@ TEST_F(SimulatorWindow, ASerialNumberThatIsNoNumberRefusesTheRun) {
             } catch (const vorn::Exception& e) {
                 EXPECT_EQ(e.message(), expected);
             }
+            // A client's click on the button gets the refusal as the
+            // click's warning, not as an exception that escaped.
+            const uint64_t warnings = vorn::warningBoxesKept();
+            wxCommandEvent click(wxEVT_BUTTON, panel->runButton()->GetId());
+            click.SetEventObject(panel->runButton());
+            panel->runButton()->ProcessWindowEvent(click);
+            EXPECT_EQ(vorn::warningBoxesKept(), warnings + 1) << text;
+            EXPECT_EQ(vorn::lastAutomationError(), expected);
         }
         EXPECT_FALSE(panel->isRunning()) << text;
         EXPECT_FALSE(sim->isRunning()) << text;
