@@ -121,20 +121,20 @@ public:
     void setEcuResetPopupSuppressed(bool suppressed) override {
         if (EcuMediator* m = mediator()) m->setEcuResetPopupSuppressed(suppressed);
     }
-    bool newCalibration(const String& identityJson, bool setDefaults) override {
+    NewCalibration newCalibration(const String& identityJson, bool setDefaults) override {
         vorncom::EcuIdentity identity;
-        if (!identity.parseJson(identityJson.utf8_string())) return false;
+        if (!identity.parseJson(identityJson.utf8_string())) return NewCalibration::NoDefinition;
         RefCountedGuardedPtr<vorncom::Vyn> definition = vorncom::openVyn(identity);
-        if (!definition.isAlive()) return false;
+        if (!definition.isAlive()) return NewCalibration::NoDefinition;
         auto calibration = vorncom::Calibration::create(definition.get());
         definition->setCalibration(calibration.get());
         // All five default classes.
         if (setDefaults) vorncom::applyDefinitionDefaults(calibration.get(), 31);
         // The save question follows the call's options; a close it refused
         // keeps the calibration, and asking again would repeat the question.
-        if (!AppMainFrame::instance()->closeCalibrationSession(true)) return false;
+        if (!AppMainFrame::instance()->closeCalibrationSession(true)) return NewCalibration::CurrentKept;
         mediator()->setCal(String(), RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get()));
-        return true;
+        return NewCalibration::Made;
     }
 
     Transaction readCalibration(const String& path) override { return mediator()->readCalibrationToFile(path); }

@@ -1807,8 +1807,7 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
             expectRefused(client->call(app.handle, "CloseCalibration", "method", {form}), "needs a file name");
             EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
             const CallResult renewed = client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), form});
-            EXPECT_NE(renewed.hr, 0) << "the new calibration replaced the edit";
-            EXPECT_NE(lastError().find("needs a file name"), std::string::npos) << lastError();
+            expectRefused(renewed, "needs a file name");
             EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
         }
     }
@@ -1848,9 +1847,15 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
             bool dialog;  // a dialog of the main window, not a window of its own
             const char* refusal;
         } deferred[] = {
-            {"actions/openCalibration", "Open Calibration", true, "Open Calibration: the file is chosen in a dialog"},
-            {"actions/addTacho", "Pick Channel(s)", true, "Pick Channel(s): the objects are chosen in a dialog"},
-            {"actions/addLabel", "Label - Calvix", false, "Label: the command asks in a dialog"},
+            {"actions/openCalibration", "Open Calibration", true,
+             "Open Calibration: the file is chosen in a dialog, and a run started for automation has nobody to answer it"},
+            {"actions/saveCalibrationAs", "Save Calibration", true,
+             "needs a file name, and no file can be chosen without a user to choose it"},
+            {"actions/addTacho", "Pick Channel(s)", true,
+             "Pick Channel(s): the objects are chosen in a dialog, and a run started for automation has nobody to "
+             "answer it"},
+            {"actions/addLabel", "Label - Calvix", false,
+             "Label: the command asks in a dialog, and a run started for automation has nobody to answer it"},
         };
         for (const Deferred& d : deferred) {
             SCOPED_TRACE(d.action);
@@ -1861,7 +1866,6 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
             const auto shown = [&] { return d.dialog ? m_x.dialogsTitled(d.window) : m_x.windowsTitled(d.window); };
             if (!interactive) {
                 waitForError(d.refusal);
-                EXPECT_NE(lastError().find("a run started for automation has nobody to answer it"), std::string::npos);
                 EXPECT_TRUE(shown().empty()) << "nobody is there to answer it";
                 continue;
             }

@@ -83,9 +83,11 @@ public:
     virtual void setEcuResetPopupSuppressed(bool suppressed) {}
     // A new calibration for the definition of the identity (its JSON form),
     // every object at its default with setDefaults; it replaces the current
-    // one after the save question, without a file name. False when the
-    // text names no identity or no definition is found for it.
-    virtual bool newCalibration(const String& identityJson, bool setDefaults) = 0;
+    // one after the save question, without a file name. NoDefinition when
+    // the text names no identity or no definition is found for it,
+    // CurrentKept when the save question kept the current calibration.
+    enum class NewCalibration { Made, NoDefinition, CurrentKept };
+    virtual NewCalibration newCalibration(const String& identityJson, bool setDefaults) = 0;
 
     // ---- ECU operations: the transaction the mediator started, or empty ----
     virtual Transaction readCalibration(const String& path) = 0;

@@ -412,7 +412,14 @@ HRESULT ComApplication::NewCalibration(const String& identity, const AutomationV
         FileOptionsInForce inForce(fileOptionsFromOptions(options));
         const bool setDefaults = optionBool(true, String("set_defaults"), options);
         if (identity.empty()) return hresult::E_INVALIDARG;
-        return host.newCalibration(identity, setDefaults) ? hresult::S_OK : hresult::E_INVALIDARG;
+        switch (host.newCalibration(identity, setDefaults)) {
+        case AutomationHost::NewCalibration::Made: return hresult::S_OK;
+        case AutomationHost::NewCalibration::NoDefinition: return hresult::E_INVALIDARG;
+        case AutomationHost::NewCalibration::CurrentKept: break;
+        }
+        // The save question kept the current calibration as it was.
+        setLastErrorIfEmpty(tr("The current calibration was not closed."));
+        return hresult::E_FAIL;
     });
 }
 

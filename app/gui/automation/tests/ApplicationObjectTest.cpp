@@ -132,6 +132,10 @@ TEST_F(ApplicationObject, NewCalibrationNeedsAFrameAndAnIdentityTheProgramKnows)
     EXPECT_EQ(application->NewCalibration(String("{\"Name\":\"RX4\"}"), options({{"set_defaults", Variant(false)}})),
               hresult::S_OK);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"new not json with defaults", "new {\"Name\":\"RX4\"}"}));
+    // A current calibration that the save question kept stays, and says so.
+    host.closeSucceeds = false;
+    EXPECT_EQ(application->NewCalibration(String("{\"Name\":\"RX4\"}"), AutomationValue()), hresult::E_FAIL);
+    host.closeSucceeds = true;
     host.frame = false;
     EXPECT_EQ(application->NewCalibration(String("{}"), AutomationValue()), hresult::E_POINTER);
 }

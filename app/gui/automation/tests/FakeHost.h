@@ -89,9 +89,10 @@ public:
     void setEcuResetPopupSuppressed(bool suppressed) override {
         calls.push_back(suppressed ? "reset popup suppressed" : "reset popup shown");
     }
-    bool newCalibration(const String& identity, bool setDefaults) override {
+    NewCalibration newCalibration(const String& identity, bool setDefaults) override {
         calls.push_back("new " + identity.utf8_string() + (setDefaults ? " with defaults" : ""));
-        return identity.utf8_string().front() == '{';
+        if (identity.utf8_string().front() != '{') return NewCalibration::NoDefinition;
+        return closeSucceeds ? NewCalibration::Made : NewCalibration::CurrentKept;
     }
 
     Transaction next(const std::string& what) {
