@@ -68,8 +68,11 @@ HRESULT ComECU::Connect(ICalvixFileOptions* options) {
         AutomationHost* host = automationHost();
         if (!host || !host->hasMainFrame()) return hresult::E_POINTER;
         FileOptionsInForce inForce(fileOptionsOf(options));
-        host->connectEcu();
-        return hresult::S_OK;
+        // A connect that did not start (the save question kept the modified
+        // calibration) fails with what stopped it, as ConnectEcu does.
+        if (host->connectEcu()) return hresult::S_OK;
+        setLastErrorIfEmpty(tr("The ECU was not connected."));
+        return hresult::E_FAIL;
     });
 }
 

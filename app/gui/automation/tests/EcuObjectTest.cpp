@@ -1,3 +1,4 @@
+#include "app/gui/automation/ComApplication.h"
 #include "app/gui/automation/ComECU.h"
 #include "app/gui/automation/ComFileOptions.h"
 #include "app/gui/automation/tests/FakeHost.h"
@@ -116,6 +117,19 @@ TEST_F(EcuObject, ConnectSucceedsEvenWhenTheEcuDoesNotAnswer) {
     EXPECT_EQ(ecu->Connect(nullptr), hresult::S_OK);
     EXPECT_EQ(ecu->get_IsConnected(&connected), hresult::S_OK);
     EXPECT_EQ(connected, 1);
+}
+
+// A connect that did not start (the save question kept the modified
+// calibration) fails with the reason, whichever member asked for it.
+TEST_F(EcuObject, AConnectThatDidNotStartFailsWithTheReason) {
+    host.connectStarts = false;
+    EXPECT_EQ(ecu->Connect(nullptr), hresult::E_FAIL);
+    EXPECT_EQ(lastError(), String("The calibration was not saved: it needs a file name."));
+    auto* application = new ComApplication;
+    EXPECT_EQ(application->ConnectEcu(), hresult::E_FAIL);
+    EXPECT_EQ(lastError(), String("The calibration was not saved: it needs a file name."));
+    application->Release();
+    EXPECT_EQ(host.connects, 2);
 }
 
 TEST_F(EcuObject, DefinitionAndEngineHistoryAreNotImplemented) {

@@ -71,6 +71,10 @@ public:
     void installEcu(const String&) override {}
     bool connectEcu() override {
         ++connects;
+        if (!connectStarts) {
+            setLastError(String("The calibration was not saved: it needs a file name."));
+            return false;
+        }
         if (connectMakesOnline) online = true;
         return true;
     }
@@ -158,6 +162,7 @@ public:
     bool full = false;
     bool openSucceeds = true;
     bool closeSucceeds = true;
+    bool connectStarts = true;
     bool saveSucceeds = true;
     bool portAppears = true;
     bool layoutSaves = true;
