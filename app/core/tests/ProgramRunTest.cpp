@@ -1803,8 +1803,12 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
         vorn::VariantMap keep;
         keep[vorn::String("discardModifiedFiles")] = vorn::Variant(false);
         const vorn::Variant forms[] = {AutomationClient::object(fileOptions.handle), vorn::Variant(keep)};
+        const CallResult ecu = client->call(app.handle, "Ecu", "get");
+        ASSERT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
         for (const vorn::Variant& form : forms) {
             expectRefused(client->call(app.handle, "CloseCalibration", "method", {form}), "needs a file name");
+            expectRefused(client->call(ecu.handle, "Connect", "method", {form}), "needs a file name");
+            EXPECT_EQ(connected(), 0);
             EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
             const CallResult renewed = client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), form});
             expectRefused(renewed, "needs a file name");
