@@ -722,8 +722,16 @@ std::optional<vorncom::EcuPortDescription> EcuMediator::selectedPort() {
 
 std::optional<vorncom::EcuPortDescription> EcuMediator::connectionPort() {
     std::optional<vorncom::EcuPortDescription> port = selectedPort();
+    if (port || !m_portSelection) return port;
     // Nothing selected yet: the user is asked once, then the settings again.
-    if (!port && m_portSelection && m_portSelection(true, {})) port = selectedPort();
+    // While nobody may be there to answer, the picker is not shown: the
+    // connect ends at once, and its reason is the caller's to read.
+    if (vorn::withholdDialog(vorn::tr("Select Port: no port is selected for connecting to the ECU, and the port "
+                                      "picker is not shown while nobody may be there to answer it. Select a port "
+                                      "in the program's port settings first, or connect to the ECU simulator "
+                                      "(SimulateEcu with \"connect\").")))
+        return std::nullopt;
+    if (m_portSelection(true, {})) port = selectedPort();
     return port;
 }
 
