@@ -54,6 +54,11 @@ public:
     bool hasWork() override { return !m_current.empty(); }
     bool nextOperation(Operation& op) override;
     void onReply(Operation& op, bool& retry) override;
+    // The link is gone and every operation of it was answered or returned:
+    // a piece still in flight has no reply to wait for, so it is given up
+    // and reported as a piece that failed its attempts is. The edits not
+    // yet sent stay for the next link.
+    void connectionEnded();
 
     // Each confirmed piece: its range (extension kept) and the bytes the ECU
     // confirmed, null when the reply carried none.
@@ -70,6 +75,9 @@ public:
 
 private:
     void advance();
+    // Reports the operation's piece as given up (op.error becomes
+    // kWriteGivenUp).
+    void reportGivenUp(Operation& op);
     uint32_t totalBytes() const;
 
     ComokRequest* m_comok;
