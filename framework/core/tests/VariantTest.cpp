@@ -718,6 +718,14 @@ TEST(VariantJson, EveryNumberFormReadsAsTheNumberItIsOnBothPaths) {
         {"1.2345678901234567890123456789012345678901234567890123456789012345678901e5", Variant::Double,
          123456.78901234567},
         {"1000000000000000000000000000000000000000000000000000000000000000000000", Variant::Double, 1e69},
+        // A hexadecimal integer keeps its minus; beyond 64 bits it saturates.
+        {"0x1F", Variant::UInt64, 31},
+        {"-0x5", Variant::Int32, -5},
+        {"-0x80000000", Variant::Int32, -2147483648.0},
+        {"-0x80000001", Variant::Int64, -2147483649.0},
+        {"-0x8000000000000000", Variant::Int64, -9223372036854775808.0},
+        {"-0x10000000000000000", Variant::Int64, -9223372036854775808.0},
+        {"0x10000000000000000", Variant::UInt64, 18446744073709551615.0},
     };
     for (const Case& c : cases) {
         // Alone, in a list (the one-pass reader) and before a comment (the
