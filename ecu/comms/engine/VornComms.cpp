@@ -807,7 +807,8 @@ void VornComms::returnStrandedOperations() {
     if (!self.get()) return;
     // A cached piece whose exchange was cut short by the close asked to be
     // sent again, which no link will do: it is given up now rather than
-    // left in flight, where it would hold back every later write.
+    // left in flight, where it would hold back every later write; so is
+    // every edit the link did not take yet.
     m_writeCache->connectionEnded();
 }
 

@@ -182,17 +182,23 @@ void WriteCache::reportGivenUp(Operation& op) {
 
 void WriteCache::connectionEnded() {
     // Taken out first: a report's receiver may write again.
-    BlockList stranded;
-    stranded.swap(m_inFlight);
-    advance();
-    for (auto& [key, bytes] : stranded) {
-        Operation op;
-        op.owner = this;
-        op.message.type = message_type::kWrite;
-        op.message.dataRef = EcuDataRef{uint32_t(key), uint32_t(bytes.size()), uint16_t(key >> 48)};
-        op.message.data.assign(bytes.data(), bytes.size());
-        reportGivenUp(op);
-    }
+    std::vector<BlockList> stranded;
+    stranded.push_back(std::exchange(m_inFlight, {}));
+    stranded.push_back(std::exchange(m_current, {}));
+    for (BlockList& later : m_later) stranded.push_back(std::move(later));
+    m_later.clear();
+    m_pendingBytes = 0;
+    m_confirmedBytes = 0;
+    m_progress = 1.0;
+    for (const BlockList& list : stranded)
+        for (const auto& [key, bytes] : list) {
+            Operation op;
+            op.owner = this;
+            op.message.type = message_type::kWrite;
+            op.message.dataRef = EcuDataRef{uint32_t(key), uint32_t(bytes.size()), uint16_t(key >> 48)};
+            op.message.data.assign(bytes.data(), bytes.size());
+            reportGivenUp(op);
+        }
 }
 
 void WriteCache::advance() {

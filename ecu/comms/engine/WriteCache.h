@@ -55,9 +55,10 @@ public:
     bool nextOperation(Operation& op) override;
     void onReply(Operation& op, bool& retry) override;
     // The link is gone and every operation of it was answered or returned:
-    // a piece still in flight has no reply to wait for, so it is given up
-    // and reported as a piece that failed its attempts is. The edits not
-    // yet sent stay for the next link.
+    // a piece still in flight has no reply to wait for and an edit not yet
+    // sent has no link to go out on, so each is given up and reported as a
+    // piece that failed its attempts is. Nothing stays pending on a link
+    // that is gone; the session keeps the edited bytes.
     void connectionEnded();
 
     // Each confirmed piece: its range (extension kept) and the bytes the ECU
