@@ -8,8 +8,11 @@
 # Every test runs once, all side by side. Only a test labelled "realtime" (it
 # depends on the machine keeping time: threads, timers, folder watching,
 # serial-port timing, time-outs; see calvix_tests in
-# cmake/CalvixTargets.cmake) gets a second run when it fails, and each such
-# re-run is named in the log with its outcome.
+# cmake/CalvixTargets.cmake) or "gui" (its windows wait on the X server and
+# the window manager) gets a second run when it fails; a failure of the
+# second run is final. Each second run is named in a "RE-RUN:" line and again
+# in the summary at the end, with the output of its first failure, so that a
+# flaky test is seen and mended rather than hidden.
 #
 # While the tests run, the header check, a ThreadSanitizer build and the run
 # command's own configuration (static, see scripts/run.sh) compile beside
@@ -29,7 +32,14 @@ bash scripts/install-deps.sh
 installed=$(date +%s)
 
 build="${CALVIX_TEST_BUILD_DIR:-build-test}"
-jobs="$(nproc)"
+# shellcheck source=scripts/compile-jobs.sh
+source "$root/scripts/compile-jobs.sh"
+# The cores this run may use, for the tests; the compile jobs also fit the
+# memory free (a unity compile of this build holds up to 1.3 GB).
+cores="$(nproc)"
+compile_mb=1300
+jobs="$(compile_jobs "$compile_mb")"
+compile_jobs_said "$jobs" "$compile_mb"
 # The code under test is optimised as users get it; line tables (-g1) are
 # all that the sanitizers' reports need, and the tests' own code is not
 # optimised at all: most of the build's time went to both. The tests' own
@@ -59,12 +69,31 @@ refuse_warnings() {
   fi
 }
 # Three more builds compile while the tests run, at the lowest priority and
-# with a quarter of the jobs: the header check, the ThreadSanitizer build
-# and the run command's static configuration. They take what the tests
-# leave of the machine (a GUI test waits on its X server and its windows
-# much of the time), and their tests run after the others. A build still
-# going when the tests end is stopped and finished with every job.
-background_jobs="${CALVIX_BACKGROUND_JOBS:-$(( (jobs + 3) / 4 ))}"
+# with a quarter of the cores each at most: the header check, the
+# ThreadSanitizer build and the run command's static configuration. They
+# take what the tests leave of the machine (a GUI test waits on its X server
+# and its windows much of the time), and their tests run after the others.
+# Each is given its jobs as it starts, from the memory free then, which the
+# build and the tests beside it hold part of. A build still going when the
+# tests end is stopped and finished with as many jobs as the machine holds
+# then.
+# side_jobs <builds starting together>: the jobs of each.
+side_jobs() {
+  if [ -n "${CALVIX_BACKGROUND_JOBS:-}" ]; then
+    echo "$CALVIX_BACKGROUND_JOBS"
+    return
+  fi
+  local quarter=$(( (cores + 3) / 4 )) fit
+  # Two gigabytes stay for the tests and whatever else runs.
+  fit=$(( $(CALVIX_JOBS="" compile_jobs "$compile_mb" 2048) / $1 ))
+  [ "$fit" -ge 1 ] || fit=1
+  [ -z "${CALVIX_JOBS:-}" ] || fit="$jobs"
+  echo $(( fit < quarter ? fit : quarter ))
+}
+# now_jobs: the jobs of a build finished after the tests.
+now_jobs() {
+  compile_jobs "$compile_mb"
+}
 # start_beside <pid variable> <log> <command...>: in a process group of its own.
 start_beside() {
   local variable="$1" log="$2"
@@ -121,8 +150,11 @@ tsan_log="$build/tsan.log"
 # start as soon as the build above leaves cores idle (its last links and
 # longest test sources), and go on beside the tests.
 start_other_builds() {
-  start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$background_jobs" bash app/gui/install/tests/tsan.sh "$build-tsan" build
-  start_beside static_pid "$static_log" bash -c "$static_step $background_jobs --target ${static_programs[*]}"
+  local each
+  each="$(side_jobs 2)"
+  echo "(the ThreadSanitizer and static builds compile $each at a time each)"
+  start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$each" bash app/gui/install/tests/tsan.sh "$build-tsan" build
+  start_beside static_pid "$static_log" bash -c "$static_step $each --target ${static_programs[*]}"
 }
 # cpu_times: "<all> <idle> <niced>", the ticks so far of the CPUs this run
 # may use (its affinity mask, which nproc counts as well), summed from their
@@ -186,7 +218,10 @@ wait "$tail_pid" || true
 if [ "$build_ok" = 0 ] || ! refuse_warnings "$build/ci-build.log"; then
   # Builds started beside it are of no use now.
   [ "$others_started" = 0 ] || kill -TERM -- "-$tsan_pid" "-$static_pid" 2> /dev/null || true
-  [ "$build_ok" = 1 ] || echo "The build failed." >&2
+  if [ "$build_ok" = 0 ]; then
+    echo "The build failed." >&2
+    compiler_killed "$build/ci-build.log" scripts/test.sh "$jobs" || true
+  fi
   exit 1
 fi
 [ "$others_started" = 1 ] || start_other_builds
@@ -197,7 +232,7 @@ built=$(date +%s)
 # source includes it first is compiled alone by the static build below
 # (CALVIX_HEADER_CHECK_OWN_SOURCES): only the others are compiled here.
 header_log="$build/header-check.log"
-start_beside header_pid "$header_log" cmake --build "$build" -j "$background_jobs" --target header_check
+start_beside header_pid "$header_log" cmake --build "$build" -j "$(side_jobs 1)" --target header_check
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -215,11 +250,11 @@ choose_test_jobs() {
   fi
   local share free floor
   share="$(cpu_share 2 niced)"
-  free=$(( (jobs * share + 50) / 100 ))
-  floor=$(( (jobs + 1) / 2 ))
+  free=$(( (cores * share + 50) / 100 ))
+  floor=$(( (cores + 1) / 2 ))
   test_jobs=$(( free < floor ? floor : free ))
-  [ "$test_jobs" -le "$jobs" ] || test_jobs="$jobs"
-  echo "The tests run $test_jobs at a time ($share% of the CPU free, $jobs cores for this run)."
+  [ "$test_jobs" -le "$cores" ] || test_jobs="$cores"
+  echo "The tests run $test_jobs at a time ($share% of the CPU free, $cores cores for this run)."
 }
 choose_test_jobs
 # The tests that run the whole program (a main frame, most with a simulated
@@ -243,29 +278,55 @@ set_ctest_build() {
 }
 test_log="$build/ci-tests.log"
 : > "$test_log"
+rm -rf "$build/reruns"
 status=0
+# The summary's lines of the second runs, and how many there were.
 reruns=()
+rerun_count=0
 
-# ctest with its output also in the test log, where the times are read.
+# ctest with its output also in the test log, where the times are read, and
+# in the phase's own log, where a failed test's output is read back.
+phase_log="$build/ci-phase.log"
 run_ctest() {
-  "$@" 2>&1 | tee -a "$test_log"
+  "$@" 2>&1 | tee -a "$test_log" "$phase_log"
+}
+# first_output <number> <name>: the output ctest printed of that test's failed
+# run in this phase (--output-on-failure), into a file of the re-runs folder;
+# prints the file's path.
+rerun_folder="$build/reruns"
+first_output() {
+  mkdir -p "$rerun_folder"
+  local file
+  file="$rerun_folder/$(printf '%s' "$2" | tr -c 'A-Za-z0-9._-' '_').txt"
+  awk -v number="$1" '
+    # The line of a result or of a start ends the output before it.
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / || /^ *Start +[0-9]+: / || /^[0-9]+% tests passed/ { inside = 0 }
+    $0 ~ "^ *[0-9]+/[0-9]+ Test +#" number ": " && !/ Passed / { inside = 1 }
+    inside' "$phase_log" > "$file"
+  echo "$file"
+}
+# failure_lines <file>: the lines of a test's output that say what failed.
+failure_lines() {
+  grep -E -m 12 'Failure|Expected|Which is|Actual|Value of|error|ERROR|Sanitizer|terminate|Timeout|still r[ua]n after|\*\*\*' "$1" |
+    cut -c 1-200 || true
 }
 
 # run_group <selection> <command prefix...>
 # Runs the selected tests once, all side by side (the "realtime" ones among
 # the others: they share no resource with them, and a phase of their own
 # left the machine idle while its longest test ran), and then each test
-# labelled "realtime" that failed once more on its own. A failure of any
-# other test is final. Selections are ctest options.
+# labelled "realtime" or "gui" that failed once more on its own. A failure of
+# any other test, and of a second run, is final. Selections are ctest options.
 run_group() {
   local selection
   read -r -a selection <<< "$1"
   shift
   local prefix=("$@")
   local timed
-  timed="$("${prefix[@]}" ctest "${ctest_options[@]}" -N -L realtime "${selection[@]}" |
+  timed="$("${prefix[@]}" ctest "${ctest_options[@]}" -N -L '^(realtime|gui)$' "${selection[@]}" |
     sed -n 's/^ *Test *#[0-9]*: //p')"
   rm -f "$failed_log"
+  : > "$phase_log"
   if ! run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -j "$test_jobs" "${selection[@]}"; then
     # A run that failed without naming a test failed as a whole.
     [ -f "$failed_log" ] || status=1
@@ -274,7 +335,9 @@ run_group() {
   # A re-run writes the log anew.
   local first_failures
   first_failures="$(cat "$failed_log")"
-  local line number name
+  local line number name first where
+  where="$(printf '%s ' "${prefix[@]:1}")"
+  where="${where% }"
   while IFS= read -r line; do
     [ -n "$line" ] || continue
     number="${line%%:*}"
@@ -283,15 +346,20 @@ run_group() {
       status=1
       continue
     fi
-    echo "RE-RUN: $name failed on its first run; it depends on real-time scheduling, running it once more."
+    first="$(first_output "$number" "$name")"
+    rerun_count=$((rerun_count + 1))
+    echo "RE-RUN: $name failed on its first run${where:+ ($where)}; it waits on real time or on the X server, running it once more."
     if run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -I "$number,$number"; then
-      echo "RE-RUN: $name passed on its second run (it failed once; see its first run above)."
-      reruns+=("$name: failed, then passed on the second run")
+      echo "RE-RUN: $name passed on its second run (it failed once; its first run's output is in $first)."
+      reruns+=("$name${where:+ ($where)}: failed, then passed on the second run; first failure ($first):")
     else
       echo "RE-RUN: $name failed again on its second run."
-      reruns+=("$name: failed twice")
+      reruns+=("$name${where:+ ($where)}: failed twice; first failure ($first):")
       status=1
     fi
+    while IFS= read -r line; do
+      reruns+=("    $line")
+    done < <(failure_lines "$first")
   done <<< "$first_failures"
 }
 
@@ -312,11 +380,12 @@ run_group "" env
 tested=$(date +%s)
 
 header_ok=1
-finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$jobs" --target header_check || header_ok=0
+finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$(now_jobs)" --target header_check || header_ok=0
 if [ "$header_ok" = 0 ] || ! refuse_warnings "$header_log"; then
   grep -n -m 20 -E 'error|FAILED' "$header_log" || true
   tail -n 40 "$header_log"
   echo "A header does not compile alone (the header check above)." >&2
+  compiler_killed "$header_log" scripts/test.sh "$cores" || true
   status=1
 fi
 checked=$(date +%s)
@@ -325,7 +394,7 @@ checked=$(date +%s)
 # build of their own (the two sanitizers do not mix). They run beside the
 # test build's last runs and the static build's tests.
 tsan_ok=1
-finish_beside "$tsan_pid" "$tsan_log" env CALVIX_JOBS="$jobs" bash app/gui/install/tests/tsan.sh "$build-tsan" build ||
+finish_beside "$tsan_pid" "$tsan_log" env CALVIX_JOBS="$(now_jobs)" bash app/gui/install/tests/tsan.sh "$build-tsan" build ||
   tsan_ok=0
 tsan_built=$(date +%s)
 if [ "$tsan_ok" = 1 ]; then
@@ -371,13 +440,13 @@ extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"
 static_ok=1
-finish_beside "$static_pid" "$static_log" bash -c "$static_step $jobs --target ${static_programs[*]}" || static_ok=0
+finish_beside "$static_pid" "$static_log" bash -c "$static_step $(now_jobs) --target ${static_programs[*]}" || static_ok=0
 static_full=0
 if [ "$static_ok" = 1 ] && { [ "${CALVIX_STATIC_FULL_SUITE:-0}" = 1 ] ||
   ! cmp -s "$static_build/registrations.txt" "$recorded_registrations"; }; then
   static_full=1
   # Every test program, with every job now that the tests are done.
-  cmake --build "$static_build" -j "$jobs" >> "$static_log" 2>&1 || static_ok=0
+  cmake --build "$static_build" -j "$(now_jobs)" >> "$static_log" 2>&1 || static_ok=0
 fi
 if [ "$static_ok" = 1 ] && refuse_warnings "$static_log"; then
   static_built=$(date +%s)
@@ -404,6 +473,7 @@ else
   grep -n -m 20 -E 'error|FAILED' "$static_log" || true
   tail -n 40 "$static_log"
   echo "The static build of the run command's configuration failed." >&2
+  compiler_killed "$static_log" scripts/test.sh "$cores" || true
   status=1
 fi
 static_tested=$(date +%s)
@@ -416,13 +486,16 @@ else
   grep -n -m 20 -E 'error|FAILED|WARNING: ThreadSanitizer' "$tsan_log" || true
   tail -n 40 "$tsan_log"
   echo "The ThreadSanitizer run of the port enumeration failed." >&2
+  compiler_killed "$tsan_log" scripts/test.sh "$cores" || true
   status=1
 fi
 # Its re-runs join the others in the summary.
 while IFS= read -r line; do
   reruns+=("$line")
-done < <(sed -n -e 's/^RE-RUN: \(.*\) passed on its second run.*/\1 (ThreadSanitizer): failed, then passed on the second run/p' \
-  -e 's/^RE-RUN: \(.*\) failed again on its second run.*/\1 (ThreadSanitizer): failed twice/p' "$tsan_log")
+  case "$line" in "    "*) ;; *) rerun_count=$((rerun_count + 1)) ;; esac
+done < <(sed -n -e 's/^RE-RUN: \(.*\) passed on its second run.*/\1 (ThreadSanitizer): failed, then passed on the second run; first failure:/p' \
+  -e 's/^RE-RUN: \(.*\) failed again on its second run.*/\1 (ThreadSanitizer): failed twice; first failure:/p' \
+  -e 's/^RE-RUN-FIRST: /    /p' "$tsan_log")
 cat "$tsan_log" >> "$test_log"
 raced=$(date +%s)
 
@@ -454,10 +527,10 @@ PHASES
     sort -rn | awk 'NR <= 20'  # reads to the end: head would fail the pipe
 } > "$build/ci-times.txt"
 cat "$build/ci-times.txt"
-if [ "${#reruns[@]}" -eq 0 ]; then
+if [ "$rerun_count" -eq 0 ]; then
   echo "Re-runs: none."
 else
-  echo "Re-runs (${#reruns[@]}):"
+  echo "Re-runs ($rerun_count): each is a flaky test to mend."
   printf '  %s\n' "${reruns[@]}"
 fi
 if [ "$status" -ne 0 ]; then

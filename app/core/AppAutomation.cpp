@@ -26,6 +26,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/EcuComms.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/platform/Folders.h"
@@ -178,18 +179,20 @@ public:
         vorncom::EcuSimFrameImpl* frame =
             ethernet ? vorncom::showEthernetEcuSimulator() : vorncom::showEcuSimulator();
         if (!frame || !frame->panel()) return;
-        frame->panel()->setRunning(false);
         vorncom::EcuIdentity identity;
         if (!ecu.identityJson.empty()) {
-            identity.parseJson(ecu.identityJson.utf8_string());
+            if (!identity.parseJson(ecu.identityJson.utf8_string()))
+                throw Exception(String("The identity is not the JSON text of an ECU identity: ") + ecu.identityJson +
+                                String("; the simulator was left as it was."));
         } else {
             identity = vorncom::EcuIdentity::fromNameAndVersion(ecu.name, ecu.version);
         }
-        frame->panel()->selectEcu(identity);
+        // Checked before the simulation the user may be connected to stops.
+        frame->panel()->simulate(identity, ecu.run);
     }
     void runSimulator(bool ethernet) override {
         vorncom::EcuSimFrameImpl* frame = ethernet ? vorncom::ethernetEcuSimFrame() : vorncom::ecuSimFrame();
-        if (frame && frame->panel()) frame->panel()->setRunning(true);
+        if (frame && frame->panel() && !frame->panel()->isRunning()) frame->panel()->setRunning(true);
     }
     bool selectSimulatorPort(bool ethernet) override {
         // The serial simulator's port is there while its simulation runs; the

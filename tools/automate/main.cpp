@@ -14,8 +14,9 @@
 // one, or as the last answer, ends the run with the member's reason; one
 // that only an "and" follows lets the chain go on.
 // "read-calibration" connects (through the simulator when options are given,
-// e.g. {"name":"RX4","version":"1.0","connect":true}), reads the calibration
-// from the ECU into FILE as a job and waits for it. "--help" prints the
+// e.g. {"name":"EXAMPLE","version":"01.00","connect":true} for the example
+// definition), reads the calibration from the ECU into FILE as a job and
+// waits for it; a read that failed ends the run with its reason. "--help" prints the
 // usage. The exit status is 0 on success, 1 when a call failed, 2 for wrong
 // usage.
 
@@ -55,7 +56,9 @@ const char* const kUsage =
     "                             and Execute\n"
     "  read-calibration FILE      reads the ECU's calibration into FILE, through\n"
     "                             the simulator when options are given, e.g.\n"
-    "                             '{\"name\":\"RX4\",\"version\":\"1.0\",\"connect\":true}'\n"
+    "                             '{\"name\":\"EXAMPLE\",\"version\":\"01.00\",\"connect\":true}'\n"
+    "                             (examples/Example.ZolEcudef, installed first\n"
+    "                             with call InstallEcu method '[\"PATH\"]')\n"
     "\n"
     "Options:\n"
     "  --socket PATH   the server's socket (default: the user's own, in\n"
@@ -76,6 +79,8 @@ const char* const kUsage =
     "could be reached, 2 for wrong usage.\n";
 
 constexpr uint32_t kServerStopping = 0x80004018;     // CO_E_SERVER_STOPPING
+// How long read-calibration waits for the simulator's connect to end.
+constexpr int kConnectLimitSeconds = 60;
 constexpr uint32_t kServerUnavailable = 0x800706BA;  // RPC_S_SERVER_UNAVAILABLE
 
 int usage() {
@@ -248,6 +253,32 @@ int main(int argc, char** argv) {
             }
             if (!report("SimulateEcu", client->call(app.handle, "SimulateEcu", "method", {Variant(options)})))
                 return 1;
+            // The connect it started runs on: the read waits for its end, as
+            // a read started meanwhile would start a connect of its own.
+            const auto it = options.find(String("connect"));
+            if (it != options.end() && it->second.toBool()) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kConnectLimitSeconds);
+                for (;;) {
+                    const CallResult active = client->call(app.handle, "HasActiveTransactions", "get");
+                    if (!report("HasActiveTransactions", active)) return 1;
+                    if (active.result.toInt() == 0) break;
+                    if (std::chrono::steady_clock::now() >= end) {
+                        std::cerr << "automate: the connect to the simulated ECU had not ended after "
+                                  << kConnectLimitSeconds << " seconds\n";
+                        return 1;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                const CallResult online = client->call(app.handle, "IsEcuConnected", "get");
+                if (!report("IsEcuConnected", online)) return 1;
+                if (online.result.toInt() == 0) {
+                    const std::string why =
+                        client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
+                    std::cerr << "automate: the simulated ECU did not connect" << (why.empty() ? "" : ": ") << why
+                              << "\n";
+                    return 1;
+                }
+            }
         }
         const CallResult connected = client->call(app.handle, "IsEcuConnected", "get");
         if (!report("IsEcuConnected", connected)) return 1;
@@ -259,8 +290,27 @@ int main(int argc, char** argv) {
         const CallResult job = client->call(ecu.handle, "ReadCalibration", "method",
                                             {Variant(text(rest[0])), AutomationClient::object(fileOptions.handle)});
         if (!report("ReadCalibration", job)) return 1;
+        // What the start kept for its caller (a connect that could not
+        // happen, say): the next call clears it.
+        const std::string kept =
+            client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
         const CallResult waited = client->call(job.handle, "Wait", "method");
-        if (!report("Wait", waited)) return 1;
+        if (!report("Wait", waited)) {
+            if (!kept.empty() && waited.description.utf8_string().find(kept) == std::string::npos)
+                std::cerr << "automate: " << kept << "\n";
+            return 1;
+        }
+        // A job whose operation ended before the wait answers the wait at
+        // once; its outcome is the job's to tell.
+        const CallResult failed = client->call(job.handle, "Failed", "get");
+        if (!report("Failed", failed)) return 1;
+        if (failed.result.toInt() != 0) {
+            const std::string error = client->call(job.handle, "Error", "get").result.toString().utf8_string();
+            std::cerr << "automate: ReadCalibration failed: " << (error.empty() ? "the read did not complete" : error);
+            if (!kept.empty() && kept != error) std::cerr << ": " << kept;
+            std::cerr << "\n";
+            return 1;
+        }
         std::cout << "read " << rest[0] << "\n";
         return 0;
     }

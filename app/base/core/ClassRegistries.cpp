@@ -59,6 +59,11 @@ void registerView(const std::type_info& type, const String& name, ViewCreator cr
 }
 
 wxWindow* adoptView(wxWindow* view, wxWindow* parent) {
+    // A layout that asks for the window inside itself (the document area on
+    // one of its own pages) gets none: the toolkit would loop for ever over
+    // a parent chain that has become a ring.
+    for (wxWindow* w = parent; w; w = w->GetParent())
+        if (w == view) return nullptr;
     if (view && view->GetParent() != parent) {
         if (wxSizer* sizer = view->GetContainingSizer())
             sizer->Detach(view);

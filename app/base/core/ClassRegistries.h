@@ -43,7 +43,8 @@ String readableTypeName(const std::type_info& type);
 void registerView(const std::type_info& type, const String& name, ViewCreator creator);
 
 // Moves a single-instance view under parent (out of the sizer that holds it)
-// when it lives elsewhere; returns it.
+// when it lives elsewhere; returns it. Null, moving nothing, when parent is
+// the view or lies inside it.
 wxWindow* adoptView(wxWindow* view, wxWindow* parent);
 // The creator of a view kept in one process-wide pointer: made on the first
 // call (or after the instance cleared the pointer on destruction), then moved

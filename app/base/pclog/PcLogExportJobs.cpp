@@ -2,7 +2,9 @@
 
 #include "app/base/pclog/PcLogExportChannels.h"
 #include "ecu/operations/EcuTransaction.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/Files.h"
+#include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 
 #include <wx/defs.h>
@@ -36,6 +38,8 @@ Job::~Job() = default;
 
 EcuJob::EcuJob(const GuardedPtr<vorncom::EcuTransaction>& transaction) : m_transaction(transaction) {
     if (vorncom::EcuTransaction* t = m_transaction.get()) {
+        // Its finished signal has gone out before the job could hear it.
+        if (t->result != vorncom::ecu_error::kNoCommandExecuted) m_result = t->result;
         m_finishedConnection = t->completed.connect([this](vorncom::EcuError, vorncom::EcuTransaction*) { onFinished(); },
                                                     this);
         m_messageConnection = t->messagePosted.connect(
@@ -66,12 +70,56 @@ bool EcuJob::completed() const {
 bool EcuJob::failed() { return completed() && m_result != vorncom::ecu_error::kSuccess; }
 
 String EcuJob::errorText() {
+    if (!m_noAnswerText.empty()) return m_noAnswerText;
     return m_result == vorncom::ecu_error::kSuccess ? String() : vorncom::ecuErrorText(m_result);
 }
 
+namespace {
+
+// Whether the ECU answers as things stand: the link is online and has had
+// no comms errors lately.
+bool ecuAnswers(const vorncom::EcuTransaction& t) {
+    const vorncom::Ecu* session = t.ecu.get();
+    const vorncom::IEcuComms* comms = session ? session->comms() : nullptr;
+    if (!comms) return false;
+    const vorncom::CommsStatus status{comms->statusWord()};
+    return status.isOnline() && !status.hasErrors();
+}
+
+}  // namespace
+
 bool EcuJob::wait() {
     if (!m_transaction) return true;
-    while (m_transaction && m_transaction->result == vorncom::ecu_error::kNoCommandExecuted) processEventsThenPause();
+    using Clock = std::chrono::steady_clock;
+    const auto limit = std::chrono::seconds(kNoAnswerLimitSeconds);
+    // The operation's last sign of life: progress, a message, or an ECU
+    // that answers. A wait on an ECU that does not answer ends.
+    double progressSeen = m_transaction->lastProgress;
+    std::size_t messagesSeen = m_messages.size();
+    auto lastSign = Clock::now();
+    while (m_transaction && m_transaction->result == vorncom::ecu_error::kNoCommandExecuted) {
+        processEventsThenPause();
+        vorncom::EcuTransaction* t = m_transaction.get();
+        if (!t || t->result != vorncom::ecu_error::kNoCommandExecuted) break;
+        if (t->lastProgress != progressSeen || m_messages.size() != messagesSeen || ecuAnswers(*t)) {
+            progressSeen = t->lastProgress;
+            messagesSeen = m_messages.size();
+            lastSign = Clock::now();
+            continue;
+        }
+        if (Clock::now() - lastSign < limit) continue;
+        m_noAnswerText = tr("%0: the ECU has not answered for %1 seconds, so the operation was cancelled.")
+                             .arg(t->title)
+                             .arg(kNoAnswerLimitSeconds);
+        logging::warning(m_noAnswerText);
+        t->abort();
+        // The abort ends it at once; the transaction is not waited on again.
+        const auto abortEnd = Clock::now() + std::chrono::seconds(10);
+        while (m_transaction && m_transaction->result == vorncom::ecu_error::kNoCommandExecuted &&
+               Clock::now() < abortEnd)
+            processEventsThenPause();
+        return false;
+    }
     return m_result == vorncom::ecu_error::kSuccess;
 }
 

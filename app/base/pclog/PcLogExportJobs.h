@@ -52,6 +52,13 @@ public:
 
 class EcuJob : public Job {
 public:
+    // How long a wait lets the operation go on with no progress and no
+    // message while the ECU does not answer (comms errors, or not online):
+    // then it is cancelled, and the wait fails saying so.
+    static constexpr int kNoAnswerLimitSeconds = 20;
+
+    // A transaction that has finished already (a connect that failed at
+    // once, say) gives the job its result at once.
     explicit EcuJob(const GuardedPtr<vorncom::EcuTransaction>& transaction);
     ~EcuJob() override;
 
@@ -71,6 +78,7 @@ private:
     GuardedPtr<vorncom::EcuTransaction> m_transaction;
     vorncom::EcuError m_result = vorncom::ecu_error::kNoCommandExecuted;
     std::vector<String> m_messages;
+    String m_noAnswerText;  // why a wait cancelled the operation
     SignalConnection m_finishedConnection;
     SignalConnection m_messageConnection;
 };

@@ -1333,28 +1333,49 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
 // A run started for automation ends as its last client leaves, also when
 // the client goes while its call waits on a dialog (a plain InvokeAction of
 // a command that opens a file chooser): the dialog is ended with the run.
+// So too when another client is still there as the waiting one goes, and
+// lets go of its object and leaves after it.
 TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatWaitsOnADialog) {
     using namespace vorn::automation;
-    const pid_t pid = start({"-automated"});
-    ASSERT_GT(pid, 0);
-    const std::string socket = socketPath();
-    std::string why;
-    // Serving: reached once, and let go without an object taken.
-    ASSERT_TRUE(AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()),
-                                                     why))
-        << why << "\n" << stderrText();
-    const pid_t automate = spawn({CALVIX_AUTOMATE_PROGRAM, "call", "InvokeAction", "method",
-                                  R"(["actions/openCalibration"])"},
-                                 environment());
-    ASSERT_GT(automate, 0);
-    const bool shown = askUntil([&] { return !m_x.windowsTitled("Open Calibration").empty(); }, kExitLimit);
-    EXPECT_TRUE(shown) << "no file chooser\n" << logText();
-    // The client goes while its call waits on the chooser.
-    kill(automate, SIGKILL);
-    EXPECT_EQ(waitExit(automate, kExitLimit), std::optional<int>(1000 + SIGKILL));
-    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << "the run outlived its last client\n"
-                                                                 << stderrText();
-    EXPECT_NE(logText().find("the last client left during a call; ending the run"), std::string::npos) << logText();
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another client leaves after the waiting one" : "the waiting client alone");
+        const pid_t pid = start({"-automated"});
+        ASSERT_GT(pid, 0);
+        const std::string socket = socketPath();
+        std::string why;
+        // Serving: reached once, and let go without an object taken.
+        ASSERT_TRUE(AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()),
+                                                         why))
+            << why << "\n" << stderrText();
+        std::unique_ptr<AutomationClient> other;
+        CallResult otherApp;
+        if (another) {
+            other = AutomationClient::connect(socket);
+            ASSERT_TRUE(other);
+            otherApp = other->createApplication();
+            ASSERT_EQ(otherApp.hr, 0) << otherApp.description.utf8_string();
+        }
+        const pid_t automate = spawn({CALVIX_AUTOMATE_PROGRAM, "call", "InvokeAction", "method",
+                                      R"(["actions/openCalibration"])"},
+                                     environment());
+        ASSERT_GT(automate, 0);
+        const bool shown = askUntil([&] { return !m_x.windowsTitled("Open Calibration").empty(); }, kExitLimit);
+        EXPECT_TRUE(shown) << "no file chooser\n" << logText();
+        // The client goes while its call waits on the chooser.
+        kill(automate, SIGKILL);
+        EXPECT_EQ(waitExit(automate, kExitLimit), std::optional<int>(1000 + SIGKILL));
+        if (another) {
+            // Answered once the GUI thread has let the object go: the run
+            // still had a client until then.
+            other->release(otherApp.handle);
+            EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the run ended while a client was there";
+            other.reset();
+        }
+        EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << "the run outlived its last client\n"
+                                                                     << stderrText();
+        EXPECT_NE(logText().find("the last client left during a call; ending the run"), std::string::npos)
+            << logText();
+    }
 }
 
 // A client that reaches a run as its last client lets go finds it ending:
@@ -2153,4 +2174,164 @@ TEST_F(ProgramRunTest, TheAutomationReferencesExamplesRunAsWritten) {
         // The program automate started ends with its last client.
         EXPECT_TRUE(askUntil([&] { return !fs::exists(socket); }, kExitLimit)) << example.command;
     }
+}
+
+// A SimulateEcu that is refused (automate --help's example with a
+// definition the user has not installed, an identity that is no JSON) says
+// why at once and changes nothing: the user's connection to the simulated
+// ECU and its simulation go on, and the next read reads from it.
+TEST_F(ProgramRunTest, ARefusedSimulateEcuLeavesTheUsersConnectionAndSimulationAsTheyWere) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app, true, true);
+    if (HasFatalFailure()) return;
+    // The connect's reading of the calibration ends first.
+    ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
+                         60s));
+    struct Case {
+        const char* options;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"name":"RX4","version":"1.0","connect":true})",
+         "No ECU definition named \"RX4\" version \"1.0\" is installed, so it cannot be simulated; the simulator was "
+         "left as it was."},
+        {R"({"name":"RX4","version":"1.0"})", "No ECU definition named \"RX4\" version \"1.0\" is installed"},
+        {R"({"identity":"{not json","start":true})", "The identity is not the JSON text of an ECU identity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string file = m_home.file("refused.cal");
+        std::string out, err;
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "read-calibration", file, c.options}, out, err),
+                  std::optional<int>(1));
+        EXPECT_NE(err.find("SimulateEcu failed"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(file));
+        // Still online, and the next read reads from the simulation.
+        EXPECT_EQ(client->call(app.handle, "IsEcuConnected", "get").result.toInt(), 1);
+        const std::string next = m_home.file("next.cal");
+        fs::remove(next);
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "read-calibration", next}, out, err), std::optional<int>(0))
+            << err << "\n" << logText();
+        EXPECT_EQ(out, "read " + next);
+        EXPECT_TRUE(fs::exists(next) && fs::file_size(next) > 0) << logText();
+    }
+    EXPECT_TRUE(m_x.dialogsTitled("Warning").empty()) << "the ECU went offline";
+    EXPECT_EQ(logText().find("Cannot run until you have a valid vyn file selected"), std::string::npos) << logText();
+    client.reset();
+    kill(interactivePid, SIGTERM);
+    EXPECT_EQ(waitExit(interactivePid, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// In a program that automate started, nobody can answer a window: a read
+// with no port chosen is refused at once with the reason instead of waiting
+// on the port picker, and an object asked for with no definition loaded is
+// refused naming the cause. Each run ends with its client.
+TEST_F(ProgramRunTest, InAProgramAutomateStartedAReadWithNoPortAndAnObjectWithNoDefinitionAreRefusedSayingWhy) {
+    const std::vector<std::string> env = withToolsOnPath(environment());
+    fs::create_directories(m_home.file("run"));
+    const std::string socket = socketPath();
+    const std::string file = m_home.file("read.cal");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<const char*> said;
+        const char* logged;  // in the run's log
+    };
+    const std::vector<Case> cases = {
+        {{"read-calibration", file},
+         {"ReadCalibration failed", "Select Port: no port is selected for connecting to the ECU"},
+         "Automation call: box not shown: Select Port"},
+        {{"call", "GetObject", "method", R"(["Map", "Fuel"])"},
+         {"E_POINTER", "GetObject of Map \"Fuel\": no ECU definition is loaded, so it has no objects."},
+         "Automation: the last client let go; ending the run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> argv{CALVIX_AUTOMATE_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string out, err;
+        EXPECT_EQ(runTool(argv, out, err, env), std::optional<int>(1)) << err << "\n" << logText();
+        for (const char* part : c.said) EXPECT_NE(err.find(part), std::string::npos) << part << "\n" << err;
+        EXPECT_TRUE(out.empty()) << out;
+        EXPECT_TRUE(askUntil([&] { return !fs::exists(socket); }, kExitLimit)) << "the run outlived its client";
+        // The run writes its log on as it ends.
+        EXPECT_TRUE(askUntil([&] { return logText().find(c.logged) != std::string::npos; }, kExitLimit)) << logText();
+    }
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// automate --help's read-calibration example names the example definition
+// the README's user has: once it is installed, the example reads the
+// simulated ECU's calibration in a program automate starts for it.
+TEST_F(ProgramRunTest, AutomateHelpsReadCalibrationExampleReadsTheExampleDefinitionsSimulation) {
+    const std::vector<std::string> env = withToolsOnPath(environment());
+    fs::create_directories(m_home.file("run"));
+    const std::string socket = socketPath();
+    std::string help, err;
+    ASSERT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--help"}, help, err, env), std::optional<int>(0));
+    const std::size_t begin = help.find("'{\"name\"");
+    ASSERT_NE(begin, std::string::npos) << help;
+    const std::size_t end = help.find('\'', begin + 1);
+    ASSERT_NE(end, std::string::npos) << help;
+    const std::string example = help.substr(begin + 1, end - begin - 1);
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+    EXPECT_NE(example.find("\"name\":\"" + identity.name() + "\""), std::string::npos) << example;
+    EXPECT_NE(example.find("\"version\":\"" + identity.versionKey() + "\""), std::string::npos) << example;
+
+    std::string out;
+    ASSERT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "call", "InstallEcu", "method", "[\"" + archive + "\"]"}, out, err, env),
+              std::optional<int>(0))
+        << err;
+    ASSERT_TRUE(askUntil([&] { return !fs::exists(socket); }, kExitLimit)) << "the run outlived its client";
+    const std::string file = m_home.file("example.cal");
+    EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "read-calibration", file, example}, out, err, env),
+              std::optional<int>(0))
+        << err << "\n" << logText();
+    EXPECT_EQ(out, "read " + file);
+    EXPECT_TRUE(fs::exists(file) && fs::file_size(file) > 0) << logText();
+    EXPECT_TRUE(askUntil([&] { return !fs::exists(socket); }, kExitLimit)) << "the run outlived its client";
+}
+
+// A client's read of an ECU that no longer answers (its simulation stopped
+// under the connection) ends with the reason, the operation cancelled,
+// instead of waiting for ever; the run goes on and ends with its client.
+TEST_F(ProgramRunTest, AClientsReadOfAnEcuThatStoppedAnsweringEndsWithTheReason) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
+                         60s));
+    // The same ECU selected, not started: the simulation stops.
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+    vorn::VariantMap stop;
+    stop[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
+    stop[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
+    const CallResult stopped = client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(stop)});
+    ASSERT_EQ(stopped.hr, 0) << stopped.description.utf8_string();
+
+    const std::string file = m_home.file("silent.cal");
+    std::string out, err;
+    EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "read-calibration", file}, out, err), std::optional<int>(1))
+        << err << "\n" << logText();
+    EXPECT_NE(err.find("Read Calibration: the ECU has not answered for 20 seconds, so the operation was cancelled."),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
+                         60s))
+        << "the read was left running";
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
 }

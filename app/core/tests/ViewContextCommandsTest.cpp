@@ -4,6 +4,7 @@
 // unhandled, and a letter shared by several commands reaches the one the
 // focused view takes.
 
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/graphs/MapGraphActions.h"
 #include "app/base/session/Session.h"
 #include "app/core/App.h"
@@ -26,6 +27,8 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/LogMap.h"
+#include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -40,7 +43,10 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -357,6 +363,93 @@ TEST_F(ViewContextCommands, ALogMapsTargetViewsShowTheLogMapsTargets) {
     ASSERT_NE(view, nullptr);
     EXPECT_NE(view->valueModel()->valueMode(), ValueMode::Target);
     page()->addWindow(plain.get());
+}
+
+// Every registered view kind's own context menu, docked on a page: its base
+// and edit entries are the commands' own, with the label and the shortcut the
+// menu bar shows for the same command and the command's help id.
+TEST_F(ViewContextCommands, EveryViewKindsMenuShowsTheCommandsOwnEntriesWithTheMenuBarsShortcuts) {
+    const std::set<std::string> commands{"actions/viewProperties", "actions/context/rename",
+                                         "actions/context/floatWindow", "actions/context/screenshot",
+                                         "actions/editCut", "actions/editCopy", "actions/editPaste",
+                                         "actions/editDelete", "actions/selectAll", "actions/selectNone"};
+    std::map<std::string, const gw::Action*> table;
+    for (const std::string& id : commands) {
+        const gw::Action* action = gw::ActionHandler::instance().findActionByHelpId(id);
+        ASSERT_NE(action, nullptr) << id << " is a command of the program";
+        table[id] = action;
+    }
+    std::vector<std::string> wrong;
+    std::map<std::string, std::set<std::string>> shownBy;
+    int kinds = 0;
+    std::string placed;
+    // The panels the program keeps one of, docked where the frame put them:
+    // moved onto a test page they would leave their own dock behind.
+    const std::set<std::string> single{"MainDocumentPanel", "LogTransportPanel", "CommsTracePane",
+                                       "PCLoggingPanel",    "LayoutHierarchy",   "UndoHistoryPanel",
+                                       "DescriptionsPanel", "PropertiesPanel",   "ViewsPanel",
+                                       "A2LMessagesPanel"};
+    for (const String& name : vorn::ViewRegistry::instance().names()) {
+        if (single.count(name.utf8_string())) continue;
+        wxWindow* window = vorn::ViewRegistry::instance().create(name, page());
+        auto* view = dynamic_cast<vorn::AppView*>(window);
+        if (!view) {
+            if (window) window->Destroy();
+            continue;
+        }
+        if (!view->viewWindow() || view->viewWindow()->GetParent() != page()) continue;
+        place(view->viewWindow());
+        ++kinds;
+        placed += " " + name.utf8_string();
+        gw::MenuPopup menu;
+        view->addContextMenuItems(menu, vorn::MenuStyleOwn, nullptr);
+        const std::string kind = name.utf8_string();
+        std::function<void(wxMenu&)> walk = [&](wxMenu& m) {
+            for (wxMenuItem* item : m.GetMenuItems()) {
+                if (item->GetSubMenu()) {
+                    walk(*item->GetSubMenu());
+                    continue;
+                }
+                auto* own = dynamic_cast<gw::MenuItem*>(item);
+                const std::string label = wxMenuItem::GetLabelText(item->GetItemLabel()).utf8_string();
+                if (!own || !commands.count(own->helpId())) {
+                    // An entry that spells a base command without being it (a
+                    // page's own Paste pastes a view, and is not the edit command).
+                    for (const char* id : {"actions/context/rename", "actions/context/floatWindow",
+                                           "actions/context/screenshot", "actions/viewProperties"})
+                        if (label == gw::Action::stripMnemonics(table[id]->label()).utf8_string())
+                            wrong.push_back(kind + ": \"" + label + "\" is not the entry of " + id);
+                    continue;
+                }
+                const gw::Action& action = *table[own->helpId()];
+                shownBy[own->helpId()].insert(kind);
+                const std::string want = gw::Action::stripMnemonics(action.label()).utf8_string();
+                if (label != want) wrong.push_back(kind + ": " + own->helpId() + " shows \"" + label + "\"");
+                const wxAcceleratorEntry& key = action.accelerator();
+                const std::string shortcut =
+                        key.GetKeyCode() ? gw::toolkitShortcutText(key.GetFlags(), key.GetKeyCode()).utf8_string()
+                                         : std::string();
+                const std::string shown = gw::shownShortcutText(*item).utf8_string();
+                if (shown != shortcut)
+                    wrong.push_back(kind + ": " + own->helpId() + " shows the shortcut \"" + shown +
+                                    "\" where the menu bar shows \"" + shortcut + "\"");
+            }
+        };
+        walk(menu);
+    }
+    EXPECT_GE(kinds, 25) << "view kinds placed";
+    // The document area holds the page: asked for on it, it stays where it is.
+    EXPECT_EQ(vorn::ViewRegistry::instance().create(String("MainDocumentPanel"), page()), nullptr);
+    // Every view placed on a page offers its rename, float and screen shot.
+    for (const char* id : {"actions/context/rename", "actions/context/floatWindow", "actions/context/screenshot"})
+        EXPECT_EQ(int(shownBy[id].size()), kinds) << id;
+    for (const char* id : {"actions/editCut", "actions/editCopy", "actions/editPaste", "actions/editDelete",
+                           "actions/selectAll", "actions/selectNone"})
+        EXPECT_FALSE(shownBy[id].empty()) << "a view kind's menu holds " << id << "; placed:" << placed;
+    EXPECT_EQ(table["actions/context/rename"]->acceleratorText(), String("Ctrl+R"));
+    std::string named;
+    for (const std::string& w : wrong) named += "\n" + w;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " entries differ from their commands:" << named;
 }
 
 }  // namespace

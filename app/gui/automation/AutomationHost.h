@@ -106,10 +106,13 @@ public:
         String identityJson;  // empty: name and version
         String name;
         String version;
+        bool run = false;  // a run follows: what it needs is checked too
     };
     // Shows the serial or Ethernet simulator window (created when needed),
-    // stopped, with the ECU selected.
+    // stopped, with the ECU selected. Throws the reason, having stopped and
+    // changed nothing, when the ECU cannot be simulated (or, with run, run).
     virtual void showSimulator(bool ethernet, const SimulatedEcu& ecu) = 0;
+    // Runs the shown simulation, unless it runs already.
     virtual void runSimulator(bool ethernet) = 0;
     // One look at the port list for the simulator's port: selected when
     // found.

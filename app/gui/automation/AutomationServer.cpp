@@ -739,13 +739,15 @@ void AutomationServer::loop() {
             // the peer to read.
             if (connection->fd >= 0) flush(connection);
         }
-        bool goneDuringCall = false;
+        // A client left this time round: one whose call still runs hung
+        // up, or a connection was closed.
+        bool clientLeft = false;
         for (std::size_t i = 0; i < watched.size(); ++i) {
             const std::shared_ptr<Connection>& c = watched[i];
             const platform::SocketWait& w = waits[i + 2];
             if (w.hungUp && c->busy && !c->peerGone) {
                 c->peerGone = true;
-                goneDuringCall = true;
+                clientLeft = true;
             }
             if (w.writable && !c->output.empty()) flush(c);
             if (w.readable && !c->busy && !c->peerGone && (c->output.empty() || c->closeWhenSent)) {
@@ -777,11 +779,17 @@ void AutomationServer::loop() {
             std::string().swap(c->input);
             account(*c);
             if (c->closeWhenSent) continue;  // refused: it held nothing and was not counted
+            clientLeft = true;
             submit(Job{c, std::string()});
             // A descriptor is free again: the listener need not rest.
             resting = false;
         }
-        if (goneDuringCall && m_options.clientsGoneDuringCall &&
+        // Whichever client goes last, the one whose call waits or another
+        // after it: with every client gone and a call of one still running,
+        // that call's objects cannot be let go, so nothing else ends the run.
+        if (clientLeft && m_options.clientsGoneDuringCall &&
+            std::any_of(m_connections.begin(), m_connections.end(),
+                        [](const std::shared_ptr<Connection>& c) { return c->busy && !c->closeWhenSent; }) &&
             std::all_of(m_connections.begin(), m_connections.end(),
                         [](const std::shared_ptr<Connection>& c) { return c->peerGone || c->closeWhenSent; }))
             m_options.clientsGoneDuringCall();

@@ -336,6 +336,7 @@ HRESULT ComApplication::SimulateEcu(const AutomationValue& options) {
         ecu.identityJson = optionText(options, String("identity"));
         ecu.name = optionText(options, String("name"));
         ecu.version = optionText(options, String("version"));
+        ecu.run = start || connect;
         try {
             host.showSimulator(ethernet, ecu);
             if (start || connect) host.runSimulator(ethernet);
@@ -451,7 +452,12 @@ HRESULT ComApplication::GetObject(const String& type, const String& name, const 
     *object = nullptr;
     return withHost(Needs::Mediator, [&](AutomationHost& host) -> HRESULT {
         vorncom::Vyn* definition = host.loadedDefinition();
-        if (!definition) return hresult::E_POINTER;
+        if (!definition) {
+            setLastErrorIfEmpty(String("GetObject of ") + type + String(" \"") + name +
+                                String("\": no ECU definition is loaded, so it has no objects. Open or make a "
+                                       "calibration (OpenCalibration, NewCalibration) or connect to an ECU first."));
+            return hresult::E_POINTER;
+        }
         if (m_cacheDefinition.get() != definition) {
             clearObjectCache();
             m_cacheDefinition = GuardedPtr<vorncom::Vyn>(definition);

@@ -722,8 +722,18 @@ std::optional<vorncom::EcuPortDescription> EcuMediator::selectedPort() {
 
 std::optional<vorncom::EcuPortDescription> EcuMediator::connectionPort() {
     std::optional<vorncom::EcuPortDescription> port = selectedPort();
+    if (port || !m_portSelection) return port;
     // Nothing selected yet: the user is asked once, then the settings again.
-    if (!port && m_portSelection && m_portSelection(true, {})) port = selectedPort();
+    // A run started for automation has nobody to answer the picker: it is
+    // not shown, the connect ends at once, and its reason is the caller's
+    // to read. The program a user works at asks its user, also for a client.
+    if (vorn::automatedRun() &&
+        vorn::withholdDialog(vorn::tr("Select Port: no port is selected for connecting to the ECU, and a run "
+                                      "started for automation has nobody to choose one. Select a port in the "
+                                      "program's port settings first, or connect to the ECU simulator "
+                                      "(SimulateEcu with \"connect\").")))
+        return std::nullopt;
+    if (m_portSelection(true, {})) port = selectedPort();
     return port;
 }
 

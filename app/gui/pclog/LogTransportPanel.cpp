@@ -21,6 +21,7 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -654,9 +655,12 @@ void LogTransportPanel::addContextMenuItems(gw::MenuPopup& menu, MenuStyle style
     menu.append(tr("Configure..."), gw::findThemedPng(String("settings.png")), [this, alive] {
             if (alive) openConfiguration();
         })->Enable(loaded);
-    menu.append(tr("&Close"), gw::findThemedPng(String("cross.png")), [this, alive] {
-            if (alive) closeLog();
-        })->Enable(loaded);
+    // The application's close command, as its page names it.
+    gw::appendCommandEntry(menu, "actions/context/closeLog", {"Close Log", "Close the played log.", "", "close.png"},
+                           [this, alive] {
+                               if (alive) closeLog();
+                           })
+            ->Enable(loaded);
 }
 
 bool LogTransportPanel::onContextAction(const std::string& actionId, bool checked, gw::ActionEventArgs& args) {

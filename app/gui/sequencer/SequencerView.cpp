@@ -581,21 +581,17 @@ void SequencerView::addContextMenuItems(gw::MenuPopup& menu, MenuStyle style, wx
             if (alive) action(*this);
         };
     };
-    auto command = [&](const char* id, const char* label, const char* iconName, std::function<void(SequencerView&)> action) {
-        gw::MenuItem* item = menu.append(tr(label), iconName ? gw::findThemedPng(String(iconName)) : gw::Icon(),
-                                         onThis(std::move(action)));
-        item->setHelpId(id);
-    };
+    // The edit commands' own entries, with the shortcuts the menu bar shows.
     if (!locked) {
         menu.appendSeparator();
-        command("actions/editCut", "Cu&t", "cut.png", [](SequencerView& v) { v.cut(); });
-        command("actions/editCopy", "Cop&y", "copy.png", [](SequencerView& v) { v.copy(); });
-        command("actions/editPaste", "&Paste", "paste.png", [](SequencerView& v) { v.paste(); });
-        command("actions/editDelete", "&Delete", "delete.png", [](SequencerView& v) { v.deleteSelection(); });
+        addCutMenu(menu, *this);
+        addCopyMenu(menu, *this);
+        addPasteMenu(menu, *this);
+        addDeleteMenu(menu, *this);
     }
     menu.appendSeparator();
-    command("actions/selectAll", "Select &All", "select-all.png", [](SequencerView& v) { v.selectAll(); });
-    command("actions/selectNone", "Select &None", nullptr, [](SequencerView& v) { v.selectNone(); });
+    addSelectAllMenu(menu, *this);
+    addSelectNoneMenu(menu, *this);
     if (!locked) {
         menu.appendSeparator();
         menu.append(tr("Add Item..."), gw::findThemedPng(String("plus.png")), onThis([](SequencerView& v) { v.addItem(); }));

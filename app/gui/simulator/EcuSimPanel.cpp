@@ -4,6 +4,7 @@
 
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/TemporaryFiles.h"
+#include "app/base/install/InstalledEcus.h"
 #include "app/base/install/PortFactories.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
@@ -25,6 +26,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FromString.h"
+#include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -390,25 +392,30 @@ void EcuSimPanel::setRunning(bool running) {
     updateRunState();
 }
 
+std::optional<uint32_t> EcuSimPanel::serialNumber(String& refusal) const {
+    if (m_kind != 1 || !m_serialEdit) return 1234;
+    bool ok = false;
+    const String text = m_serialEdit->text();
+    const uint32_t serial = vorn::fromWholeString<unsigned int>(text, &ok, 10);
+    if (ok && !text.trimmed().isEmpty()) return serial;
+    refusal = vorn::tr("The serial number \"%1\" is not a whole number from 0 to 4294967295; the simulation was not started.")
+                  .arg(text);
+    return std::nullopt;
+}
+
 void EcuSimPanel::runSimulation() {
     EcuSimulation* sim = simulation();
     if (!sim) return;
     // The serial number is read before anything stops or starts: a field
     // that holds no number refuses the run and leaves the simulation as it is.
-    uint32_t serial = 1234;
-    if (m_kind == 1 && m_serialEdit) {
-        bool ok = false;
-        const String text = m_serialEdit->text();
-        serial = vorn::fromWholeString<unsigned int>(text, &ok, 10);
-        if (!ok || text.trimmed().isEmpty()) {
-            const String refusal =
-                vorn::tr("The serial number \"%1\" is not a whole number from 0 to 4294967295; the simulation was not started.")
-                    .arg(text);
-            if (gw::automationCallDepth() != 0) throw vorn::Exception(refusal);
-            vorn::appMessageBox(refusal, wxOK | wxICON_WARNING, this);
-            return;
-        }
+    String refusal;
+    const std::optional<uint32_t> serialRead = serialNumber(refusal);
+    if (!serialRead) {
+        if (gw::automationCallDepth() != 0) throw vorn::Exception(refusal);
+        vorn::appMessageBox(refusal, wxOK | wxICON_WARNING, this);
+        return;
     }
+    const uint32_t serial = *serialRead;
     sim->stopAndJoin();
     saveSettings();
     if (m_kind == 1 && m_ipEdit) sim->setListenAddress(m_ipEdit->text());
@@ -468,6 +475,48 @@ void EcuSimPanel::onEcuSelected() {
 void EcuSimPanel::selectEcu(const EcuIdentity& identity) {
     m_picker->setValue(identity);
     m_picker->changed();
+}
+
+String EcuSimPanel::refusalToSimulate(const EcuIdentity& identity, bool run) const {
+    // The picker holds only an installed definition: any other identity
+    // would empty it and leave nothing to run.
+    EcuInstallation record;
+    const bool installed = EcuInstallHandler::instance().findByIdentity(identity, &record);
+    const qvcore::EcuNameAndVersion key = installed ? qvcore::nameAndVersionKey(record.identity) : qvcore::EcuNameAndVersion();
+    if (!installed || EcuInstallHandler::instance().installedPathByNameAndVersion(key.first, key.second).empty())
+        return vorn::tr("No ECU definition named \"%1\" version \"%2\" is installed, so it cannot be simulated; "
+                        "the simulator was left as it was. Install the definition first (InstallEcu).")
+            .arg(String(String::FromUTF8(identity.name().c_str())))
+            .arg(String(String::FromUTF8(identity.version().c_str())));
+    String refusal;
+    if (run) serialNumber(refusal);
+    return refusal;
+}
+
+void EcuSimPanel::simulate(const EcuIdentity& identity, bool run) {
+    const String refusal = refusalToSimulate(identity, run);
+    if (!refusal.empty()) throw vorn::Exception(refusal);
+    const qvcore::EcuNameAndVersion before = m_picker->valuePair();
+    const bool wasRunning = isRunning();
+    setRunning(false);
+    selectEcu(identity);
+    if (!run) return;
+    try {
+        setRunning(true);
+    } catch (const vorn::Exception&) {
+        // What could not be known before (the definition would not open,
+        // say): the ECU and the simulation the user had come back.
+        m_picker->setValue(before);
+        m_picker->changed();
+        if (wasRunning) {
+            try {
+                setRunning(true);
+            } catch (const vorn::Exception& e) {
+                vorn::logging::warning(String("ECU simulator: the simulation could not be run again: ") + e.message());
+            }
+        }
+        throw;
+    }
 }
 
 void EcuSimPanel::loadDefinition() {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class ParameterGridPanel;
@@ -92,6 +93,13 @@ public:
     // Selects the identity in the ECU picker and acts on it as on the
     // user's choice.
     void selectEcu(const EcuIdentity& identity);
+    // A caller's request to simulate the ECU (and, with run, to run its
+    // simulation): checked first, so that a refused request throws its
+    // reason and leaves the ECU and the simulation the user has as they
+    // were; a run that fails after the switch puts them back.
+    void simulate(const EcuIdentity& identity, bool run);
+    // Why simulate would refuse the request; empty when it would not.
+    vorn::String refusalToSimulate(const EcuIdentity& identity, bool run) const;
     // The automation interface's property names; other names do nothing.
     void setProperty(const vorn::String& name, const vorn::Variant& value);
     // A text value through the channel's text setter, any other as a real
@@ -207,6 +215,9 @@ private:
     void showFieldPath(FileField field);
 
     void runSimulation();
+    // The serial number a run takes; none, with the reason, when its field
+    // holds no number.
+    std::optional<uint32_t> serialNumber(vorn::String& refusal) const;
     void stopSimulation();
     void onSimulationStopped();
     void updateRunState();

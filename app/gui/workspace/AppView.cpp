@@ -16,6 +16,7 @@
 #include "framework/core/SourceText.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconLabel.h"
@@ -607,23 +608,31 @@ void AppView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxC
             if (current->GetMenuItemCount() == 0 && item) menu.Destroy(item);
         }
     }
+    // The commands' own entries, run on this view.
     if (m_windowCommandsEnabled) {
-        menu.append(wxID_ANY, tr("&Properties\tAlt+Enter"), tr("Display the properties panel."), [this, alive] {
-                if (alive) showInPropertiesPanel();
-            })->setIcon(gui::wx::findThemedPng(String("properties.png")));
+        gui::wx::appendCommandEntry(menu, "actions/viewProperties",
+                                    {"&Properties", "Display the properties panel.", "Alt+Enter", "properties.png"},
+                                    [this, alive] {
+                                        if (alive) showInPropertiesPanel();
+                                    });
         if (page && style != MenuStyleReduced)
-            menu.append(tr("Rename..."), [this, alive] {
-                if (alive) renameInteractively();
-            });
-        menu.append(tr("Float / Un-float Window"), [this, alive] {
-            if (alive) toggleFloat();
-        });
+            gui::wx::appendCommandEntry(menu, "actions/context/rename",
+                                        {"Rename...", "Rename the selected view.", "Ctrl+R", ""}, [this, alive] {
+                                            if (alive) renameInteractively();
+                                        });
+        gui::wx::appendCommandEntry(menu, "actions/context/floatWindow",
+                                    {"Float / Un-float Window", "Float / Un-float the selected view.", "", ""},
+                                    [this, alive] {
+                                        if (alive) toggleFloat();
+                                    });
     }
     if (style != MenuStyleReduced)
-        menu.append(tr("Take Screen Shot"), tr("Takes a screen shot of the view and puts it on the clipboard."),
-                    gui::wx::Icon(), [this, alive] {
-                        if (alive) takeScreenshot();
-                    });
+        gui::wx::appendCommandEntry(
+                menu, "actions/context/screenshot",
+                {"Take Screen Shot", "Takes a screen shot of the view and puts it on the clipboard.", "", "camera.png"},
+                [this, alive] {
+                    if (alive) takeScreenshot();
+                });
 }
 
 void AppView::showInPropertiesPanel() {
@@ -761,13 +770,14 @@ void placeBeside(wxWindow* window, const wxRect& rect) {
 
 namespace {
 
-void addEditItem(gui::wx::MenuPopup& menu, AppView& view, const char* label, const char* status,
-                 void (*call)(AppView&)) {
+// The edit command's own entry, run on this view.
+void addEditItem(gui::wx::MenuPopup& menu, AppView& view, const char* helpId,
+                 const gui::wx::CommandEntryTexts& standIn, void (*call)(AppView&)) {
     wxWindow* window = view.viewWindow();
     auto* guard = dynamic_cast<GuardedObject*>(window);
     GuardedPtr<GuardedObject> alive(guard);
     AppView* target = &view;
-    menu.append(wxID_ANY, tr(label), tr(status), [alive, target, call, guarded = guard != nullptr] {
+    gui::wx::appendCommandEntry(menu, helpId, standIn, [alive, target, call, guarded = guard != nullptr] {
         if (!guarded || alive) call(*target);
     });
 }
@@ -775,7 +785,8 @@ void addEditItem(gui::wx::MenuPopup& menu, AppView& view, const char* label, con
 }  // namespace
 
 void addCutMenu(gui::wx::MenuPopup& menu, AppView& view) {
-    addEditItem(menu, view, "Cu&t\tCtrl+X", "Cut selection", [](AppView& v) { v.cut(); });
+    addEditItem(menu, view, "actions/editCut", {"Cu&t", "Cut selection", "Ctrl+X", "cut.png"},
+                [](AppView& v) { v.cut(); });
 }
 namespace {
 std::function<String()>& configureShortcutSource() {
@@ -792,19 +803,24 @@ String viewConfigureShortcutSuffix() {
 }
 
 void addCopyMenu(gui::wx::MenuPopup& menu, AppView& view) {
-    addEditItem(menu, view, "&Copy\tCtrl+C", "Copy selection", [](AppView& v) { v.copy(); });
+    addEditItem(menu, view, "actions/editCopy", {"&Copy", "Copy selection", "Ctrl+C", "copy.png"},
+                [](AppView& v) { v.copy(); });
 }
 void addPasteMenu(gui::wx::MenuPopup& menu, AppView& view) {
-    addEditItem(menu, view, "&Paste\tCtrl+V", "Paste selection", [](AppView& v) { v.paste(); });
+    addEditItem(menu, view, "actions/editPaste", {"&Paste", "Paste selection", "Ctrl+V", "paste.png"},
+                [](AppView& v) { v.paste(); });
 }
 void addDeleteMenu(gui::wx::MenuPopup& menu, AppView& view) {
-    addEditItem(menu, view, "&Delete\tDel", "Delete selection", [](AppView& v) { v.deleteSelection(); });
+    addEditItem(menu, view, "actions/editDelete", {"&Delete", "Delete selection", "Del", "delete.png"},
+                [](AppView& v) { v.deleteSelection(); });
 }
 void addSelectAllMenu(gui::wx::MenuPopup& menu, AppView& view) {
-    addEditItem(menu, view, "Select &All\tCtrl+A", "Select All", [](AppView& v) { v.selectAll(); });
+    addEditItem(menu, view, "actions/selectAll", {"Select &All", "Select All", "Ctrl+A", "select-all.png"},
+                [](AppView& v) { v.selectAll(); });
 }
 void addSelectNoneMenu(gui::wx::MenuPopup& menu, AppView& view) {
-    addEditItem(menu, view, "Select &None\tEsc", "Select None", [](AppView& v) { v.selectNone(); });
+    addEditItem(menu, view, "actions/selectNone", {"Select &None", "Select None", "Esc", "select-none.png"},
+                [](AppView& v) { v.selectNone(); });
 }
 
 }  // namespace vorn

@@ -1,6 +1,8 @@
 #include "framework/gui/controls/ActionHandler.h"
 
+#include "framework/core/Translator.h"
 #include "framework/gui/controls/Action.h"
+#include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
 
 #include <wx/app.h>
@@ -645,5 +647,23 @@ void ActionHandler::onCharHook(wxKeyEvent& event) {
 
 void attachActionHandler(wxWindow* window) { ActionHandler::instance().attachWindow(window); }
 void detachActionHandler(wxWindow* window) { ActionHandler::instance().detachWindow(window); }
+
+MenuItem* appendCommandEntry(MenuPopup& menu, const std::string& helpId, const CommandEntryTexts& standIn,
+                             std::function<void()> run) {
+    String label = tr(standIn.label);
+    String status = tr(standIn.status);
+    String shortcut = String(standIn.accelerator);
+    Icon icon = *standIn.icon ? findThemedPng(standIn.icon) : Icon();
+    if (const Action* action = ActionHandler::instance().findActionByHelpId(helpId)) {
+        label = action->label().BeforeFirst(L'\t');
+        if (!action->statusText().empty()) status = action->statusText();
+        shortcut = action->hasPlainCharacterShortcut() ? String() : action->acceleratorText();
+        if (action->icon().hasSource()) icon = action->icon();
+    }
+    MenuItem* item =
+            menu.append(shortcut.empty() ? label : label + L"\t" + shortcut, status, icon, std::move(run));
+    item->setHelpId(helpId);
+    return item;
+}
 
 }  // namespace vorn::gui::wx

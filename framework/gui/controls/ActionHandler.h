@@ -16,7 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +36,7 @@ namespace vorn::gui::wx {
 
 class Action;
 class MenuItem;
+class MenuPopup;
 struct ActionEventArgs;
 
 class ActionHandler : public wxEvtHandler {
@@ -230,5 +233,21 @@ public:
 private:
     bool m_held = false;
 };
+
+// A command's entry in a menu whose owner runs the command itself (a view's
+// context menu): its label, shortcut, help text and icon as the program's
+// command table has them now, so that the entry reads as the menu bar's does
+// and follows a shortcut the user changed; the entry carries the command's
+// help id. The texts given stand in where no command of that help id is
+// registered (a view outside the program). A shortcut that is one plain
+// character is not put in the entry: the menu would take the letter.
+struct CommandEntryTexts {
+    const char* label;        // "Cu&t"
+    const char* status;       // "Cut selection"
+    const char* accelerator;  // "Ctrl+X"; "" for none
+    const char* icon;         // "cut.png"; "" for none
+};
+MenuItem* appendCommandEntry(MenuPopup& menu, const std::string& helpId, const CommandEntryTexts& standIn,
+                             std::function<void()> run);
 
 }  // namespace vorn::gui::wx

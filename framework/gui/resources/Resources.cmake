@@ -100,6 +100,8 @@ list(APPEND gui_icons database-save beacon)
 # The wizard manager's add-folder and edit buttons and the wizard editor's
 # page menu.
 list(APPEND gui_icons folder-add layout-edit more-vertical)
+# The views' context menus: the screen shot and the edit commands' Select None.
+list(APPEND gui_icons camera select-none)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

@@ -246,6 +246,19 @@ TEST(EcuJob, FollowsItsTransactionAndKeepsItsMessages) {
     EXPECT_FALSE(orphan.cancel());
     EXPECT_FALSE(orphan.cancelAndWait());
     EXPECT_TRUE(orphan.wait());
+
+    // A transaction that failed before its job was made (its finished
+    // signal had gone out): the job tells the failure, also once the
+    // transaction has gone and its wait answers at once.
+    vorn::RefCountedGuardedPtr<Transaction> early(new Transaction);
+    early->end(17);
+    EcuJob late{GuardedPtr<vorncom::EcuTransaction>(early.get())};
+    early.reset();
+    EXPECT_TRUE(late.completed());
+    EXPECT_TRUE(late.failed());
+    EXPECT_EQ(late.errorText(), vorncom::ecuErrorText(17));
+    EXPECT_TRUE(late.wait());
+    EXPECT_TRUE(late.failed());
 }
 
 }  // namespace

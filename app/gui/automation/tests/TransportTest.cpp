@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1164,4 +1166,97 @@ TEST_F(Transport, WhenTheCapIsReachedAClientThatDoesNotReadIsClosedFirst) {
     }
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(served, kGreedy - 1);
+}
+
+// The server tells that its clients have all gone while a call of one still
+// runs (a call that waits on a dialog, say), whichever client went last: the
+// one whose call waits, or another after it. While any client is still
+// there, it does not.
+TEST_F(Transport, EveryClientGoneWhileACallRunsIsToldWhicheverLeavesLast) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holdNext = false, held = false, open = false;
+        int told = 0;
+    };
+    for (const bool waitingClientLeavesFirst : {true, false}) {
+        SCOPED_TRACE(waitingClientLeavesFirst ? "the waiting client leaves first" : "the other client leaves first");
+        Gate gate;
+        std::mutex calls;
+        AutomationServer::Options o = options();
+        // The next call is held until the gate opens, as a call that waits
+        // on a dialog is; the calls run one at a time, as on the GUI thread.
+        o.executor = [&](const std::function<void()>& call) {
+            {
+                std::unique_lock<std::mutex> lock(gate.mutex);
+                if (gate.holdNext) {
+                    gate.holdNext = false;
+                    gate.held = true;
+                    gate.changed.notify_all();
+                    gate.changed.wait(lock, [&] { return gate.open; });
+                }
+            }
+            std::lock_guard<std::mutex> one(calls);
+            call();
+        };
+        o.clientsGoneDuringCall = [&] {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            ++gate.told;
+            gate.changed.notify_all();
+        };
+        AutomationServer server(o);
+        ASSERT_TRUE(server.start());
+        auto other = AutomationClient::connect(automationSocketPath());
+        ASSERT_TRUE(other);
+        const CallResult otherApp = other->createApplication();
+        ASSERT_EQ(otherApp.hr, 0);
+        auto waiting = std::make_unique<RawPeer>(automationSocketPath());
+        ASSERT_GE(waiting->fd, 0);
+        VariantMap created = parsedAnswer(waiting->ask(R"({"id":0,"kind":"create","handle":0})"));
+        ASSERT_EQ(fromWire(created[String("hr")]).toInt64(), 0);
+        const int64_t app = fromWire(created[String("result")].asMap()[String("$handle")]).toInt64();
+        {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            gate.holdNext = true;
+        }
+        const std::string held =
+            R"({"id":1,"kind":"get","handle":)" + std::to_string(app) + R"(,"name":"Visible"})" + "\n";
+        ASSERT_TRUE(platform::sendAll(waiting->fd, held.data(), held.size()));
+        {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.held; }));
+        }
+        const auto told = [&] {
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            return gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.told > 0; });
+        };
+        if (waitingClientLeavesFirst) {
+            waiting.reset();
+            // Answered after the watcher saw the hang-up that came before
+            // it: the other client is still there, so nothing is told.
+            EXPECT_EQ(other->call(otherApp.handle, "Visible", "get").hr, 0);
+            {
+                std::lock_guard<std::mutex> lock(gate.mutex);
+                EXPECT_EQ(gate.told, 0) << "told while a client was still there";
+            }
+            other->release(otherApp.handle);
+            other.reset();
+            EXPECT_TRUE(told()) << "the last client left after the waiting one, and nothing was told";
+        } else {
+            other.reset();
+            ASSERT_TRUE(server.waitForConnectionsAtMost(1, std::chrono::seconds(60)));
+            {
+                std::lock_guard<std::mutex> lock(gate.mutex);
+                EXPECT_EQ(gate.told, 0) << "told while the waiting client was still there";
+            }
+            waiting.reset();
+            EXPECT_TRUE(told()) << "the waiting client left last, and nothing was told";
+        }
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            gate.open = true;
+            gate.changed.notify_all();
+        }
+        server.stop();
+    }
 }

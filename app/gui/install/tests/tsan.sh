@@ -12,7 +12,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)"
 build="${1:-$root/build-tsan-ports}"
 step="${2:-all}"
-jobs="${CALVIX_JOBS:-$(nproc)}"
+# shellcheck source=scripts/compile-jobs.sh
+source "$root/scripts/compile-jobs.sh"
+# A unity compile holds up to 1.3 GB.
+jobs="$(compile_jobs 1300)"
 
 # Line tables (-g1) are all a report's stacks need; the tests' own code,
 # glue around the code under test, is not optimised.
@@ -30,56 +33,15 @@ if [ "$step" != test ]; then
     -DCALVIX_TEST_COMPILE_OPTIONS="-O0;-g1" \
     -DCALVIX_TEST_DISCOVERY=PRE_TEST \
     -DCMAKE_UNITY_BUILD=ON
-  cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests log_maths_tests \
+  cmake --build "$build" -j "$jobs" --target gui_test_launcher install_tests log_files_tests graphs_tests log_maths_tests \
     log_formats_vlo_tests log_formats_tests framework_core_tests ecu_files_tests log_view_tests
 fi
 [ "$step" != build ] || exit 0
 
-# A report is a failure, whatever the test. A test labelled realtime (it
-# depends on the machine keeping time) that failed without a report gets a
-# second run on its own, as in the other phases of scripts/test.sh, and the
-# re-run is named in the log with its outcome; any other failure is final.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/app/gui/install/tests/tsan.supp}"
-realtime_tests=""
-realtime_listed=0
-# Read once a test fails, from wherever that program runs.
-build_folder="$(realpath "$build")"
-# run_tests <program> <gtest filter>
-run_tests() {
-  local program="$1" filter="$2" out
-  out="$(mktemp)"
-  if "$program" --gtest_filter="$filter" 2>&1 | tee "$out"; then
-    rm -f "$out"
-    return 0
-  fi
-  local failed
-  failed="$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$out" | grep -v '^[0-9]*$' | sort -u || true)"
-  if grep -q 'WARNING: ThreadSanitizer' "$out" || [ -z "$failed" ]; then
-    # A race, or a program that ended without naming a failed test.
-    rm -f "$out"
-    return 1
-  fi
-  rm -f "$out"
-  if [ "$realtime_listed" = 0 ]; then
-    realtime_tests="$(ctest --test-dir "$build_folder" -N -L realtime | sed -n 's/^ *Test *#[0-9]*: //p' || true)"
-    realtime_listed=1
-  fi
-  local name status=0
-  while IFS= read -r name; do
-    if ! grep -qxF -- "$name" <<< "$realtime_tests"; then
-      status=1
-      continue
-    fi
-    echo "RE-RUN: $name failed on its first run; it depends on real-time scheduling, running it once more."
-    if "$program" --gtest_filter="$name"; then
-      echo "RE-RUN: $name passed on its second run (it failed once; see its first run above)."
-    else
-      echo "RE-RUN: $name failed again on its second run."
-      status=1
-    fi
-  done <<< "$failed"
-  return "$status"
-}
+# How each test runs, and which failures get a second run.
+# shellcheck source=app/gui/install/tests/tsan-runs.sh
+source "$root/app/gui/install/tests/tsan-runs.sh"
 run_tests "$build/app/base/install/install_tests" 'PortEnumerator.*:PortEnumRequest.*:SystemPortSources.*'
 # The log data sources' lock, the lock-free cell of their published sets and
 # a wide set's names sorted on a thread of their own.
@@ -107,4 +69,5 @@ run_tests "$build/logdata/formats/log_formats_tests" \
 # They read their files from their own folder; the build folder may be given
 # relative to the one this runs in.
 definition_tests="$(realpath "$build")/ecu/definition/files/ecu_files_tests"
-(cd "$root/ecu/definition/files/tests" && run_tests "$definition_tests" 'VynFile*:VynArchive*')
+(cd "$root/ecu/definition/files/tests" && run_tests "$definition_tests" 'VynFile*:VynArchive*' && exit "$status") || status=1
+exit "$status"

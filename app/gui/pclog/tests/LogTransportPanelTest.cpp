@@ -32,6 +32,7 @@
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/App.h"
@@ -663,6 +664,25 @@ TEST_F(LogTransportTest, TheServicesAndTheViewRegistryReachTheOnePanel) {
     panel->dockedWindowChanged(nullptr, info.get());
     ASSERT_EQ(info->captionButtons.size(), 1u);
     EXPECT_EQ(utf8(info->captionButtons[0]->toolTip()), "Configure...");
+}
+
+// The menu's Close is the application's close command, named as its page
+// names it, and closes the log.
+TEST_F(LogTransportTest, TheMenusCloseIsTheCloseLogCommand) {
+    LogTransportPanel* panel = makePanel();
+    ASSERT_TRUE(loadLog(panel, logPath));
+    gui::wx::MenuPopup menu;
+    panel->addContextMenuItems(menu, MenuStyleOwn, nullptr);
+    gui::wx::MenuItem* close = nullptr;
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (auto* own = dynamic_cast<gui::wx::MenuItem*>(item); own && own->helpId() == "actions/context/closeLog")
+            close = own;
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(String(close->GetItemLabelText()), String("Close Log"));
+    ASSERT_TRUE(close->IsEnabled());
+    wxCommandEvent click(wxEVT_MENU, close->GetId());
+    menu.ProcessEvent(click);
+    EXPECT_FALSE(panel->isLogLoaded());
 }
 
 TEST_F(LogTransportTest, TheViewActionsActOnTheEmbeddedLogView) {

@@ -15,6 +15,7 @@
 
 #include "framework/core/ArchiveXml.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/LogTextView.h"
 #include "framework/gui/controls/Menu.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -493,6 +495,26 @@ TEST(SequencerView, TheContextMenuOffersEntriesByCurrentStepAndLock) {
         EXPECT_EQ(has(labels, "Cut"), c.cut);
         EXPECT_TRUE(has(labels, "Run All"));
         EXPECT_TRUE(has(labels, "Select All"));
+    }
+}
+
+// The edit entries are the edit commands' own: their help ids, and the
+// shortcuts the menu bar shows for them.
+TEST(SequencerView, TheEditEntriesAreTheCommandsWithTheirShortcuts) {
+    ShownView shown;
+    shown.add("SeqItemSetVariable");
+    gw::MenuPopup menu;
+    shown.view->addContextMenuItems(menu, MenuStyleOwn, nullptr);
+    std::map<std::string, std::string> shortcuts;
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (auto* own = dynamic_cast<gw::MenuItem*>(item); own && !own->helpId().empty())
+            shortcuts[own->helpId()] = utf8(String(gw::shownShortcutText(*item)));
+    const std::map<std::string, std::string> want{
+            {"actions/editCut", "Ctrl+X"},    {"actions/editCopy", "Ctrl+C"},  {"actions/editPaste", "Ctrl+V"},
+            {"actions/editDelete", "Delete"}, {"actions/selectAll", "Ctrl+A"}, {"actions/selectNone", "Escape"}};
+    for (const auto& [id, key] : want) {
+        ASSERT_TRUE(shortcuts.count(id)) << id << " is in the menu";
+        EXPECT_EQ(shortcuts[id], key) << id;
     }
 }
 

@@ -510,6 +510,61 @@ TEST_F(SimulatorWindow, ASerialNumberThatIsNoNumberRefusesTheRun) {
     EXPECT_FALSE(sim->isRunning());
 }
 
+// A caller's request to simulate that cannot be met (an ECU whose
+// definition is not installed, a serial number that is no number) is
+// refused before anything stops: the running simulation and its ECU stay.
+TEST_F(SimulatorWindow, ARefusedRequestToSimulateLeavesTheRunningSimulationAsItWas) {
+    struct Case {
+        const char* what;
+        bool ethernet;
+        EcuIdentity asked;
+        const char* serial;  // typed into the serial field before the request; none when null
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not installed", false, EcuIdentity::fromNameAndVersion(String("NOTHERE"), String("1.0")), nullptr,
+         "No ECU definition named \"NOTHERE\" version \"1.0\" is installed, so it cannot be simulated; the "
+         "simulator was left as it was."},
+        {"not installed, no run", false, EcuIdentity::fromNameAndVersion(String("NOTHERE"), String("1.0")), nullptr,
+         "No ECU definition named \"NOTHERE\" version \"1.0\" is installed"},
+        {"serial number", true, installedFixture(), "12abc", "The serial number \"12abc\" is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EcuSimPanel* panel = c.ethernet ? ethernetPanel() : serialPanel();
+        EcuSimulation* sim = EcuSimulation::instance(c.ethernet ? 1 : 0);
+        if (c.ethernet) {
+            panel->ipEdit()->setText(String("127.0.0.1"));
+            panel->serialEdit()->setText(String("123"));
+            sim->setAnnouncementPort(0);
+        }
+        panel->selectEcu(installedFixture());
+        panel->setRunning(true);
+        ASSERT_TRUE(sim->isRunning());
+        const String path = panel->definitionPath();
+        const Vyn* definition = panel->definition();
+        const auto picked = panel->ecuPicker()->valuePair();
+        if (c.serial) panel->serialEdit()->setText(String(c.serial));
+        {
+            vorn::AutomationCallScope automation;
+            try {
+                panel->simulate(c.asked, std::string(c.what) != "not installed, no run");
+                ADD_FAILURE() << "the request is refused with its reason";
+            } catch (const vorn::Exception& e) {
+                EXPECT_NE(e.message().find(String(c.reason)), String::npos) << e.message().utf8_string();
+            }
+        }
+        EXPECT_TRUE(sim->isRunning()) << "the simulation stopped";
+        EXPECT_TRUE(panel->isRunning());
+        EXPECT_EQ(panel->definitionPath(), path);
+        EXPECT_EQ(panel->definition(), definition);
+        EXPECT_EQ(panel->ecuPicker()->valuePair(), picked);
+        if (c.serial) panel->serialEdit()->setText(String("123"));
+        panel->setRunning(false);
+        EXPECT_FALSE(sim->isRunning());
+    }
+}
+
 // A client's property value that is no number or truth value, or a number
 // the field cannot hold as it is, is refused, naming the property and the
 // value, and the option keeps its value.

@@ -228,6 +228,48 @@ TEST(ActionHandler, FindsActionsById) {
     EXPECT_EQ(handler().findAction(actions[8]->id()), actions[8].get());
 }
 
+// A view's entry of a command: the command's texts and the shortcut the user
+// gave it while the command is registered, the stand-in texts otherwise; the
+// help id and the view's own handler either way.
+TEST(ActionHandler, ACommandEntryTakesTheRegisteredCommandsTextsAndRunsTheViewsHandler) {
+    TestFrame frame;
+    int ran = 0;
+    const CommandEntryTexts standIn{"Re&name", "Stand-in help", "Ctrl+R", ""};
+    auto entry = [&](MenuPopup& menu) {
+        MenuItem* item = appendCommandEntry(menu, "tests/commandEntry", standIn, [&ran] { ++ran; });
+        EXPECT_EQ(item->helpId(), "tests/commandEntry");
+        return item;
+    };
+    {
+        MenuPopup menu;
+        MenuItem* item = entry(menu);
+        EXPECT_EQ(String(item->GetItemLabelText()), String("Rename"));
+        EXPECT_EQ(String(shownShortcutText(*item)), String("Ctrl+R"));
+        EXPECT_EQ(String(item->GetHelp()), String("Stand-in help"));
+    }
+    {
+        Action command;
+        command.set(frame.frame, String("&Rename View...\tCtrl+Shift+N"), String("Rename the view."), Icon());
+        command.setHelpId("tests/commandEntry");
+        MenuPopup menu;
+        MenuItem* item = entry(menu);
+        EXPECT_EQ(String(item->GetItemLabelText()), String("Rename View..."));
+        EXPECT_EQ(String(shownShortcutText(*item)), String("Shift+Ctrl+N"));
+        EXPECT_EQ(String(item->GetHelp()), String("Rename the view."));
+        // A shortcut the user changed is the one shown.
+        command.setAccelerator(wxACCEL_ALT, 'R');
+        MenuPopup again;
+        EXPECT_EQ(String(shownShortcutText(*entry(again))), String("Alt+R"));
+        // A plain letter would be taken by the menu from every key typed.
+        command.setAccelerator(0, 'N');
+        MenuPopup plain;
+        EXPECT_EQ(String(shownShortcutText(*entry(plain))), String());
+        wxCommandEvent click(wxEVT_MENU, item->GetId());
+        menu.ProcessEvent(click);
+        EXPECT_EQ(ran, 1);
+    }
+}
+
 TEST(ActionHandler, AttachIsCounted) {
     TestFrame f;
     Action action;
