@@ -149,6 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     option.toInt(&wholeOk);
     option.toDouble(&realOk);
     option.toString();
+    // As an integer property and a simulator field read it: exactly, or not.
+    int32_t i32 = 0;
+    uint32_t u32 = 0;
+    int64_t i64 = 0;
+    uint64_t u64 = 0;
+    if (option.toExactInteger(i32)) check(option.toExactInteger(i64) && i64 == i32);
+    if (option.toExactInteger(u32)) check(option.toExactInteger(u64) && u64 == u32);
+    option.toExactInteger(u64);
     for (const com::VarType type : {com::VT_BSTR, com::VT_BOOL, com::VT_I4, com::VT_UI4, com::VT_I8, com::VT_UI8,
                                     com::VT_R4, com::VT_R8}) {
         AutomationValue changed;

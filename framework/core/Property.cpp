@@ -6,6 +6,7 @@
 #include "framework/core/PropertyEditorHost.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vorn {
 
@@ -88,19 +89,54 @@ void Property::serialize(Archive& archive) {
     if (archive.isLoading() && alive) setInherited(!present);
 }
 
-bool isPartialNumberTextFor(const Property& property, const Variant& value) {
-    if (value.type() != Variant::String && value.type() != Variant::Utf8) return false;
-    bool ok = false;
-    switch (property.valueVariant().type()) {
-    case Variant::Bool: value.toBoolWhole(&ok); return !ok;
-    case Variant::Int32:
-    case Variant::UInt32:
-    case Variant::Int64:
-    case Variant::UInt64:
-    case Variant::Double:
-    case Variant::Float: value.toDoubleWhole(&ok); return !ok;
-    default: return false;
+namespace {
+
+template <class T>
+bool givenInteger(const Variant& given, Variant& value, String& reason) {
+    T v{};
+    if (given.toExactInteger(v)) {
+        value = Variant(v);
+        return true;
     }
+    bool number = false;
+    given.toDoubleWhole(&number);
+    const bool text = given.type() == Variant::String || given.type() == Variant::Utf8;
+    const bool numeric = given.type() == Variant::Double || given.type() == Variant::Float ||
+                         given.type() == Variant::Int32 || given.type() == Variant::UInt32 ||
+                         given.type() == Variant::Int64 || given.type() == Variant::UInt64;
+    if ((text && number) || numeric)
+        reason = String(L"\"%1\" is not a whole number from %2 to %3")
+                     .arg(given.toString())
+                     .arg(Variant(std::numeric_limits<T>::min()).toString())
+                     .arg(Variant(std::numeric_limits<T>::max()).toString());
+    else
+        reason = String(L"\"%1\" is not a number").arg(given.toString());
+    return false;
+}
+
+}  // namespace
+
+bool givenValueFor(const Property& property, const Variant& given, Variant& value, String& reason) {
+    value = given;
+    if (given.type() == Variant::Null || given.type() == Variant::Empty) return true;
+    const bool text = given.type() == Variant::String || given.type() == Variant::Utf8;
+    bool ok = true;
+    switch (property.valueVariant().type()) {
+    case Variant::Bool:
+        if (text) value = Variant(given.toBoolWhole(&ok));
+        break;
+    case Variant::Int32: return givenInteger<int32_t>(given, value, reason);
+    case Variant::UInt32: return givenInteger<uint32_t>(given, value, reason);
+    case Variant::Int64: return givenInteger<int64_t>(given, value, reason);
+    case Variant::UInt64: return givenInteger<uint64_t>(given, value, reason);
+    case Variant::Double:
+    case Variant::Float:
+        if (text) value = Variant(given.toDoubleWhole(&ok));
+        break;
+    default: break;
+    }
+    if (!ok) reason = String(L"\"%1\" is not a number").arg(given.toString());
+    return ok;
 }
 
 }  // namespace vorn

@@ -161,9 +161,16 @@ private:
 // valueText() when saving.
 void serializePropertyValue(Archive& archive, Property& property, bool* present);
 
-// Whether value, given by a script or a client for property, is a text that
-// is no whole number or truth value while the property holds one ("12abc",
-// "1,5"): the variant's conversion would read its start.
-bool isPartialNumberTextFor(const Property& property, const Variant& value);
+// A value given by a script or a client for property, as the property
+// takes it: a text for a number or a truth value must be wholly one ("12abc"
+// and "1,5" are none, where the variant's conversion would read their
+// start), and a text or a number for an integer property must be a whole
+// number within the property's type ("1e3", "1.5", 2.5e9 for 32 bits and -1
+// for an unsigned one are refused rather than cut, wrapped or read by
+// prefix). True with value, what to write: an integer property's as an
+// integer, a number's text as the number. False with reason, the given text
+// and why it is refused ("\"1.5\" is not a whole number from 0 to
+// 4294967295").
+bool givenValueFor(const Property& property, const Variant& given, Variant& value, String& reason);
 
 }  // namespace vorn

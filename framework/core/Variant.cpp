@@ -610,6 +610,44 @@ double Variant::toDoubleWhole(bool* ok) const {
     return toDouble(ok);
 }
 
+template <class T>
+bool Variant::toExactInteger(T& out) const {
+    vorn::String text;
+    if (numberText(text)) {
+        // Trimmed first: the automatic base is told by the first character.
+        bool ok = false;
+        const T v = fromWholeString<T>(text.trimmed(), &ok, -1);
+        if (ok) out = v;
+        return ok;
+    }
+    const auto fits = [&out](auto v) {
+        if (!std::in_range<T>(v)) return false;
+        out = static_cast<T>(v);
+        return true;
+    };
+    const auto whole = [&fits](double d) {
+        // 2^63 and 2^64 are exact doubles; the bounds keep the casts defined.
+        if (!std::isfinite(d) || std::trunc(d) != d) return false;
+        if (d < 0) return d >= -9223372036854775808.0 && fits(static_cast<int64_t>(d));
+        return d < 18446744073709551616.0 && fits(static_cast<uint64_t>(d));
+    };
+    switch (m_type) {
+    case Bool: return fits(m_value.b ? 1 : 0);
+    case Int32: return fits(m_value.i32);
+    case UInt32: return fits(m_value.u32);
+    case Int64: return fits(m_value.i64);
+    case UInt64: return fits(m_value.u64);
+    case Double: return whole(m_value.d);
+    case Float: return whole(double(m_value.f));
+    default: return false;
+    }
+}
+
+template bool Variant::toExactInteger<int32_t>(int32_t&) const;
+template bool Variant::toExactInteger<uint32_t>(uint32_t&) const;
+template bool Variant::toExactInteger<int64_t>(int64_t&) const;
+template bool Variant::toExactInteger<uint64_t>(uint64_t&) const;
+
 float Variant::toFloat() const {
     vorn::String text;
     if (numberText(text)) return fromString<float>(text, nullptr);

@@ -395,6 +395,13 @@ public:
     int32_t toIntWhole(bool* ok = nullptr) const;
     uint32_t toUIntWhole(bool* ok = nullptr) const;
     double toDoubleWhole(bool* ok = nullptr) const;
+    // An integer of T (int32_t, uint32_t, int64_t or uint64_t) exactly as it
+    // was given: a text read whole as toIntWhole reads it, within T's range;
+    // a number only when it is that integer (1.5, 4294967296 for 32 bits and
+    // -1 for an unsigned type are none, rather than cut or wrapped); a truth
+    // value as 0 or 1. False, and out unchanged, for anything else.
+    template <class T>
+    bool toExactInteger(T& out) const;
     vorn::String toString(bool* ok = nullptr) const;
     // The text form as bytes, always ending with one NUL byte; empty and
     // *ok false for kinds without one.

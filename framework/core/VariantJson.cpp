@@ -73,8 +73,15 @@ Variant decimalValue(std::string_view literal) {
 Variant numberValue(std::string_view literal, bool allDouble) {
     if (allDouble || literal.find_first_of(".eE") != std::string_view::npos) return Variant(parseCDouble(literal));
     if (literal.find('x') == std::string_view::npos) return decimalValue(literal);
-    // "-0x..." reads as far as the signed decimal conversion goes: -0.
-    if (literal[0] == '-') return Variant(static_cast<int32_t>(parseCSigned(literal, 10)));
+    // A minus negates the hexadecimal number ("-0x5" is -5), saturating at
+    // the lowest 64-bit value; an Int32 where it fits, as decimals are.
+    if (literal[0] == '-') {
+        constexpr uint64_t kLowest = 0x8000000000000000ull;  // the magnitude of INT64_MIN
+        const uint64_t magnitude = parseCUnsigned(literal.substr(1), 16);
+        const int64_t v = magnitude >= kLowest ? INT64_MIN : -static_cast<int64_t>(magnitude);
+        if (v >= INT32_MIN) return Variant(static_cast<int32_t>(v));
+        return Variant(v);
+    }
     return Variant(parseCUnsigned(literal, 16));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/base/scripting/AsyncScript.h"
 #include "app/base/scripting/JScriptContext.h"
+#include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/ScriptConversion.h"
 #include "app/base/scripting/ViewScriptMembersHook.h"
 #include "app/base/sequencer/SeqController.h"
@@ -135,8 +136,14 @@ void itemSetProperty(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptCon
         vorn::PropertyModel properties;
         item.defineProperties(properties);
         vorn::Property* property = properties.findProperty(id);
-        if (property && !property->isCategory())
-            property->setValueVariant(valueToVariant(info[1], info.GetIsolate()));
+        if (!property || property->isCategory()) return;
+        vorn::Variant value;
+        vorn::String reason;
+        if (vorn::givenValueFor(*property, valueToVariant(info[1], info.GetIsolate()), value, reason))
+            property->setValueVariant(value);
+        else
+            queueCallerScriptError(info.GetIsolate(),
+                                   vorn::String(L"setProperty of \"%1\": %2; nothing was written.").arg(id).arg(reason));
     });
 }
 

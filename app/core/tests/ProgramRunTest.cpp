@@ -35,6 +35,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -1579,8 +1580,14 @@ TEST_F(ProgramRunTest, ASimulationPropertyThatIsNoNumberIsRefusedWithItsNameAndT
         options[vorn::String("value")] = value;
         return client->call(app.handle, "SetSimulationProperty", "method", {vorn::Variant(options)});
     };
-    for (const char* text : {"abc", "12abc", "-1"}) {
-        const CallResult refused = property("EepromSize", vorn::Variant(vorn::String(text)));
+    // Texts, and numbers the unsigned 32-bit field cannot hold as they are.
+    const std::pair<vorn::Variant, const char*> refusals[] = {
+        {vorn::Variant(vorn::String("abc")), "abc"},       {vorn::Variant(vorn::String("12abc")), "12abc"},
+        {vorn::Variant(vorn::String("-1")), "-1"},         {vorn::Variant(int32_t(-1)), "-1"},
+        {vorn::Variant(int64_t(4294967296)), "4294967296"}, {vorn::Variant(1.5), "1.5"},
+    };
+    for (const auto& [value, text] : refusals) {
+        const CallResult refused = property("EepromSize", value);
         EXPECT_EQ(refused.hr, int32_t(0x80020009)) << text;
         EXPECT_EQ(refused.scode, int32_t(0x80070057)) << text;
         EXPECT_NE(refused.description.utf8_string().find(std::string("Simulation property \"EepromSize\": \"") + text +

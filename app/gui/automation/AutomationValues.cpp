@@ -265,6 +265,17 @@ Variant readOption(const AutomationValue& options, const String& name) {
     return readOption(optionsDispatch(options), name);
 }
 
+Variant readGivenValue(const AutomationValue& value) {
+    if (value.type() == VT_I4 || value.type() == VT_INT) return Variant(int32_t(value.integerValue()));
+    return readVariant(value);
+}
+
+Variant readGivenOption(const AutomationValue& options, const String& name) {
+    AutomationValue value;
+    if (!getProperty(optionsDispatch(options), name, value)) return Variant();
+    return readGivenValue(value);
+}
+
 bool readOptionText(const String& name, IDispatch* object, String& text) {
     AutomationValue value, converted;
     if (!getProperty(object, name, value) || !changeType(value, VT_BSTR, converted)) return false;

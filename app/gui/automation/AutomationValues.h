@@ -45,6 +45,12 @@ com::IDispatch* optionsDispatch(const AutomationValue& options);
 // object.
 Variant readOption(com::IDispatch* object, const String& name);
 Variant readOption(const AutomationValue& options, const String& name);
+// A value a client gives for a number of a type's range (a property's, a
+// simulator field's): as readVariant reads it, but a VT_I4 or VT_INT keeps
+// its sign (-1 is Int32 -1, not the 32 bits 4294967295), so that a negative
+// number is refused where it does not fit rather than taken wrapped.
+Variant readGivenValue(const AutomationValue& value);
+Variant readGivenOption(const AutomationValue& options, const String& name);
 bool readOptionText(const String& name, com::IDispatch* object, String& text);
 String optionText(com::IDispatch* object, const String& name);
 String optionText(const AutomationValue& options, const String& name);

@@ -374,7 +374,7 @@ HRESULT ComApplication::SetSimulationProperty(const AutomationValue& options) {
         const bool ethernet = optionBool(false, String("ethernet"), options);
         const String channel = optionText(options, String("channel"));
         const String property = optionText(options, String("prop"));
-        const Variant value = readOption(options, String("value"));
+        const Variant value = readGivenOption(options, String("value"));
         if (channel.empty() && property.empty()) return hresult::S_OK;
         try {
             host.setSimulatorValue(ethernet, channel, property, value);

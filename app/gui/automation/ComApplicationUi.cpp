@@ -434,7 +434,7 @@ HRESULT ComApplication::SetProperty(const AutomationValue& options, const String
         FileOptionsInForce inForce(fileOptionsFromOptions(options));
         wxWindow* target = targetWindow(options, *host, host->mainWindow());
         if (!target) return hresult::E_INVALIDARG;
-        return setWindowProperty(*host, target, name, readVariant(value));
+        return setWindowProperty(*host, target, name, readGivenValue(value));
     });
 }
 
@@ -480,19 +480,20 @@ HRESULT ComApplication::SetProperties(const AutomationValue& options, const Auto
         std::shared_ptr<PropertyModel> model = view->propertyModel();
         if (!model) return hresult::S_OK;
         // The values come from props, the object given for them, and are
-        // read as SetProperty reads them: text that is only the start of a
-        // number is refused, and a refusal writes none of them.
-        std::vector<std::pair<Property*, Variant>> writes;
+        // read as SetProperty reads them: every one is read (a text that is
+        // only the start of a number, a number an integer property cannot
+        // hold, refused) before any is written, so a refusal writes none.
+        std::vector<std::pair<RCPtr<Property>, Variant>> writes;
         String refused;
         forEachProperty(model->rootNode(), [&](Property& property) {
-            const Variant value = readOption(props, property.name());
-            if (value.type() == Variant::Null || !refused.empty()) return;
-            if (isPartialNumberTextFor(property, value))
-                refused = String(L"SetProperties of \"%1\": \"%2\" is not a number; nothing was written.")
-                              .arg(property.name())
-                              .arg(value.toString());
+            const Variant given = readGivenOption(props, property.name());
+            if (given.type() == Variant::Null || !refused.empty()) return;
+            Variant value;
+            String reason;
+            if (givenValueFor(property, given, value, reason))
+                writes.emplace_back(RCPtr<Property>(&property), value);
             else
-                writes.emplace_back(&property, value);
+                refused = String(L"SetProperties of \"%1\": %2; nothing was written.").arg(property.name()).arg(reason);
         });
         if (!refused.empty()) {
             setLastError(refused);

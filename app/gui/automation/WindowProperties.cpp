@@ -2,6 +2,7 @@
 
 #include "app/base/core/TemporaryFiles.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/automation/AutomationCall.h"
 #include "app/gui/automation/AutomationHost.h"
 #include "app/gui/docking/DockArea.h"
 #include "app/gui/docking/DockedWindow.h"
@@ -58,14 +59,18 @@ AppView* targetView(wxWindow* target) {
 }
 
 // 1 when the view has the property and took the value, -1 when it has it
-// and the value is refused, 0 when it has none of the name.
-int setViewProperty(AppView& view, const String& name, const Variant& value) {
+// and the value is refused (the reason is the last error), 0 when it has
+// none of the name.
+int setViewProperty(AppView& view, const String& name, const Variant& given) {
     std::shared_ptr<PropertyModel> model = view.propertyModel();
     if (!model) return 0;
     int set = 0;
     forEachProperty(model->rootNode(), [&](Property& property) {
         if (set || property.name() != name) return;
-        if (isPartialNumberTextFor(property, value)) {
+        Variant value;
+        String reason;
+        if (!givenValueFor(property, given, value, reason)) {
+            setLastError(String(L"SetProperty of \"%1\": %2; nothing was written.").arg(name).arg(reason));
             set = -1;
             return;
         }
@@ -209,7 +214,9 @@ HRESULT setWindowProperty(AutomationHost& host, wxWindow* target, const String& 
     // truth value) is refused rather than read as 0.
     bool flagOk = false, wholeOk = false, realOk = false;
     const bool on = v.toBoolWhole(&flagOk);
-    const int whole = v.toIntWhole(&wholeOk);
+    // A whole number as given: 1.5 or 4294967296 is refused, not cut.
+    int whole = 0;
+    wholeOk = v.toExactInteger(whole);
     const double real = v.toDoubleWhole(&realOk);
     if (AppView* view = targetView(target)) {
         if (const int set = setViewProperty(*view, name, v)) return set > 0 ? hresult::S_OK : hresult::E_INVALIDARG;

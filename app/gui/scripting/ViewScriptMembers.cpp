@@ -91,12 +91,14 @@ void getViewProperty(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptCon
 void setViewProperty(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withView(info, [&](vorn::AppView& view) {
         vorn::Property& property = knownProperty(view, textOf(info, 0));
-        const vorn::Variant value = valueToVariant(info[1], info.GetIsolate());
-        if (vorn::isPartialNumberTextFor(property, value)) {
+        const vorn::Variant given = valueToVariant(info[1], info.GetIsolate());
+        vorn::Variant value;
+        vorn::String reason;
+        if (!vorn::givenValueFor(property, given, value, reason)) {
             queueCallerScriptError(info.GetIsolate(),
-                                   vorn::String(L"setViewProperty of \"%1\": \"%2\" is not a number; nothing was written.")
+                                   vorn::String(L"setViewProperty of \"%1\": %2; nothing was written.")
                                        .arg(property.name())
-                                       .arg(value.toString()));
+                                       .arg(reason));
             return;
         }
         property.setValueVariant(value);
@@ -152,7 +154,12 @@ void namedPropertySetter(v8::Local<v8::Name> name, v8::Local<v8::Value> value,
     v8::Isolate* isolate = info.GetIsolate();
     vorn::Property* property = propertyOf(*view, JSValueToString(isolate->GetCurrentContext(), name));
     if (!property) return;
-    property->setValueVariant(valueToVariant(value, isolate));
+    vorn::Variant taken;
+    vorn::String reason;
+    if (vorn::givenValueFor(*property, valueToVariant(value, isolate), taken, reason))
+        property->setValueVariant(taken);
+    else
+        queueCallerScriptError(isolate, vorn::String(L"\"%1\": %2; nothing was written.").arg(property->name()).arg(reason));
     // The property's own value, as the view keeps it, answers the assignment.
     property = propertyOf(*view, JSValueToString(isolate->GetCurrentContext(), name));
     info.GetReturnValue().Set(property ? variantToValue(property->valueVariant(), isolate) : value);

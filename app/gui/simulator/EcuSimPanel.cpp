@@ -655,16 +655,16 @@ void EcuSimPanel::setProperty(const String& name, const vorn::Variant& value) {
                                   .arg(value.toString())
                                   .arg(String(vorn::tr(what))));
     };
+    // A number too: 1.5, -1 or 4294967296 for a 32-bit field is refused
+    // rather than cut or wrapped.
     const auto whole = [&]() {
-        bool ok = false;
-        const int32_t n = value.toIntWhole(&ok);
-        if (!ok) refuse("a whole number");
+        int32_t n = 0;
+        if (!value.toExactInteger(n)) refuse("a whole number from -2147483648 to 2147483647");
         return n;
     };
     const auto unsignedWhole = [&]() {
-        bool ok = false;
-        const uint32_t n = value.toUIntWhole(&ok);
-        if (!ok) refuse("a whole number from 0 to 4294967295");
+        uint32_t n = 0;
+        if (!value.toExactInteger(n)) refuse("a whole number from 0 to 4294967295");
         return n;
     };
     const auto truth = [&]() {

@@ -92,6 +92,8 @@ VornComms::VornComms(const EngineSettings& settings, std::shared_ptr<CommsFactor
 }
 
 VornComms::~VornComms() {
+    // Going away, the engine runs no handlers of its requests.
+    m_destroying = true;
     try {
         disconnect(true);
     } catch (...) {  // destructor: the engine goes away in any case
@@ -109,6 +111,12 @@ VornComms::~VornComms() {
 EcuError VornComms::connect() {
     if (m_thread) throw vorn::InternalException(vorn::String("VornComms::connect called on running instance"));
     if (m_gateway.hasPort()) throw vorn::InternalException(vorn::String("VornComms::connect called on open instance"));
+    // What the last link left (its operations, a cached piece in flight)
+    // is settled before a new one begins, so nothing of it is sent on the
+    // new link or holds a new write back.
+    vorn::GuardedPtr<VornComms> self(this);
+    settleEndedLink();
+    if (!self.get()) return ecu_error::kDisconnected;
     m_pendingStatus |= comms_status::kConnected;
     setStatus(m_pendingStatus);
     m_threadEnded = false;
@@ -123,6 +131,12 @@ void VornComms::disconnect(bool wait) {
     if (m_running.load() && m_mediator) m_mediator->statusMessage(0, vorn::tr("Disconnecting..."), MsgInformation);
     if (wait) {
         stopThread();
+        // The caller closes now (the frame, the program, an abort): what was
+        // in flight is answered before it returns, not on a later pass that
+        // might never come.
+        vorn::GuardedPtr<VornComms> self(this);
+        settleEndedLink();
+        if (!self.get()) return;
         if (m_pendingStatus & comms_status::kConnected) {
             m_pendingStatus &= ~comms_status::kConnected;
             setStatus(m_pendingStatus);
@@ -790,6 +804,27 @@ void VornComms::returnStrandedOperations() {
     // A request that retries its failed pieces would wait for a link that
     // is gone, and whatever waits on it with it.
     endPendingRequests(ecu_error::kDisconnected);
+    if (!self.get()) return;
+    // A cached piece whose exchange was cut short by the close asked to be
+    // sent again, which no link will do: it is given up now rather than
+    // left in flight, where it would hold back every later write; so is
+    // every edit the link did not take yet.
+    m_writeCache->connectionEnded();
+}
+
+void VornComms::settleEndedLink() {
+    if (m_destroying) return;
+    // Inside a pass the pass itself returns them once its handler is done.
+    if (!m_threadEnded.load() || m_processingDepth > 0) return;
+    ++m_processingDepth;
+    vorn::GuardedPtr<VornComms> self(this);
+    struct Depth {
+        vorn::GuardedPtr<VornComms>& self;
+        ~Depth() {
+            if (VornComms* engine = self.get()) --engine->m_processingDepth;
+        }
+    } depth{self};
+    returnStrandedOperations();
 }
 
 void VornComms::endPendingRequests(EcuError code) {

@@ -286,6 +286,9 @@ private:
     // request as failed with "Disconnected", since nothing will send it any
     // more (pieces of the write cache would otherwise stay pending).
     void returnStrandedOperations();
+    // Once the comms thread has ended, and outside a processing pass: its
+    // operations returned and the write cache's pieces settled.
+    void settleEndedLink();
     // Completes every listed request that is still pending with the code.
     void endPendingRequests(EcuError code);
     void serveRequests();
@@ -370,6 +373,7 @@ private:
     int m_controlCount = 0;
     int m_credit = 0;
     int m_processingDepth = 0;
+    bool m_destroying = false;
 
     bool m_transportChecksData = false;
     bool m_allowsBatching = false;

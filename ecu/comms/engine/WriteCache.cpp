@@ -164,17 +164,41 @@ void WriteCache::onReply(Operation& op, bool& retry) {
         advance();
     }
     if (op.error != 0) {
-        if (!retry) {
-            char address[16];
-            std::snprintf(address, sizeof address, "%08X", unsigned(op.message.dataRef.address));
-            reportMessage(vorn::tr("Write failed to address 0x%0, size %1")
-                              .arg(address)
-                              .arg(vorn::String::number(op.message.dataRef.size)),
-                          MsgError);
-            if (m_operationError) m_operationError(op);
-        }
+        if (!retry) reportGivenUp(op);
         if (m_comok) m_comok->forceRecheck();
     }
+}
+
+void WriteCache::reportGivenUp(Operation& op) {
+    op.error = kWriteGivenUp;
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X", unsigned(op.message.dataRef.address));
+    reportMessage(vorn::tr("Write failed to address 0x%0, size %1")
+                      .arg(address)
+                      .arg(vorn::String::number(op.message.dataRef.size)),
+                  MsgError);
+    if (m_operationError) m_operationError(op);
+}
+
+void WriteCache::connectionEnded() {
+    // Taken out first: a report's receiver may write again.
+    std::vector<BlockList> stranded;
+    stranded.push_back(std::exchange(m_inFlight, {}));
+    stranded.push_back(std::exchange(m_current, {}));
+    for (BlockList& later : m_later) stranded.push_back(std::move(later));
+    m_later.clear();
+    m_pendingBytes = 0;
+    m_confirmedBytes = 0;
+    m_progress = 1.0;
+    for (const BlockList& list : stranded)
+        for (const auto& [key, bytes] : list) {
+            Operation op;
+            op.owner = this;
+            op.message.type = message_type::kWrite;
+            op.message.dataRef = EcuDataRef{uint32_t(key), uint32_t(bytes.size()), uint16_t(key >> 48)};
+            op.message.data.assign(bytes.data(), bytes.size());
+            reportGivenUp(op);
+        }
 }
 
 void WriteCache::advance() {

@@ -54,6 +54,12 @@ public:
     bool hasWork() override { return !m_current.empty(); }
     bool nextOperation(Operation& op) override;
     void onReply(Operation& op, bool& retry) override;
+    // The link is gone and every operation of it was answered or returned:
+    // a piece still in flight has no reply to wait for and an edit not yet
+    // sent has no link to go out on, so each is given up and reported as a
+    // piece that failed its attempts is. Nothing stays pending on a link
+    // that is gone; the session keeps the edited bytes.
+    void connectionEnded();
 
     // Each confirmed piece: its range (extension kept) and the bytes the ECU
     // confirmed, null when the reply carried none.
@@ -70,6 +76,9 @@ public:
 
 private:
     void advance();
+    // Reports the operation's piece as given up (op.error becomes
+    // kWriteGivenUp).
+    void reportGivenUp(Operation& op);
     uint32_t totalBytes() const;
 
     ComokRequest* m_comok;

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorncom::testing {
@@ -258,6 +261,83 @@ TEST_F(VornCommsTest, CachedWritesStrandedByADisconnectAreGivenUpAndReported) {
                                     [&](const std::string& r) { return r.find(text) != std::string::npos; }),
                       1)
                 << text;
+        engine.reset();
+    }
+}
+
+// The port holds the write's reply until the test lets it go, just before
+// the link is closed: the piece is at the port when the engine is told to
+// stop, and its answer (the ECU's acknowledgement, or none) comes only once
+// the comms thread is on its way out. Whether the close waits for the
+// thread or not, the piece settles (written,
+// or given up and reported once), and the next link takes a write of the
+// same bytes at once rather than holding it behind a stale piece.
+TEST_F(VornCommsTest, ACachedWriteAtThePortWhenTheLinkClosesSettlesAndTheNextLinkStartsClean) {
+    const EcuDataRef ref{0x100, 2, 0};
+    const std::string failed = "Write failed to address 0x00000100, size 2";
+    for (const auto& [acknowledged, wait] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false},
+                                            std::pair{false, false}}) {
+        SCOPED_TRACE(std::string(acknowledged ? "acknowledged" : "unanswered") + (wait ? ", waiting" : ", not waiting"));
+        factory->last = nullptr;
+        mediator.events.clear();
+        std::mutex lock;
+        std::condition_variable changed;
+        bool atPort = false, release = false;
+        factory->script = [&](const ByteVector& f) {
+            if ((f.front() & 0xC0) != 0x80) return answer13bit(f);
+            std::unique_lock<std::mutex> held(lock);
+            atPort = true;
+            changed.notify_all();
+            changed.wait(held, [&] { return release; });
+            return acknowledged ? answer13bit(f) : ByteVector{};
+        };
+        makeEngine();
+        int confirmed = 0;
+        const vorn::SignalConnection written =
+            engine->writeCache().written.connect([&](const EcuDataRef&, const uint8_t*) { ++confirmed; });
+        ASSERT_EQ(engine->connect(), 0u);
+        const uint8_t bytes[] = {0x12, 0x34};
+        engine->writeCached(ref, bytes);
+        ASSERT_TRUE(runLoopUntil([&] {
+            std::lock_guard<std::mutex> held(lock);
+            return atPort;
+        }));
+        {
+            std::lock_guard<std::mutex> held(lock);
+            release = true;
+        }
+        changed.notify_all();
+        engine->disconnect(wait);
+        EXPECT_TRUE(runLoopUntil([&] { return engine->isWriteCacheEmpty() && !(engine->status() & comms_status::kConnected); },
+                                 20s))
+            << "the piece never settled";
+        EXPECT_FALSE(engine->isWritePending(ref));
+        const auto reports = mediator.starting("status ");
+        const auto failures = std::count_if(reports.begin(), reports.end(),
+                                            [&](const std::string& r) { return r.find(failed) != std::string::npos; });
+        // An acknowledgement the closing link did not read leaves the
+        // piece unconfirmed: it fails, said so, rather than counting as
+        // written.
+        EXPECT_EQ(confirmed + failures, 1) << "written or reported, once";
+        if (!acknowledged) {
+            EXPECT_EQ(failures, 1);
+        }
+
+        // The closed link's port is gone; the next one answers at once.
+        factory->last = nullptr;
+        factory->script = answer13bit;
+        ASSERT_EQ(engine->connect(), 0u);
+        // The new link's definition, as a connect hands it over.
+        engine->onEcuDefinitionLoaded(nullptr);
+        engine->onEcuDefinitionLoaded(definition.get());
+        const uint8_t again[] = {0x56, 0x78};
+        engine->writeCached(ref, again);
+        EXPECT_TRUE(runLoopUntil([&] { return engine->isWriteCacheEmpty(); }, 20s)) << "the new write waits";
+        const auto sent = frames();
+        EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                                [](const ByteVector& f) { return hex(f) == "A1 00 56 78"; }))
+            << "the new link sent the write";
+        engine->disconnect(true);
         engine.reset();
     }
 }

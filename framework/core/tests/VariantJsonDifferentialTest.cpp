@@ -7,8 +7,8 @@
 // the test: they were recorded from the character-driven reader, and again
 // where its number rules changed (exponents without a fraction, integers
 // beyond 64 bits as reals, long literals read whole, an exponent sign or
-// "0x" with no digit after it refused), each change checked against the
-// dumps.
+// "0x" with no digit after it refused, a minus before a hexadecimal number
+// kept rather than read as 0), each change checked against the dumps.
 // Set CALVIX_DIFF_DUMP to a file name to get the dumps for comparison.
 
 #include "framework/core/JsonParser.h"
@@ -459,14 +459,14 @@ TEST(VariantJsonDifferential, ReadsAndWritesAsTheRecordedImplementation) {
     // Recorded from the character-driven reader and the writer it replaced,
     // with the number rules of today.
     Group groups[] = {
-        {"parse", "97fb3539e1c1668c", {}},
+        {"parse", "42b3131507118a16", {}},
         {"doubles", "08ebf8a8400f0c4c", {}},
-        {"object", "6e914a52d60a749d", {}},
-        {"array", "07c6935b5c88b50e", {}},
-        {"wide", "d3920a7175adde0e", {}},
+        {"object", "014a80a41f8442b2", {}},
+        {"array", "f0aee6f8e4899172", {}},
+        {"wide", "2a5afbafa1e27072", {}},
         {"runner", "115f8fd5b5fa3421", {}},
         {"container", "3c9875da3b28860d", {}},
-        {"written", "3072e7d72da3987e", {}},
+        {"written", "2a1bcbfd704969c0", {}},
         {"values", "6e10f1395add2678", {}},
     };
     enum { Parse, Doubles, Object, Array, Wide, Runner, Container, Written, Values };

@@ -38,6 +38,7 @@ Variant map(std::initializer_list<std::pair<const String, Variant>> entries) { r
 Variant array(std::initializer_list<Variant> elements) { return Variant(VariantArray(elements)); }
 Variant icon() { return Variant(StandInIcon("save")); }
 
+
 }  // namespace
 
 TEST(Variant, DefaultIsNullAndEmptyHasNoText) {
@@ -718,6 +719,14 @@ TEST(VariantJson, EveryNumberFormReadsAsTheNumberItIsOnBothPaths) {
         {"1.2345678901234567890123456789012345678901234567890123456789012345678901e5", Variant::Double,
          123456.78901234567},
         {"1000000000000000000000000000000000000000000000000000000000000000000000", Variant::Double, 1e69},
+        // A hexadecimal integer keeps its minus; beyond 64 bits it saturates.
+        {"0x1F", Variant::UInt64, 31},
+        {"-0x5", Variant::Int32, -5},
+        {"-0x80000000", Variant::Int32, -2147483648.0},
+        {"-0x80000001", Variant::Int64, -2147483649.0},
+        {"-0x8000000000000000", Variant::Int64, -9223372036854775808.0},
+        {"-0x10000000000000000", Variant::Int64, -9223372036854775808.0},
+        {"0x10000000000000000", Variant::UInt64, 18446744073709551615.0},
     };
     for (const Case& c : cases) {
         // Alone, in a list (the one-pass reader) and before a comment (the
@@ -809,5 +818,51 @@ TEST(VariantJson, LargeObjectsKeepTheLaterOfARepeatedKeyOnBothPaths) {
                 ++want;
             }
         }
+    }
+}
+
+// A client's integer is taken exactly as it was given, or not at all: a
+// text read whole, a number only when it is that integer of the type.
+TEST(Variant, AnExactIntegerIsTheWholeNumberGivenWithinItsType) {
+    struct Case {
+        Variant given;
+        bool i32, u32, i64, u64;
+        int64_t value;  // where any type takes it
+    } cases[] = {
+        {Variant(String(L"12")), true, true, true, true, 12},
+        {Variant(String(L" 8 ")), true, true, true, true, 8},
+        {Variant(String(L"0x10")), true, true, true, true, 16},
+        {Variant(String(L"-1")), true, false, true, false, -1},
+        {Variant(String(L"1e3")), false, false, false, false, 0},
+        {Variant(String(L"1.5")), false, false, false, false, 0},
+        {Variant(String(L"2.5e9")), false, false, false, false, 0},
+        {Variant(String(L"12abc")), false, false, false, false, 0},
+        {Variant(String(L"")), false, false, false, false, 0},
+        {Variant(String(L"4294967296")), false, false, true, true, 4294967296},
+        {Variant(int32_t(-1)), true, false, true, false, -1},
+        {Variant(int64_t(4294967296)), false, false, true, true, 4294967296},
+        {Variant(uint32_t(4294967295u)), false, true, true, true, 4294967295},
+        {Variant(2147483648.0), false, true, true, true, 2147483648},
+        {Variant(-2147483648.0), true, false, true, false, -2147483648},
+        {Variant(1.5), false, false, false, false, 0},
+        {Variant(9223372036854775808.0), false, false, false, true, 0},
+        {Variant(18446744073709551616.0), false, false, false, false, 0},
+        {Variant(std::nan("")), false, false, false, false, 0},
+        {Variant(true), true, true, true, true, 1},
+        {Variant(), false, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toString().utf8_string());
+        int32_t i32 = 7;
+        uint32_t u32 = 7;
+        int64_t i64 = 7;
+        uint64_t u64 = 7;
+        EXPECT_EQ(c.given.toExactInteger(i32), c.i32);
+        EXPECT_EQ(c.given.toExactInteger(u32), c.u32);
+        EXPECT_EQ(c.given.toExactInteger(i64), c.i64);
+        EXPECT_EQ(c.given.toExactInteger(u64), c.u64);
+        EXPECT_EQ(i32, c.i32 ? c.value : 7) << "a refusal leaves the value";
+        EXPECT_EQ(int64_t(u32), c.u32 ? c.value : 7);
+        EXPECT_EQ(i64, c.i64 ? c.value : 7);
     }
 }

@@ -80,6 +80,51 @@ TEST(WriteCacheEndToEnd, ABurstOfEditsLandsWithTheNewestBytes) {
     engine.reset();
 }
 
+// A cached write followed at once by a close that waits for the comms
+// thread, as the main frame's close and the firmware wizard's Abort close:
+// the write settles (confirmed, or given up and reported, whether it was at
+// the port, queued or not yet taken when the link closed),
+// and the next link writes the same bytes again rather than holding the
+// write behind a piece of the old link.
+TEST(WriteCacheEndToEnd, AWriteClosedAtOnceSettlesAndTheNextLinkWritesAgain) {
+    vorn::RefCountedGuardedPtr<Vyn> definition = fx::makeDefinition();
+    Mediator mediator;
+    fx::SimRig rig(definition, mediator);
+    auto& engine = rig.engine;
+    int confirmed = 0;
+    const vorn::SignalConnection written =
+        engine->writeCache().written.connect([&](const EcuDataRef&, const uint8_t*) { ++confirmed; });
+    const EcuDataRef ref{fx::kRegion0 + 0x41, 2, 0};
+    for (uint8_t round = 0; round < 5; ++round) {
+        SCOPED_TRACE(int(round));
+        ASSERT_EQ(rig.connect(), 0u);
+        const uint8_t closed[2] = {0x10, round};
+        engine->writeCached(ref, closed);
+        const int settledBefore = confirmed + mediator.operationErrors;
+        engine->disconnect(true);
+        EXPECT_TRUE(runLoopUntil([&] { return engine->isWriteCacheEmpty(); }, 20s)) << "a piece stayed in flight";
+        EXPECT_FALSE(engine->isWritePending(ref));
+        // Sent before the close or not, the write is confirmed or reported,
+        // once.
+        EXPECT_EQ(confirmed + mediator.operationErrors, settledBefore + 1);
+
+        engine->onEcuDefinitionLoaded(nullptr);
+        ASSERT_EQ(rig.connect(), 0u);
+        const uint8_t again[2] = {0x20, round};
+        engine->writeCached(ref, again);
+        EXPECT_TRUE(runLoopUntil(
+            [&] {
+                return engine->isWriteCacheEmpty() && rig.starter.started() &&
+                       rig.starter.started()->image().readRange(ref) == std::vector<uint8_t>(again, again + 2);
+            },
+            20s))
+            << "the next link wrote the bytes";
+        engine->disconnect(true);
+        engine->onEcuDefinitionLoaded(nullptr);
+    }
+    engine.reset();
+}
+
 // The bytes the simulated ECU holds at a range.
 std::vector<uint8_t> ecuHolds(fx::SimEcu& sim, const EcuDataRef& ref) {
     return sim.simulation()->image().readRange(ref);

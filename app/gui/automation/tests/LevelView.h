@@ -1,6 +1,7 @@
 #pragma once
-// A view with a number property of its own, "level", and a flag, "lit",
-// for the members that read and write a view's properties.
+// A view with number properties of its own, "level" (signed) and "span"
+// (unsigned), and a flag, "lit", for the members that read and write a
+// view's properties.
 
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/Property2.h"
@@ -18,6 +19,13 @@ struct IntAccessor {
     void set(const int32_t& v) const { *value = v; }
 };
 
+struct UnsignedAccessor {
+    using ValueType = uint32_t;
+    uint32_t* value;
+    uint32_t get() const { return *value; }
+    void set(const uint32_t& v) const { *value = v; }
+};
+
 struct FlagAccessor {
     using ValueType = bool;
     bool* value;
@@ -33,11 +41,15 @@ public:
         model.addProperty(RCPtr<Property>(new Property2<IntAccessor, IntegerPropertyPolicy<int32_t>>(
             makePropertyDescription(String("level"), String("level"), String()), IntegerPropertyPolicy<int32_t>(),
             IntAccessor{&level})));
+        model.addProperty(RCPtr<Property>(new Property2<UnsignedAccessor, IntegerPropertyPolicy<uint32_t>>(
+            makePropertyDescription(String("span"), String("span"), String()), IntegerPropertyPolicy<uint32_t>(),
+            UnsignedAccessor{&span})));
         model.addProperty(RCPtr<Property>(new Property2<FlagAccessor, BoolPropertyPolicy>(
             makePropertyDescription(String("lit"), String("lit"), String()), BoolPropertyPolicy(),
             FlagAccessor{&lit})));
     }
     int32_t level = 1;
+    uint32_t span = 10;
     bool lit = false;
 };
 

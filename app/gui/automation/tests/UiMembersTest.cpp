@@ -340,6 +340,65 @@ TEST_F(UiMembers, SetPropertiesRefusesTheTextsSetPropertyRefusesAndWritesNothing
     view->Destroy();
 }
 
+// An integer property takes a text or a number only as the whole number it
+// is, within the property's type: "1e3", "1.5", "2.5e9", 1.5, -1 for an
+// unsigned one and 2^31 for a signed one are refused with the reason, by
+// the singular member and the plural one alike, and a refusal by the plural
+// one writes none of its values, those before it included. White space
+// around the digits and a hexadecimal marker are taken.
+TEST_F(UiMembers, AnIntegerPropertyTakesOnlyTheWholeNumberItIsGiven) {
+    auto* view = new LevelView(frame.frame);
+    const AutomationValue target = named("levelView");
+    struct Refused {
+        const char* name;
+        AutomationValue given;
+        const char* reason;
+    } refused[] = {
+        {"span", text("1e3"), "\"1e3\" is not a whole number from 0 to 4294967295"},
+        {"span", text("1.5"), "\"1.5\" is not a whole number from 0 to 4294967295"},
+        {"span", text("2.5e9"), "\"2.5e9\" is not a whole number from 0 to 4294967295"},
+        {"span", text("-1"), "\"-1\" is not a whole number from 0 to 4294967295"},
+        {"span", text("4294967296"), "\"4294967296\" is not a whole number from 0 to 4294967295"},
+        {"span", i4(-1), "\"-1\" is not a whole number from 0 to 4294967295"},
+        {"span", r8(1.5), "\"1.5\" is not a whole number from 0 to 4294967295"},
+        {"level", text("2147483648"), "\"2147483648\" is not a whole number from -2147483648 to 2147483647"},
+        {"level", r8(2.5e9), "\"2500000000\" is not a whole number from -2147483648 to 2147483647"},
+        {"level", text("8px"), "\"8px\" is not a number"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.reason);
+        const Answer singular = method(application, "SetProperty", {target, text(c.name), c.given});
+        EXPECT_EQ(singular.member(), hresult::E_INVALIDARG);
+        EXPECT_EQ(singular.description.utf8_string(),
+                  std::string("SetProperty of \"") + c.name + "\": " + c.reason + "; nothing was written.");
+        const Answer plural = method(application, "SetProperties", {target, options({{"level", text("300")}, {c.name, c.given}})});
+        EXPECT_EQ(plural.member(), hresult::E_INVALIDARG);
+        EXPECT_EQ(plural.description.utf8_string(),
+                  std::string("SetProperties of \"") + c.name + "\": " + c.reason + "; nothing was written.");
+        EXPECT_EQ(view->level, 1) << "nothing is written";
+        EXPECT_EQ(view->span, 10u);
+    }
+    struct Taken {
+        AutomationValue level, span;
+        int32_t levelIs;
+        uint32_t spanIs;
+    } taken[] = {
+        {text("300"), text(" 8 "), 300, 8},
+        {text("-7"), text("0x10"), -7, 16},
+        {r8(-2147483648.0), r8(4294967295.0), INT32_MIN, 4294967295u},
+        {i4(5), text("4294967295"), 5, 4294967295u},
+    };
+    for (const Taken& c : taken) {
+        EXPECT_EQ(method(application, "SetProperties", {target, options({{"level", c.level}, {"span", c.span}})}).hr,
+                  hresult::S_OK);
+        EXPECT_EQ(view->level, c.levelIs);
+        EXPECT_EQ(view->span, c.spanIs);
+    }
+    EXPECT_EQ(method(application, "SetProperty", {target, text("span"), text(" 12 ")}).hr, hresult::S_OK);
+    EXPECT_EQ(view->span, 12u);
+    view->Destroy();
+}
+
 // SetProperty sets a view's own property first, then the window-level
 // names: expanding is for tree grids (others answer S_OK unchanged), the
 // status settings are the user's, and a name nothing knows is refused.

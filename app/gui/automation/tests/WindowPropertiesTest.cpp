@@ -10,6 +10,7 @@
 #include "app/base/core/TemporaryFiles.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/gui/automation/ComApplication.h"
+#include "app/gui/automation/WindowProperties.h"
 #include "app/gui/automation/tests/FakeHost.h"
 #include "app/gui/automation/tests/LateBound.h"
 #include "app/gui/automation/tests/LevelView.h"
@@ -18,6 +19,7 @@
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/docking/DockedWindowPanel.h"
 #include "app/gui/docking/FloatFrame.h"
+#include "app/gui/docking/PlacedDockArea.h"
 #include "app/gui/docking/WorkspaceDockArea.h"
 #include "app/gui/install/InstalledEcuPicker.h"
 #include "app/gui/layouts/CalBrowser.h"
@@ -154,6 +156,51 @@ TEST_F(WindowProperties, AViewThroughItsDockedWindowIsSetPinnedFloatedSizedAndPl
     EXPECT_EQ(set(page, "float", boolean(true)), hresult::S_OK) << "no docked window: nothing happens";
     EXPECT_EQ(docked->state(), DockState::Docked);
     workspace->closeAutoHidePanel(false);
+}
+
+// A docked view's place and size are integer properties: a text is taken
+// only as the whole number it is ("1e3" once became 1, raised to the
+// view's least width, and " 8 " failed the call after the width before it
+// was written), and a refused SetProperties writes none of its values.
+TEST_F(WindowProperties, ADockedViewsSizeTakesOnlyWholeNumbersAndARefusalWritesNothing) {
+    // A view placed on a page, where its docked window's place and size are
+    // its properties.
+    auto* placed = fill(new PlacedDockAreaWindow(frame.frame));
+    auto* view = new LevelView(placed);
+    RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String("Level"), gui::wx::Icon(), 0));
+    ASSERT_TRUE(placed->area()->dockComponent(docked.get(), DockInside, nullptr));
+    placed->area()->applyGeometry();
+    const auto property = [&](const char* name) {
+        Variant value;
+        forEachProperty(view->propertyModel()->rootNode(), [&](Property& p) {
+            if (p.name() == String(name)) value = p.valueVariant();
+        });
+        return value;
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen() && property("width").type() == Variant::UInt32; }))
+        << "placed, the view has its size";
+    const uint32_t width = property("width").toUInt();
+    const int32_t level = view->level;
+    for (const char* given : {"1e3", "1.5", "2.5e9", "300px"}) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(set(view, "width", text(given)), hresult::E_INVALIDARG);
+        EXPECT_EQ(property("width").toUInt(), width);
+        const Answer plural = method(application, "SetProperties",
+                                     {byId(view), options({{"level", i4(level + 5)}, {"width", text(given)}})});
+        EXPECT_EQ(plural.member(), hresult::E_INVALIDARG);
+        EXPECT_NE(plural.description.utf8_string().find(std::string("\"") + given + "\" is not a"), std::string::npos)
+            << plural.description.utf8_string();
+        EXPECT_EQ(view->level, level) << "nothing is written";
+        EXPECT_EQ(property("width").toUInt(), width);
+    }
+    const uint32_t wider = width + 40;
+    const Answer both = method(application, "SetProperties",
+                               {byId(view), options({{"level", i4(level + 5)},
+                                                     {"width", text(std::to_string(wider).c_str())},
+                                                     {"x", text(" 8 ")}})});
+    EXPECT_EQ(both.hr, hresult::S_OK) << both.description.utf8_string();
+    EXPECT_EQ(view->level, level + 5);
+    EXPECT_TRUE(runLoopUntil([&] { return property("width").toUInt() == wider; })) << property("width").toUInt();
 }
 
 // Whole numbers select a grid's row, any other value is a selection's text

@@ -178,6 +178,11 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
          "kept = kept && ne.getViewProperty(nq.id) === nb; ne.setViewProperty(nq.id, ' ' + (nb + 1) + ' ');"
          "var taken = ne.getViewProperty(nq.id) === nb + 1; ne.setViewProperty(nq.id, nb); kept + ' ' + taken",
          "true true"},
+        // An integer property takes only the whole number it is given, by
+        // either way in; a refusal keeps the value.
+        {"var w0 = l.getViewProperty('width'); l.setViewProperty('width', '1e3'); l.setViewProperty('width', 1.5);"
+         "l.width = -1; (l.getViewProperty('width') === w0) + ' ' + (l.width === w0) + ' ' + typeof w0",
+         "true true number"},
         {"l.nothing = 3; l.nothing + ' ' + Object.prototype.hasOwnProperty.call(l, 'nothing')", "3 true"},
         {caughtText("l.getViewProperty('nothing')"), "Unknown Property"},
         {caughtText("l.setViewProperty('nothing', 1)"), "Unknown Property"},
@@ -207,11 +212,18 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
     EXPECT_FALSE(generator->isOutputEnabled());
     EXPECT_EQ(generator->numCells(), 3);
     EXPECT_EQ(button->scriptId(), "btn");
-    // The script's errors: the two texts refused for a number property.
+    // The script's errors: the two texts refused for a number property,
+    // then the three values refused for the integer one.
     const std::vector<jscript::JSError> errors = jscript::takePendingScriptErrors();
-    ASSERT_EQ(errors.size(), 2u);
-    for (const jscript::JSError& error : errors)
-        EXPECT_NE(error.message.Find(L"is not a number; nothing was written."), wxNOT_FOUND) << error.message;
+    ASSERT_EQ(errors.size(), 5u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NE(errors[i].message.Find(L"is not a number; nothing was written."), wxNOT_FOUND) << errors[i].message;
+    for (const wchar_t* reason : {L"\"1e3\" is not a whole number from 0 to 4294967295; nothing was written.",
+                                  L"\"1.5\" is not a whole number from 0 to 4294967295; nothing was written.",
+                                  L"\"-1\" is not a whole number from 0 to 4294967295; nothing was written."})
+        EXPECT_TRUE(std::any_of(errors.begin() + 2, errors.end(),
+                                [&](const jscript::JSError& e) { return e.message.Find(reason) != wxNOT_FOUND; }))
+            << wxString(reason);
 }
 
 // What the editor's completion and the help's script reference list of a

@@ -573,30 +573,39 @@ TEST_F(SimulatorWindow, ARefusedRequestToSimulateLeavesTheRunningSimulationAsItW
     }
 }
 
-// A client's property value that is no number or truth value is refused,
-// naming the property and the text, and the option keeps its value.
+// A client's property value that is no number or truth value, or a number
+// the field cannot hold as it is, is refused, naming the property and the
+// value, and the option keeps its value.
 TEST_F(SimulatorWindow, APropertyValueThatIsNoNumberIsRefusedByName) {
     EcuSimPanel* panel = serialPanel();
     panel->setProperty(String("EepromSize"), vorn::Variant(int32_t(4096)));
     panel->setProperty(String("FastCalEnabled"), vorn::Variant(true));
     struct Case {
         const char* property;
-        const char* text;
+        vorn::Variant value;
+        const char* shown;
         const char* what;
     };
-    for (const Case& c : {Case{"EepromSize", "abc", "a whole number from 0 to 4294967295"},
-                          Case{"EepromSize", "12abc", "a whole number from 0 to 4294967295"},
-                          Case{"RomChecksum", "-1", "a whole number from 0 to 4294967295"},
-                          Case{"RomSec", "", "a whole number from 0 to 4294967295"},
-                          Case{"BlockSizeIdx", "1x", "a whole number"},
-                          Case{"FastCalEnabled", "maybe", "a truth value"},
-                          Case{"Secured", "abc", "a truth value"}}) {
+    const char* const kUnsigned = "a whole number from 0 to 4294967295";
+    const auto text = [](const char* t) { return vorn::Variant(String(t)); };
+    for (const Case& c : {Case{"EepromSize", text("abc"), "abc", kUnsigned},
+                          Case{"EepromSize", text("12abc"), "12abc", kUnsigned},
+                          Case{"RomChecksum", text("-1"), "-1", kUnsigned},
+                          Case{"RomSec", text(""), "", kUnsigned},
+                          Case{"EepromSize", vorn::Variant(int64_t(4294967296)), "4294967296", kUnsigned},
+                          Case{"EepromSize", vorn::Variant(int32_t(-1)), "-1", kUnsigned},
+                          Case{"RomChecksum", vorn::Variant(1.5), "1.5", kUnsigned},
+                          Case{"RomSec", vorn::Variant(2.5e9 * 2), "5000000000", kUnsigned},
+                          Case{"BlockSizeIdx", text("1x"), "1x", "a whole number from -2147483648 to 2147483647"},
+                          Case{"BlockSizeIdx", vorn::Variant(0.5), "0.5", "a whole number from -2147483648 to 2147483647"},
+                          Case{"FastCalEnabled", text("maybe"), "maybe", "a truth value"},
+                          Case{"Secured", text("abc"), "abc", "a truth value"}}) {
         try {
-            panel->setProperty(String(c.property), vorn::Variant(String(c.text)));
-            ADD_FAILURE() << c.property << " took " << c.text;
+            panel->setProperty(String(c.property), c.value);
+            ADD_FAILURE() << c.property << " took " << c.shown;
         } catch (const vorn::Exception& e) {
             EXPECT_EQ(e.message(), String("Simulation property \"") + String(c.property) + String("\": \"") +
-                                       String(c.text) + String("\" is not ") + String(c.what) + String("."));
+                                       String(c.shown) + String("\" is not ") + String(c.what) + String("."));
         }
     }
     EXPECT_EQ(panel->options().eepromSize, 4096u);
@@ -604,6 +613,8 @@ TEST_F(SimulatorWindow, APropertyValueThatIsNoNumberIsRefusedByName) {
     EXPECT_FALSE(panel->isSecured());
     panel->setProperty(String("EepromSize"), vorn::Variant(String("8192")));
     EXPECT_EQ(panel->options().eepromSize, 8192u) << "a whole number in a text is taken";
+    panel->setProperty(String("EepromSize"), vorn::Variant(4294967295.0));
+    EXPECT_EQ(panel->options().eepromSize, 4294967295u) << "a whole number as a real is taken";
 }
 
 TEST_F(SimulatorWindow, FileFieldsReachTheSimulationAndTheLogFieldGatesPlayLog) {
