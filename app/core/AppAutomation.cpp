@@ -298,9 +298,13 @@ public:
             // for it, and gives up when the server stops meanwhile.
             auto done = std::make_shared<std::promise<void>>();
             std::future<void> finished = done->get_future();
+            // A call that comes during the start-up waits for its end, which
+            // would undo what the call did.
             postDelegate([call, done] {
-                call();
-                done->set_value();
+                AppMainFrame::afterStartUp([call, done] {
+                    call();
+                    done->set_value();
+                });
             });
             while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
                 if (!m_server || m_server->stopping()) return;

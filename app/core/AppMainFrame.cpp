@@ -232,6 +232,8 @@ vorn::gui::wx::Action& AppMainFrame::redoAction() { return m_actions->redo; }
 
 AppMainFrame::~AppMainFrame() {
     if (vorn::describedMainFrame() == this) vorn::setMainFrameDescription(nullptr, {});
+    // A frame closed before its start-up ended: the held calls run without it.
+    releaseAfterStartUp();
     // Running exports end before anything they may report to goes.
     m_exportJobs->waitForAll();
     m_tabButtons.clear();

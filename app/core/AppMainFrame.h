@@ -253,6 +253,12 @@ public:
     // last calibration, once the main loop runs.
     void recoverAfterCrash();
     bool startUpFinished() const { return m_startUpFinished; }
+    // Runs call once that deferred start-up has run, or at once when it has
+    // or there is no main frame. A client's call that came earlier (a client
+    // connects as soon as the program serves) would be undone by it: the
+    // workspace it loads clears the pages the call made, the last file
+    // replaces the calibration. The calls run in the order they came.
+    static void afterStartUp(std::function<void()> call);
     // The command-line arguments (from index 1 on) that name files: those
     // that begin with "-", those that begin with "/" and hold no further "/"
     // (switches), and those without an extension are skipped. The first layout file ("vxt" or "ZolLayout", any case) is the
@@ -591,6 +597,9 @@ private:
     wxWeakRef<vorn::MainDocumentPanel> m_documentArea;
     wxWeakRef<vorn::ZolButtonSidebar> m_buttonSidebar;
     bool m_startUpFinished = false;
+    std::vector<std::function<void()>> m_afterStartUp;
+    // Posts the calls held for the end of the start-up.
+    void releaseAfterStartUp();
     std::vector<vorn::String> m_arguments;
     std::function<bool(const vorn::String&, const vorn::String&)> m_backupRestorer;
     std::function<bool(const vorn::String&)> m_lastFileOpener;

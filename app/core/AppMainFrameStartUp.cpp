@@ -15,6 +15,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
@@ -27,6 +28,10 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace vorn;
 
@@ -208,5 +213,23 @@ void AppMainFrame::recoverAfterCrash() {
         logging::error(text);
         if (self.get()) vorn::appMessageBox(text, wxOK | wxICON_ERROR, this);
     }
-    if (self.get()) m_startUpFinished = true;
+    if (self.get()) {
+        m_startUpFinished = true;
+        releaseAfterStartUp();
+    }
+}
+
+void AppMainFrame::afterStartUp(std::function<void()> call) {
+    AppMainFrame* frame = instance();
+    if (!frame || frame->m_startUpFinished) {
+        call();
+        return;
+    }
+    frame->m_afterStartUp.push_back(std::move(call));
+}
+
+void AppMainFrame::releaseAfterStartUp() {
+    // Posted rather than run here: each runs as a call from the delegate
+    // queue does, after what the start-up itself posted.
+    for (std::function<void()>& call : std::exchange(m_afterStartUp, {})) postDelegate(std::move(call));
 }

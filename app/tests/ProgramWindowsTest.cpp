@@ -55,7 +55,10 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+
+#include "framework/testsupport/XlibNamesUndone.h"
 
 #include <algorithm>
 #include <chrono>
@@ -296,6 +299,40 @@ bool clickMenu(wxFrame* frame, const std::string& title, const std::string& entr
     return false;
 }
 
+// Whether the X server stacks the top-level window on top at the point:
+// the root's child there is the window itself or the window manager's frame
+// around it. The toolkit's rectangle of a maximized frame under a manager
+// can lie off the manager's frame by its title bar, so the windows are
+// compared, not their rectangles.
+bool topLevelOnTopAt(wxTopLevelWindow* window, const wxPoint& point) {
+    GdkWindow* gdkWindow = window->GetHandle() ? gtk_widget_get_window(window->GetHandle()) : nullptr;
+    if (!gdkWindow || !GDK_IS_X11_WINDOW(gdkWindow)) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window root = DefaultRootWindow(display);
+    int x = 0, y = 0;
+    Window atPoint = 0;
+    bool onTop = false;
+    if (XTranslateCoordinates(display, root, root, point.x, point.y, &x, &y, &atPoint) && atPoint) {
+        // Up from the window to the root's child that holds it.
+        Window w = gdk_x11_window_get_xid(gdkWindow);
+        for (int depth = 0; w && depth < 16; ++depth) {
+            Window rootOut = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, w, &rootOut, &parent, &children, &count)) break;
+            if (children) XFree(children);
+            if (parent == root) {
+                onTop = w == atPoint;
+                break;
+            }
+            w = parent;
+        }
+    }
+    XCloseDisplay(display);
+    return onTop;
+}
+
 // Whether the window is the topmost one at its centre, as the X server
 // stacks them.
 bool onTop(wxWindow* window) {
@@ -530,11 +567,27 @@ private:
             }});
             gw::AuiToolBar* bar = frame->toolBar();
             const int id = frame->actions()->connect.id();
-            const wxRect tool = bar->GetToolRect(id);
-            if (!expect(!tool.IsEmpty(), "the tool bar shows Connect")) return;
-            const wxPoint at = bar->ClientToScreen(centreOf(tool));
-            runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(at).Contains(frame->GetScreenRect()); },
-                         std::chrono::seconds(5));
+            // The point is taken once the frame has settled where the window
+            // manager put it (the same place over several looks) and the
+            // server stacks it on top there: a point taken earlier, or a
+            // click sent while another window covers it, misses the tool.
+            wxPoint at;
+            wxRect last;
+            int same = 0;
+            const bool ready = runLoopUntil([&] {
+                const wxRect r = frame->GetScreenRect();
+                same = r == last ? same + 1 : 0;
+                last = r;
+                const wxRect tool = bar->GetToolRect(id);
+                if (tool.IsEmpty()) return false;
+                at = bar->ClientToScreen(centreOf(tool));
+                return same >= 10 && r.Contains(at) && topLevelOnTopAt(frame, at);
+            });
+            if (!expect(ready, "the tool bar's Connect is on top at " + rectText(wxRect(at, wxSize(1, 1))) +
+                                   " in the settled main frame at " + rectText(frame->GetScreenRect()) +
+                                   ", the top window there at " +
+                                   rectText(vorn::testing_support::topWindowRectAt(at))))
+                return;
             clickAt(at);
             expect(runLoopUntil([&] { return warnings > 0; }, std::chrono::seconds(20)),
                    "the user's click on Connect shows the safety warning beside an idle client");

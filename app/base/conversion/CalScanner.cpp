@@ -110,6 +110,7 @@ void CalScanner::run() {
         }
         ++m_next;
         m_progress.store(int32_t(int64_t(m_next) * kProgressDone / int64_t(m_candidates.size())));
+        if (afterEachFile) afterEachFile();
     }
     m_scanning.store(false);
 }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vorncom {
@@ -57,6 +58,12 @@ public:
     vorn::Signal<vorn::String> found;
     // The end of a scan that was not stopped, with every file listed.
     vorn::Signal<vorn::StringList> finished;
+
+    // Worker thread: called after each examined file, once its progress is
+    // stored and before the next file. Set while no scan runs; empty in the
+    // program. An owner that must act while a scan is known to be part-way
+    // through (a stop) holds the worker here until it has acted.
+    std::function<void()> afterEachFile;
 
 private:
     using vorn::Thread::start;

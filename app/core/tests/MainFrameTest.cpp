@@ -12,6 +12,7 @@
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/workspace/AppView.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/core/SmartColour.h"
 #include "framework/gui/grids/ScrollBar.h"
 #include "framework/gui/controls/AuiToolBar.h"
@@ -56,6 +57,7 @@
 #include <chrono>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 // GTK and its libraries keep allocations until exit that the leak checker
@@ -545,6 +547,26 @@ TEST_F(MainFrameRecovery, TheDeferredStartUpRunsOnceTheLoopRuns) {
     m_frame = new AppMainFrame(App::mainFrameContext());
     EXPECT_FALSE(m_frame->startUpFinished());
     EXPECT_TRUE(runLoopUntil([&] { return m_frame && m_frame->startUpFinished(); }, std::chrono::seconds(30)));
+}
+
+// Work posted to the GUI thread as the automation server posts a client's
+// call, which reaches the frame while its deferred start-up runs (inside the
+// start-up's yield), waits for the start-up's end, which would undo it; the
+// calls keep their order. Without a frame a call runs at once.
+TEST_F(MainFrameRecovery, CallsThatComeDuringTheDeferredStartUpRunAfterItInOrder) {
+    std::vector<std::string> ran;
+    AppMainFrame::afterStartUp([&] { ran.push_back("without a frame"); });
+    EXPECT_EQ(ran, std::vector<std::string>{"without a frame"});
+    ran.clear();
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    for (const char* name : {"first", "second"})
+        vorn::postDelegate([this, &ran, name] {
+            AppMainFrame::afterStartUp([this, &ran, name] {
+                ran.push_back(std::string(name) + (m_frame && m_frame->startUpFinished() ? " after" : " during"));
+            });
+        });
+    ASSERT_TRUE(runLoopUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first after", "second after"}));
 }
 
 TEST_F(MainFrameRecovery, TheEmptyFrameShowsReadyAndItsPanes) {

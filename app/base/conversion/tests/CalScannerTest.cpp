@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,27 +157,37 @@ TEST_F(CalScannerTest, ACalibrationThatIsGoneFinishesWithoutAThread) {
 }
 
 TEST_F(CalScannerTest, StopDuringTheScanSendsNoFinishAndKeepsTheProgress) {
+    constexpr int kFiles = 3;
     save("a.RX36.3.10.ZolTune");
     const fs::path first = folder.file("a.RX36.3.10.ZolTune");
-    for (int i = 0; i < 600; ++i) fs::copy_file(first, folder.file("m" + std::to_string(i) + ".RX36.3.10.ZolTune"));
+    for (int i = 1; i < kFiles; ++i) fs::copy_file(first, folder.file("m" + std::to_string(i) + ".RX36.3.10.ZolTune"));
 
+    // The worker is held after its first file until the stop is sent, so
+    // the stop comes part-way through however the threads are scheduled.
+    std::atomic<bool> held{false};
+    scanner.afterEachFile = [this, &held] {
+        if (held.exchange(true)) return;
+        while (scanner.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     scanner.start(vorn::String(folder.path().wstring()), false, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(live.get()));
-    ASSERT_TRUE(runLoopUntil([this] { return scanner.progress() > 0; }, std::chrono::seconds(30)));
+    const bool reached = runLoopUntil([&held] { return held.load(); });
     scanner.stop();
+    scanner.afterEachFile = nullptr;
+    ASSERT_TRUE(reached) << "the scan examined no file";
     const int32_t at = scanner.progress();
-    ASSERT_LT(at, CalScanner::kProgressDone) << "the scan ended before it could be stopped";
+    EXPECT_EQ(at, CalScanner::kProgressDone / kFiles) << "the progress of the one file examined";
     drainPosted();
     EXPECT_EQ(finishedCount, 0);
     EXPECT_FALSE(scanner.isDone());
     EXPECT_EQ(scanner.progress(), at);
-    EXPECT_FALSE(found.empty());
+    EXPECT_EQ(found.size(), 1u);
 
     // A new start after a stop scans again from the beginning.
     found.clear();
     scan(false);
-    EXPECT_EQ(listed.size(), 601u);
+    EXPECT_EQ(listed.size(), std::size_t(kFiles));
     drainPosted();
-    EXPECT_EQ(found.size(), 601u);
+    EXPECT_EQ(found.size(), std::size_t(kFiles));
 }
 
 }  // namespace

@@ -43,10 +43,24 @@ namespace gw = gui::wx;
 using testing_support::ModalDriver;
 using testing_support::runLoopUntil;
 
+// What stands between a window and a click on it, for a failure to name.
+std::string clickable(wxWindow* window) {
+    wxWindow* top = wxGetTopLevelParent(window);
+    std::string text = std::string("shown ") + (window->IsShownOnScreen() ? "yes" : "no") + ", enabled " +
+                       (window->IsThisEnabled() ? "yes" : "no") + ", its window shown " +
+                       (top && top->IsShown() ? "yes" : "no") + ", its window enabled " +
+                       (top && top->IsEnabled() ? "yes" : "no");
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal())
+            text += ", a modal dialog \"" + std::string(d->GetTitle().utf8_str()) + "\" is up";
+    return text;
+}
+
 // A real click in the middle of a window, once the pointer is there.
 void clickOn(wxWindow* window) {
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(runLoopUntil([window] { return window->IsShownOnScreen() && window->IsEnabled(); }));
+    ASSERT_TRUE(runLoopUntil([window] { return window->IsShownOnScreen() && window->IsEnabled(); }))
+        << clickable(window);
     const wxRect r = window->GetScreenRect();
     const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
     wxUIActionSimulator mouse;
@@ -528,8 +542,12 @@ TEST_F(WizardManager, EditOnAFolderRenamesItAndRemoveTakesAFolderWithItsWizard) 
         PromptDriver prompt(answerPrompt(L"Again"));
         dialog->onEdit();
         EXPECT_EQ(tree(), "A [Again: [G] B]");
+        // What the prompt's click left queued runs before the selection
+        // below, not after it.
+        ASSERT_TRUE(runLoopUntil([&] { return !PromptDriver::running() && !wxTheApp->HasPendingEvents(); }));
     }
     select({"Again", "B"});
+    ASSERT_TRUE(dialog->removeButton->IsEnabled()) << "two rows selected offer Remove";
     {
         PromptDriver no({[](gw::CustomDialog* d) { d->EndModal(wxID_NO); }});
         clickOn(dialog->removeButton);
