@@ -42,7 +42,8 @@ inline void collectHelpIds(wxWindow* window, const std::set<std::string>& items,
 }
 
 // Those of ids without an item, each once.
-inline std::vector<std::string> idsWithoutItems(const std::vector<std::string>& ids, const std::set<std::string>& items) {
+inline std::vector<std::string> idsWithoutItems(const std::vector<std::string>& ids,
+                                                const std::set<std::string>& items) {
     std::vector<std::string> missing;
     std::set<std::string> seen;
     for (const std::string& id : ids)

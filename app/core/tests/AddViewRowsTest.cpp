@@ -433,7 +433,8 @@ TEST_F(AddViewRows, ThePagesAddEntriesAreNamedOnTheirCommandsPages) {
     EXPECT_GE(entries.size(), 50u);
     std::string named;
     for (const std::string& w : wrong) named += "\n" + w;
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << entries.size() << " entries differ from their pages:" << named;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << entries.size()
+                               << " entries differ from their pages:" << named;
     // Beside the View menu's shortcut, the page says the entry shows none.
     const std::string channels = menu_entry_pages::pageEntry(help, "actions/addChannelList");
     EXPECT_NE(channels.find("<p><b>Shortcut:</b> Ctrl+P</p>"), std::string::npos) << channels;

@@ -191,16 +191,17 @@ TEST_F(ViewToolCommands, AFuelGridsContextCommandsAreNamedAsTheirHelpPagesNameTh
     for (const menu_entry_pages::Entry& e : entries) seen.insert(e.id);
     // Among them the entries that keep labels of their own: the state
     // entries of "Assign State" and "Select" and the grid's raw values.
-    for (const char* id : {"actions/context/fuel/changeInjectors", "actions/context/siteLock",
-                           "actions/context/siteUnlock", "actions/context/colourModeStateAndGradient",
-                           "actions/context/fuel/viewRaw", "actions/mathsQuickKeys", "actions/selectRow",
-                           "actions/context/function", "actions/context/defaultsReset",
-                           "actions/context/setStateUnchanged", "actions/context/setStateOptimized",
-                           "actions/context/selectStateCalibrated", "actions/context/showRawValues"})
+    for (const char* id :
+         {"actions/context/fuel/changeInjectors", "actions/context/siteLock", "actions/context/siteUnlock",
+          "actions/context/colourModeStateAndGradient", "actions/context/fuel/viewRaw", "actions/mathsQuickKeys",
+          "actions/selectRow", "actions/context/function", "actions/context/defaultsReset",
+          "actions/context/setStateUnchanged", "actions/context/setStateOptimized",
+          "actions/context/selectStateCalibrated", "actions/context/showRawValues"})
         EXPECT_TRUE(seen.count(id)) << id << " is in the fuel grid's menu";
     std::string named;
     for (const std::string& w : wrong) named += "\n" + w;
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << entries.size() << " commands differ from their pages:" << named;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << entries.size()
+                               << " commands differ from their pages:" << named;
     // The page beside its own title: how the menu shows the entry, and the
     // shortcut that works though the entry does not show it.
     const std::string raw = menu_entry_pages::pageEntry(help, "actions/context/showRawValues");
