@@ -417,7 +417,16 @@ TEST_F(AddViewRows, ThePagesAddEntriesAreNamedOnTheirCommandsPages) {
     page->addPageMenuItems(menu, vorn::MenuStyleOwn, nullptr);
     const std::filesystem::path help = std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help";
     std::vector<menu_entry_pages::Entry> entries;
-    const std::vector<std::string> wrong = menu_entry_pages::faults(menu, help, &entries);
+    std::vector<std::string> wrong = menu_entry_pages::faults(menu, help, &entries);
+    // The tab bar's menu holds the same entries under "Current Tab".
+    gw::MenuPopup tabBar;
+    m_frame->documentArea()->fillTabBarContextMenu(tabBar, nullptr);
+    std::vector<menu_entry_pages::Entry> tabBarEntries;
+    for (const std::string& w : menu_entry_pages::faults(tabBar, help, &tabBarEntries)) wrong.push_back("tab bar: " + w);
+    std::set<std::string> tabBarPaths;
+    for (const menu_entry_pages::Entry& e : tabBarEntries) tabBarPaths.insert(e.path);
+    EXPECT_TRUE(tabBarPaths.count("Current Tab &gt; Add View &gt; Channel List"));
+    EXPECT_TRUE(tabBarPaths.count("Current Tab &gt; Add Option Full List"));
     std::map<std::string, std::set<std::string>> paths;
     for (const menu_entry_pages::Entry& e : entries) paths[e.id].insert(e.path);
     const struct {
