@@ -1,6 +1,7 @@
 // Writes the local help folder the program opens (help/index.html and its
 // topic pages):
-//   help_pages <written pages folder> <help-default.xml> <output folder> [<help-commands.txt>]
+//   help_pages <written pages folder> <help-default.xml> <output folder>
+//              [<help-commands.txt> [<help-menu-entries.txt>]]
 // The written pages are copied as they are; beside them go the pages made
 // from the program's own tables, so that they cannot drift from it: one page
 // per group of help ids (every registered id and every id of the default
@@ -143,19 +144,58 @@ std::map<std::string, CommandFacts>& commandFacts() {
     return facts;
 }
 
+// The tab-separated fields of a line, count of them (missing ones empty).
+std::vector<std::string> tabFields(const std::string& line, std::size_t count) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    fields.resize(count);
+    return fields;
+}
+
 void readCommandFacts(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> fields;
-        for (std::size_t start = 0;;) {
-            const std::size_t tab = line.find('\t', start);
-            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
-        fields.resize(6);
+        const std::vector<std::string> fields = tabFields(line, 6);
         commandFacts()[fields[0]] = CommandFacts{fields[1], fields[2], fields[3], fields[4], fields[5]};
     }
+}
+
+// The entries of context menus that do a command's work under a label or
+// with a shortcut of their own (app/core/resources/help-menu-entries.txt):
+// one line an entry, the command's id, the menu ("the work page's context
+// menu"), the entry's path in it as shown and the shortcut it shows, by tabs.
+struct MenuEntry {
+    std::string menu, path, shortcut;
+};
+
+std::map<std::string, std::vector<MenuEntry>>& menuEntries() {
+    static std::map<std::string, std::vector<MenuEntry>> entries;
+    return entries;
+}
+
+void readMenuEntries(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        const std::vector<std::string> f = tabFields(line, 4);
+        menuEntries()[f[0]].push_back(MenuEntry{f[1], f[2], f[3]});
+    }
+}
+
+// How the menu shows the entry, beside the command's own title: its path,
+// and its shortcut or that it shows none although the command has one.
+std::string menuEntryLine(const MenuEntry& entry, const std::string& commandShortcut) {
+    std::string text = entry.path;
+    if (!entry.shortcut.empty())
+        text += " (" + entry.shortcut + ")";
+    else if (!commandShortcut.empty())
+        text += " (no shortcut shown there; " + commandShortcut + " works)";
+    return "<p><b>In " + escaped(entry.menu) + ":</b> " + escaped(text) + "</p>\n";
 }
 
 std::string entryOf(const vorn::HelpIdData& record) {
@@ -178,6 +218,10 @@ std::string entryOf(const vorn::HelpIdData& record) {
         if (field.text.empty()) continue;
         html += "<p><b>" + std::string(field.label) + ":</b> " + escaped(field.text) + "</p>\n";
         any = true;
+    }
+    if (const auto entries = menuEntries().find(record.id); entries != menuEntries().end()) {
+        for (const MenuEntry& entry : entries->second) html += menuEntryLine(entry, facts.shortcut);
+        any = any || !entries->second.empty();
     }
     if (!any) {
         const std::string known = knownText(record.id);
@@ -527,12 +571,13 @@ bool copyWrittenPages(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
+    if (argc < 4 || argc > 6) {
         std::fprintf(stderr, "usage: help_pages <written pages folder> <help-default.xml> <output folder> "
-                             "[<help-commands.txt>]\n");
+                             "[<help-commands.txt> [<help-menu-entries.txt>]]\n");
         return 2;
     }
-    if (argc == 5) readCommandFacts(argv[4]);
+    if (argc >= 5) readCommandFacts(argv[4]);
+    if (argc == 6) readMenuEntries(argv[5]);
     const fs::path pages(argv[1]);
     const fs::path defaults(argv[2]);
     const fs::path out(argv[3]);

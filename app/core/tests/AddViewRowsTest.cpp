@@ -10,6 +10,7 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/WizardLibrary.h"
+#include "app/core/tests/MenuEntryPages.h"
 #include "app/gui/audit/AuditNodes.h"
 #include "app/gui/audit/AuditView.h"
 #include "app/gui/controls/ScopePanel.h"
@@ -66,8 +67,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -400,6 +404,52 @@ TEST_F(AddViewRows, ThePagesOwnAddViewMenuAddsForTheFramesSession) {
     const std::vector<MapGridPanel*> grids = viewsOnPage<MapGridPanel>(page);
     ASSERT_EQ(grids.size(), 1u);
     EXPECT_EQ(grids[0]->currentObject(), m_fuel);
+}
+
+// The page's own menu, as a right-click on its background opens it: each
+// entry that adds a view is the add command's, and the command's page names
+// the entry as this menu shows it, beside the title and shortcut the View
+// menu gives the command.
+TEST_F(AddViewRows, ThePagesAddEntriesAreNamedOnTheirCommandsPages) {
+    vorn::WorkPage* page = addPage();
+    ASSERT_NE(page, nullptr);
+    gw::MenuPopup menu;
+    page->addPageMenuItems(menu, vorn::MenuStyleOwn, nullptr);
+    const std::filesystem::path help = std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help";
+    std::vector<menu_entry_pages::Entry> entries;
+    std::vector<std::string> wrong = menu_entry_pages::faults(menu, help, &entries);
+    // The tab bar's menu holds the same entries under "Current Tab".
+    gw::MenuPopup tabBar;
+    m_frame->documentArea()->fillTabBarContextMenu(tabBar, nullptr);
+    std::vector<menu_entry_pages::Entry> tabBarEntries;
+    for (const std::string& w : menu_entry_pages::faults(tabBar, help, &tabBarEntries)) wrong.push_back("tab bar: " + w);
+    std::set<std::string> tabBarPaths;
+    for (const menu_entry_pages::Entry& e : tabBarEntries) tabBarPaths.insert(e.path);
+    EXPECT_TRUE(tabBarPaths.count("Current Tab &gt; Add View &gt; Channel List"));
+    EXPECT_TRUE(tabBarPaths.count("Current Tab &gt; Add Option Full List"));
+    std::map<std::string, std::set<std::string>> paths;
+    for (const menu_entry_pages::Entry& e : entries) paths[e.id].insert(e.path);
+    const struct {
+        const char* id;
+        const char* path;
+    } expected[] = {{"actions/addChannelList", "Add Channel List"},
+                    {"actions/addChannelList", "Add View &gt; Channel List"},
+                    {"actions/addOptionsFull", "Add Option Full List"},
+                    {"actions/addOptions", "Add Option Selection List"},
+                    {"actions/addMapGrid", "Add View &gt; Map &gt; Grid..."},
+                    {"actions/addLogMapTargetSlice", "Add View &gt; Log Map (Automapping) &gt; Target Slice..."}};
+    for (const auto& e : expected) EXPECT_TRUE(paths[e.id].count(e.path)) << e.id << " at " << e.path;
+    EXPECT_GE(entries.size(), 50u);
+    std::string named;
+    for (const std::string& w : wrong) named += "\n" + w;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << entries.size()
+                               << " entries differ from their pages:" << named;
+    // Beside the View menu's shortcut, the page says the entry shows none.
+    const std::string channels = menu_entry_pages::pageEntry(help, "actions/addChannelList");
+    EXPECT_NE(channels.find("<p><b>Shortcut:</b> Ctrl+P</p>"), std::string::npos) << channels;
+    EXPECT_NE(channels.find("context menu:</b> Add Channel List (no shortcut shown there; Ctrl+P works)</p>"),
+              std::string::npos)
+        << channels;
 }
 
 TEST_F(AddViewRows, ResettingTheChannelRangesForgetsWhatTheChannelsSaw) {

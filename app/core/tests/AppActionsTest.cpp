@@ -44,6 +44,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <chrono>
 #include <filesystem>
@@ -844,6 +845,19 @@ std::string pythonReading(const std::string& helpFile, const std::string& window
     return out;
 }
 
+// The next "<count> <id>" line of that reading; the id is the rest of the
+// line, as an id may hold blanks (one of the link dialog's ends in four).
+bool nextCountedId(std::istream& lines, int& count, std::string& id) {
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos || blank == 0) continue;
+        count = std::atoi(line.substr(0, blank).c_str());
+        id = line.substr(blank + 1);
+        return true;
+    }
+    return false;
+}
+
 TEST_F(StartUpShortcuts, TheAutomationDocumentsDescribeTheRunningFrameAndEveryHelpIdOnce) {
     start();
     vorn::testing_support::TempFolder out;
@@ -860,7 +874,7 @@ TEST_F(StartUpShortcuts, TheAutomationDocumentsDescribeTheRunningFrameAndEveryHe
     std::map<std::string, int> counted;
     int count = 0;
     std::string id;
-    while (lines >> count >> id) counted[id] = count;
+    while (nextCountedId(lines, count, id)) counted[id] = count;
     const auto& records = vorn::HelpIds::instance().records();
     EXPECT_EQ(counted.size(), records.size()) << reading.substr(0, 400);
     for (const auto& [key, record] : records) EXPECT_EQ(counted[key], 1) << key;
@@ -885,7 +899,7 @@ TEST_F(StartUpShortcuts, EveryHelpIdOfTheHelpDocumentHasItsEntryInTheInstalledHe
     int listed = 0;
     int count = 0;
     std::string id;
-    while (lines >> count >> id) {
+    while (nextCountedId(lines, count, id)) {
         ++listed;
         const std::string page = vorn::help_pages::pageOfId(id);
         if (!pages.count(page)) {

@@ -10,6 +10,7 @@
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
+#include "app/core/tests/MenuEntryPages.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/tables/GridViews.h"
@@ -183,51 +184,33 @@ TEST_F(ViewToolCommands, AFuelGridsContextCommandsAreNamedAsTheirHelpPagesNameTh
     ASSERT_NE(view, nullptr);
     gw::MenuPopup menu;
     view->addContextMenuItems(menu, vorn::MenuStyleOwn, nullptr);
-    const std::filesystem::path ids = std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help" / "ids";
-    auto html = [](const wxString& text) { return std::string(vorn::escapeHtml(String(text)).ToUTF8()); };
-    std::map<std::string, std::string> pages;
-    std::vector<std::string> wrong;
+    const std::filesystem::path help = std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help";
+    std::vector<menu_entry_pages::Entry> entries;
+    const std::vector<std::string> wrong = menu_entry_pages::faults(menu, help, &entries);
     std::set<std::string> seen;
-    std::function<void(wxMenu&)> walk = [&](wxMenu& m) {
-        for (wxMenuItem* item : m.GetMenuItems()) {
-            if (item->GetSubMenu()) {
-                walk(*item->GetSubMenu());
-                continue;
-            }
-            auto* own = dynamic_cast<gw::MenuItem*>(item);
-            if (!own || own->helpId().empty()) continue;
-            const std::string& id = own->helpId();
-            seen.insert(id);
-            const std::string file = vorn::help_pages::fileNameOfGroup(vorn::help_pages::groupOfId(id)) + ".html";
-            auto page = pages.find(file);
-            if (page == pages.end()) {
-                std::ifstream in(ids / file, std::ios::binary);
-                page = pages.emplace(file, std::string(std::istreambuf_iterator<char>(in), {})).first;
-            }
-            const std::size_t at = page->second.find("<h2 id=\"" + id + "\">");
-            if (at == std::string::npos) {
-                wrong.push_back(id + ": no page");
-                continue;
-            }
-            const std::string entry = page->second.substr(at, page->second.find("<h2 ", at + 1) - at);
-            const std::string label = html(wxMenuItem::GetLabelText(item->GetItemLabel()));
-            if (entry.find("<p class=\"title\">" + label + "</p>") == std::string::npos)
-                wrong.push_back(id + ": the menu shows \"" + label + "\"");
-            const std::string key = html(gw::shownShortcutText(*item));
-            const bool pageKey = entry.find("<p><b>Shortcut:</b> ") != std::string::npos;
-            if (key.empty() ? pageKey : entry.find("<p><b>Shortcut:</b> " + key + "</p>") == std::string::npos)
-                wrong.push_back(id + ": the menu shows the shortcut \"" + key + "\"");
-        }
-    };
-    walk(menu);
-    for (const char* id : {"actions/context/fuel/changeInjectors", "actions/context/siteLock",
-                           "actions/context/siteUnlock", "actions/context/colourModeStateAndGradient",
-                           "actions/context/fuel/viewRaw", "actions/mathsQuickKeys", "actions/selectRow",
-                           "actions/context/function", "actions/context/defaultsReset"})
+    for (const menu_entry_pages::Entry& e : entries) seen.insert(e.id);
+    // Among them the entries that keep labels of their own: the state
+    // entries of "Assign State" and "Select" and the grid's raw values.
+    for (const char* id :
+         {"actions/context/fuel/changeInjectors", "actions/context/siteLock", "actions/context/siteUnlock",
+          "actions/context/colourModeStateAndGradient", "actions/context/fuel/viewRaw", "actions/mathsQuickKeys",
+          "actions/selectRow", "actions/context/function", "actions/context/defaultsReset",
+          "actions/context/setStateUnchanged", "actions/context/setStateOptimized",
+          "actions/context/selectStateCalibrated", "actions/context/showRawValues"})
         EXPECT_TRUE(seen.count(id)) << id << " is in the fuel grid's menu";
     std::string named;
     for (const std::string& w : wrong) named += "\n" + w;
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << seen.size() << " commands differ from their pages:" << named;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << entries.size()
+                               << " commands differ from their pages:" << named;
+    // The page beside its own title: how the menu shows the entry, and the
+    // shortcut that works though the entry does not show it.
+    const std::string raw = menu_entry_pages::pageEntry(help, "actions/context/showRawValues");
+    EXPECT_NE(raw.find("<p class=\"title\">Show Raw Values</p>"), std::string::npos) << raw;
+    EXPECT_NE(raw.find(":</b> Show Raw Values (no shortcut shown there; Shift+Ctrl+R works)</p>"), std::string::npos)
+        << raw;
+    const std::string state = menu_entry_pages::pageEntry(help, "actions/context/setStateOptimized");
+    EXPECT_NE(state.find("<p class=\"title\">Set State to Optimized</p>"), std::string::npos) << state;
+    EXPECT_NE(state.find(":</b> Assign State &gt; Optimised</p>"), std::string::npos) << state;
 }
 
 TEST_F(ViewToolCommands, TheQuickKeysOpenOverTheFrameForTheFocusedViewAndLeaveTypingAlone) {

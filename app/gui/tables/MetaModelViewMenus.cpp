@@ -24,10 +24,14 @@ namespace gw = vorn::gui::wx;
 
 namespace {
 
-// A toolkit check item: GTK fixes an item's kind when it is appended.
+// A check item, made checkable before it is appended (GTK fixes an item's
+// kind then); helpId names the command whose entry it is, when it is one.
 wxMenuItem* appendCheckEntry(wxMenu& menu, const String& label, const String& help, bool checked,
-                             std::function<void()> choose) {
-    wxMenuItem* item = menu.AppendCheckItem(wxID_ANY, wxString(label), wxString(help));
+                             std::function<void()> choose, const char* helpId = nullptr) {
+    auto* item = new gw::MenuItem(&menu, wxID_ANY, wxString(label), wxString(help));
+    item->SetCheckable(true);
+    if (helpId) item->setHelpId(helpId);
+    menu.Append(item);
     item->Check(checked);
     menu.Bind(wxEVT_MENU, [choose](wxCommandEvent&) { choose(); }, item->GetId());
     return item;
@@ -94,22 +98,23 @@ struct StateEntry {
     const char* label;
     const char* help;
     const char* selectHelp;
-    const char* command;
+    const char* command;        // the set-state command the entry of "Assign State" is
+    const char* selectCommand;  // the select-by-state command the entry of "Select" is
 };
 
 const StateEntry kStates[] = {
     {"&Unchanged", "Sets the state of the selected sites to 'unchanged'", "Selects sites with the 'unchanged' state",
-     "actions/context/setStateUnchanged"},
+     "actions/context/setStateUnchanged", "actions/context/selectStateUnchanged"},
     {"&Calibrated", "Sets the state of the selected sites to 'calibrated'.", "Selects sites with the 'calibrated' state",
-     "actions/context/setStateCalibrated"},
+     "actions/context/setStateCalibrated", "actions/context/selectStateCalibrated"},
     {"Chan&ged", "Sets the state of the selected sites to 'changed'.", "Selects sites with the 'changed' state",
-     "actions/context/setStateChanged"},
+     "actions/context/setStateChanged", "actions/context/selectStateChanged"},
     {"Ca&lculated", "Sets the state of the selected sites to 'calculated'.", "Selects sites with the 'calculated' state",
-     "actions/context/setStateCalculated"},
+     "actions/context/setStateCalculated", "actions/context/selectStateCalculated"},
     {"&Pasted", "Sets the state of the selected sites to 'pasted'.", "Selects sites with the 'pasted' state",
-     "actions/context/setStatePasted"},
+     "actions/context/setStatePasted", "actions/context/selectStatePasted"},
     {"&Optimised", "Sets the state of the selected sites to 'optimised'.", "Selects sites with the 'optimised' state",
-     "actions/context/setStateOptimized"},
+     "actions/context/setStateOptimized", "actions/context/selectStateOptimized"},
 };
 
 }  // namespace
@@ -174,6 +179,9 @@ void MetaModelView::addContextMenuItems(gw::MenuPopup& menu, vorn::MenuStyle sty
                                             stateIcon(state), onThis([state](MetaModelView& v) {
                                                 v.setSelectedSitesState(uint8_t(state));
                                             }));
+        // The set-state command's entry under the menu's own label: its help
+        // page names it so.
+        item->setHelpId(e.command);
         item->Enable(selected);
     }
 
@@ -185,7 +193,8 @@ void MetaModelView::addContextMenuItems(gw::MenuPopup& menu, vorn::MenuStyle sty
     select->appendSeparator();
     for (int state = 0; state < 6; ++state)
         select->append(tr(kStates[state].label), tr(kStates[state].selectHelp), stateIcon(state),
-                       onThis([state](MetaModelView& v) { v.selectSitesWithState(uint8_t(state)); }));
+                       onThis([state](MetaModelView& v) { v.selectSitesWithState(uint8_t(state)); }))
+            ->setHelpId(kStates[state].selectCommand);
     select->append(tr("&Locked"), tr("Selects locked sites"), gw::Icon(),
                    onThis([](MetaModelView& v) { v.selectSitesWithLock(true); }));
     select->append(tr("&Unlocked"), tr("Selects unlocked sites"), gw::Icon(),
@@ -342,7 +351,8 @@ void CommonGridPanel::addContextMenuItems(gw::MenuPopup& menu, vorn::MenuStyle s
                          if (!proxy) return;
                          proxy->setShowRaw(!proxy->showRaw());
                          Refresh(false);
-                     });
+                     },
+                     "actions/context/showRawValues");
     if (shown && shown->canShowSessionChanges()) {
         appendCheckEntry(menu, tr("View Session &Changes"), String(), shown->showSessionChanges(), [this, alive] {
             AbstractMetaObjectModelProxy* proxy = alive ? valueModel() : nullptr;

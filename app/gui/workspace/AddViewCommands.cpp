@@ -14,6 +14,7 @@
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace vorn {
@@ -182,8 +183,12 @@ bool addWizard(WorkPage& page, Session* session) {
     return addSingle(page, createWizardView(session, &page, nullptr, path));
 }
 
-void entry(WorkPage& page, gw::MenuPopup& menu, const char* label, const char* iconName, PageCommand command) {
-    menu.append(tr(label), icon(iconName), bind(page, std::move(command)));
+// helpId names the add command the entry does the work of: F1 on the entry
+// finds that command's page, which names the entry as this menu shows it.
+void entry(WorkPage& page, gw::MenuPopup& menu, const char* label, const char* iconName, PageCommand command,
+           const char* helpId = nullptr) {
+    gw::MenuItem* item = menu.append(tr(label), icon(iconName), bind(page, std::move(command)));
+    if (item && helpId) item->setHelpId(helpId);
 }
 
 PageCommand channelList() {
@@ -325,89 +330,108 @@ const vorn::HookSlot kHookSlotAddViewHooks("AddViewHooks", [] {
 
 void addAddViewMenuItems(WorkPage& page, gw::MenuPopup& menu) {
     if (page.isLayoutLocked()) return;
-    entry(page, menu, "Aspect Selector", "aspect.png", ofKind("createAspectSelectorView"));
-    entry(page, menu, "Audit", "audit.png", ofKind("createAuditView"));
-    entry(page, menu, "Bar Gauge...", "gauge-bar.png", perChannel(&createBarGaugeView));
-    entry(page, menu, "Button", "button.png", &addButton);
-    entry(page, menu, "CAN Telemetry", "can-bus.png", ofKind("createCanTelemetryView"));
-    entry(page, menu, "CAN Rx", "can-signal.png", ofKind("createCanReceiveView"));
-    entry(page, menu, "&Channel List", "parameter.png", [](WorkPage& p, Session* s) {
-        return addSingle(p, createChannelListView(s, &p, String()));
-    });
-    entry(page, menu, "&Check Box", "checkbox.png", labelled(&createCheckBoxView, "Check Box", "Enter Label"));
-    entry(page, menu, "&Combo Box", "drop-down.png", labelled(&createComboBoxView, "ComboBox", "Enter Script ID"));
-    entry(page, menu, "Dial", "potbox.png", ofKind("createPotView"));
-    entry(page, menu, "&Grid View", "grid.png", labelled(&createScriptGridView, "GridView", "Enter Script ID"));
-    entry(page, menu, "Group", "gauge-group.png", ofKind("createGroupView"));
-    entry(page, menu, "Image", "gauge-image.png", &addImage);
-    entry(page, menu, "Label", "gauge-text.png", labelled(&createLabelView, "Label", "Enter Label Text"));
+    entry(page, menu, "Aspect Selector", "aspect.png", ofKind("createAspectSelectorView"), "actions/addAspectSelector");
+    entry(page, menu, "Audit", "audit.png", ofKind("createAuditView"), "actions/addAuditView");
+    entry(page, menu, "Bar Gauge...", "gauge-bar.png", perChannel(&createBarGaugeView), "actions/addBarGauge");
+    entry(page, menu, "Button", "button.png", &addButton, "actions/addButton");
+    entry(page, menu, "CAN Telemetry", "can-bus.png", ofKind("createCanTelemetryView"), "actions/addCanTelemetryView");
+    entry(page, menu, "CAN Rx", "can-signal.png", ofKind("createCanReceiveView"), "actions/addCanRxView");
+    entry(page, menu, "&Channel List", "parameter.png", channelList(), "actions/addChannelList");
+    entry(page, menu, "&Check Box", "checkbox.png", labelled(&createCheckBoxView, "Check Box", "Enter Label"),
+          "actions/addCheckBox");
+    entry(page, menu, "&Combo Box", "drop-down.png", labelled(&createComboBoxView, "ComboBox", "Enter Script ID"),
+          "actions/addComboBox");
+    entry(page, menu, "Dial", "potbox.png", ofKind("createPotView"), "actions/addDial");
+    entry(page, menu, "&Grid View", "grid.png", labelled(&createScriptGridView, "GridView", "Enter Script ID"),
+          "actions/addGridView");
+    entry(page, menu, "Group", "gauge-group.png", ofKind("createGroupView"), "actions/addGroup");
+    entry(page, menu, "Image", "gauge-image.png", &addImage, "actions/addImage");
+    entry(page, menu, "Label", "gauge-text.png", labelled(&createLabelView, "Label", "Enter Label Text"),
+          "actions/addLabel");
 
-    gw::MenuPopup* logMaps = menu.appendSubMenu(tr("&Log Map (Automapping)"), icon("logmap-graph.png"));
-    entry(page, *logMaps, "Controller...", "logmap-graph.png",
-          perObject("Pick Log Map(s)", AddViewPick::LogMaps, controllerOf));
-    entry(page, *logMaps, "Graph...", "logmap-graph.png", perObject("Pick Log Map(s)", AddViewPick::LogMaps, graphOf));
-    entry(page, *logMaps, "Grid...", "logmap-grid.png", perObject("Pick Log Map(s)", AddViewPick::LogMaps, gridOf));
-    entry(page, *logMaps, "Slice...", "logmap-slice.png", perObject("Pick Log Map(s)", AddViewPick::LogMaps, sliceOf));
-    entry(page, *logMaps, "Site Target...", "map-target.png",
-          perObject("Pick Log Map(s)", AddViewPick::LogMaps, targetOf));
-    entry(page, *logMaps, "Target Graph...", "map-graph.png",
-          perObject("Pick Log Map Target(s)", AddViewPick::LogMapTargets, graphOf));
-    entry(page, *logMaps, "Target Grid...", "map-grid.png",
-          perObject("Pick Log Map Target(s)", AddViewPick::LogMapTargets, gridOf));
-    entry(page, *logMaps, "Target Slice...", "map-slice.png",
-          perObject("Pick Log Map Target(s)", AddViewPick::LogMapTargets, sliceOf));
+    // The entries that ask for objects of one kind, each a view per object.
+    struct ObjectEntry {
+        const char* label;
+        const char* icon;
+        const char* title;
+        AddViewPick pick;
+        ObjectCreator create;
+        const char* helpId;
+    };
+    const auto objectEntries = [&page](gw::MenuPopup& into, std::initializer_list<ObjectEntry> entries) {
+        for (const ObjectEntry& e : entries)
+            entry(page, into, e.label, e.icon, perObject(e.title, e.pick, e.create), e.helpId);
+    };
+    const char* const logMapsTitle = "Pick Log Map(s)";
+    const char* const targetsTitle = "Pick Log Map Target(s)";
+    objectEntries(*menu.appendSubMenu(tr("&Log Map (Automapping)"), icon("logmap-graph.png")),
+                  {{"Controller...", "logmap-graph.png", logMapsTitle, AddViewPick::LogMaps, controllerOf,
+                    "actions/addLogMapController"},
+                   {"Graph...", "logmap-graph.png", logMapsTitle, AddViewPick::LogMaps, graphOf,
+                    "actions/addLogMapGraph"},
+                   {"Grid...", "logmap-grid.png", logMapsTitle, AddViewPick::LogMaps, gridOf, "actions/addLogMapGrid"},
+                   {"Slice...", "logmap-slice.png", logMapsTitle, AddViewPick::LogMaps, sliceOf,
+                    "actions/addLogMapSlice"},
+                   {"Site Target...", "map-target.png", logMapsTitle, AddViewPick::LogMaps, targetOf,
+                    "actions/addLogMapSiteTarget"},
+                   {"Target Graph...", "map-graph.png", targetsTitle, AddViewPick::LogMapTargets, graphOf,
+                    "actions/addLogMapTargetGraph"},
+                   {"Target Grid...", "map-grid.png", targetsTitle, AddViewPick::LogMapTargets, gridOf,
+                    "actions/addLogMapTargetGrid"},
+                   {"Target Slice...", "map-slice.png", targetsTitle, AddViewPick::LogMapTargets, sliceOf,
+                    "actions/addLogMapTargetSlice"}});
+    const char* const mapsTitle = "Pick Map(s)";
+    objectEntries(*menu.appendSubMenu(tr("&Map"), icon("map-graph.png")),
+                  {{"Graph...", "map-graph.png", mapsTitle, AddViewPick::Maps, graphOf, "actions/addMapGraph"},
+                   {"Grid...", "map-grid.png", mapsTitle, AddViewPick::Maps, gridOf, "actions/addMapGrid"},
+                   {"Slice...", "map-slice.png", mapsTitle, AddViewPick::Maps, sliceOf, "actions/addMapSlice"},
+                   {"Site Target...", "map-target.png", mapsTitle, AddViewPick::Maps, targetOf,
+                    "actions/addMapSiteTarget"}});
 
-    gw::MenuPopup* maps = menu.appendSubMenu(tr("&Map"), icon("map-graph.png"));
-    entry(page, *maps, "Graph...", "map-graph.png", perObject("Pick Map(s)", AddViewPick::Maps, graphOf));
-    entry(page, *maps, "Grid...", "map-grid.png", perObject("Pick Map(s)", AddViewPick::Maps, gridOf));
-    entry(page, *maps, "Slice...", "map-slice.png", perObject("Pick Map(s)", AddViewPick::Maps, sliceOf));
-    entry(page, *maps, "Site Target...", "map-target.png", perObject("Pick Map(s)", AddViewPick::Maps, targetOf));
-
-    entry(page, menu, "Notes", "notes.png", ofKind("createNotesView"));
-    entry(page, menu, "Number Edit", "numberedit.png", ofKind("createNumberEditView"));
-    entry(page, menu, "Number Gauge...", "gauge-value.png", perChannel(&createNumberGaugeView));
-    entry(page, menu, "&Option Editor", "option.png", [](WorkPage& p, Session* s) {
-        return addSingle(p, createOptionEditorView(s, &p));
-    });
-    entry(page, menu, "Option &Full List", "options-all.png", single(&createOptionsFullListView));
-    entry(page, menu, "&Option Selection List", "option.png", [](WorkPage& p, Session* s) {
-        return addSingle(p, createOptionSelectionListView(s, &p, String()));
-    });
-    entry(page, menu, "Pinout View", "ecu.png", ofKind("createPinoutView"));
+    entry(page, menu, "Notes", "notes.png", ofKind("createNotesView"), "actions/addNotes");
+    entry(page, menu, "Number Edit", "numberedit.png", ofKind("createNumberEditView"), "actions/addNumberEdit");
+    entry(page, menu, "Number Gauge...", "gauge-value.png", perChannel(&createNumberGaugeView),
+          "actions/addNumberGauge");
+    entry(page, menu, "&Option Editor", "option.png", optionEditor(), "actions/addOptionEditor");
+    entry(page, menu, "Option &Full List", "options-all.png", single(&createOptionsFullListView),
+          "actions/addOptionsFull");
+    entry(page, menu, "&Option Selection List", "option.png", optionSelectionList(), "actions/addOptions");
+    entry(page, menu, "Pinout View", "ecu.png", ofKind("createPinoutView"), "actions/addPinoutView");
     entry(page, menu, "Radio Button", "radio-checked.png",
-          labelled(&createRadioButtonView, "Radio Button", "Enter Label"));
+          labelled(&createRadioButtonView, "Radio Button", "Enter Label"), "actions/addRadioButton");
     entry(page, menu, "Sensor Calibration", "sensor.png", &addSensorCalibration);
-    entry(page, menu, "Sequencer", "sequencer.png", ofKind("createSequencerView"));
-    entry(page, menu, "Scope...", "scope.png", perChannel(&createScopeView));
-    entry(page, menu, "Signal Generator", "generator.png", ofKind("createSignalGeneratorView"));
+    entry(page, menu, "Sequencer", "sequencer.png", ofKind("createSequencerView"), "actions/addSequencer");
+    entry(page, menu, "Scope...", "scope.png", perChannel(&createScopeView), "actions/addScope");
+    entry(page, menu, "Signal Generator", "generator.png", ofKind("createSignalGeneratorView"), "actions/addSigGen");
 
-    gw::MenuPopup* tables = menu.appendSubMenu(tr("&Table"), icon("table-graph.png"));
-    entry(page, *tables, "Graph...", "table-graph.png", perObject("Pick Table(s)", AddViewPick::Tables, graphOf));
-    entry(page, *tables, "Grid...", "table-grid.png", perObject("Pick Table(s)", AddViewPick::Tables, gridOf));
+    const char* const tablesTitle = "Pick Table(s)";
+    objectEntries(*menu.appendSubMenu(tr("&Table"), icon("table-graph.png")),
+                  {{"Graph...", "table-graph.png", tablesTitle, AddViewPick::Tables, graphOf, "actions/addTableGraph"},
+                   {"Grid...", "table-grid.png", tablesTitle, AddViewPick::Tables, gridOf, "actions/addTableGrid"}});
 
-    entry(page, menu, "Tacho...", "gauge-needle.png", perChannel(&createTachoView));
+    entry(page, menu, "Tacho...", "gauge-needle.png", perChannel(&createTachoView), "actions/addTacho");
     entry(page, menu, "Toggle Button", "toggle-button.png",
-          labelled(&createToggleButtonView, "Toggle Button", "Enter Label"));
+          labelled(&createToggleButtonView, "Toggle Button", "Enter Label"), "actions/addToggleButton");
     entry(page, menu, "Unit Selector", "units.png", ofKind("createUnitSelectorView"));
     entry(page, menu, "Unit Preference", "units.png", ofKind("createUnitPreferenceView"));
-    entry(page, menu, "Wizard List", "wizard.png", ofKind("createWizardListView"));
-    entry(page, menu, "Wizard", "wizard.png", &addWizard);
+    entry(page, menu, "Wizard List", "wizard.png", ofKind("createWizardListView"), "actions/addWizardListView");
+    entry(page, menu, "Wizard", "wizard.png", &addWizard, "actions/addWizardView");
 }
 
 void addAddCommonViewMenuItems(WorkPage& page, gw::MenuPopup& menu) {
     if (page.isLayoutLocked()) return;
-    entry(page, menu, "Add &Channel List", "parameter.png", [](WorkPage& p, Session* s) {
-        return addSingle(p, createChannelListView(s, &p, String()));
-    });
-    entry(page, menu, "Add Option &Full List", "options-all.png", single(&createOptionsFullListView));
-    entry(page, menu, "Add &Option Selection List", "option.png", [](WorkPage& p, Session* s) {
-        return addSingle(p, createOptionSelectionListView(s, &p, String()));
-    });
-    entry(page, menu, "Add Table Graph...", "table-graph.png",
-          perObject("Pick Table(s)", AddViewPick::Tables, graphOf));
-    entry(page, menu, "Add Table Grid...", "table-grid.png", perObject("Pick Table(s)", AddViewPick::Tables, gridOf));
-    entry(page, menu, "Add Map Graph...", "map-graph.png", perObject("Pick Map(s)", AddViewPick::Maps, graphOf));
-    entry(page, menu, "Add Map Grid...", "map-grid.png", perObject("Pick Map(s)", AddViewPick::Maps, gridOf));
+    entry(page, menu, "Add &Channel List", "parameter.png", channelList(), "actions/addChannelList");
+    entry(page, menu, "Add Option &Full List", "options-all.png", single(&createOptionsFullListView),
+          "actions/addOptionsFull");
+    entry(page, menu, "Add &Option Selection List", "option.png", optionSelectionList(), "actions/addOptions");
+    entry(page, menu, "Add Table Graph...", "table-graph.png", perObject("Pick Table(s)", AddViewPick::Tables, graphOf),
+          "actions/addTableGraph");
+    entry(page, menu, "Add Table Grid...", "table-grid.png", perObject("Pick Table(s)", AddViewPick::Tables, gridOf),
+          "actions/addTableGrid");
+    entry(page, menu, "Add Map Graph...", "map-graph.png", perObject("Pick Map(s)", AddViewPick::Maps, graphOf),
+          "actions/addMapGraph");
+    entry(page, menu, "Add Map Grid...", "map-grid.png", perObject("Pick Map(s)", AddViewPick::Maps, gridOf),
+          "actions/addMapGrid");
 }
 
 }  // namespace vorn

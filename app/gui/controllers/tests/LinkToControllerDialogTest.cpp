@@ -25,6 +25,7 @@
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/HelpItems.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/PointerFocus.h"
 
@@ -38,6 +39,9 @@
 #include <wx/uiaction.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -435,6 +439,31 @@ TEST_F(LinkDialogTest, WithoutAControllerTheDialogSaysWhatIsNeededAndManageShows
     EXPECT_TRUE(runLoopUntil([] { return openLinkedControllersDialog() && openLinkedControllersDialog()->IsShownOnScreen(); }));
     EXPECT_EQ(openLinkToControllerDialog(), dialog);
     setMidiBackend(&backend);
+}
+
+// Every help id the two windows give their controls has its item in the
+// installed help, so F1 on any of them finds a page with text.
+TEST_F(LinkDialogTest, EveryHelpIdOfTheWindowsHasItsItemInTheInstalledHelp) {
+    useFakes();
+    const std::set<std::string> items = testing_support::helpItemIds(CALVIX_HELP_DEFAULT_FILE);
+    ASSERT_FALSE(items.empty()) << CALVIX_HELP_DEFAULT_FILE;
+    ControllerManager::DevicePtr desk = manager.device({"Desk A", ControllerDeviceType::Midi, "Desk A"});
+    manager.link(desk, sig(Type::CC, 1), {}, targetOf(idle), {});
+    showLinkedControllers(frame, nullptr, manager);
+    LinkedControllersDialog* list = openLinkedControllersDialog();
+    ASSERT_TRUE(list);
+    manager.linkObjectToController(targetOf(gain), frame);
+    LinkToControllerDialog* link = openLinkToControllerDialog();
+    ASSERT_TRUE(link);
+    std::set<std::string> found;
+    std::vector<std::string> missing;
+    testing_support::collectHelpIds(list, items, found, missing);
+    testing_support::collectHelpIds(link, items, found, missing);
+    for (const char* id : {"LinkedControllersDialog/grid", "LinkedControllersDialog/clearAll",
+                           "LinkedControllersDialog/close"})
+        EXPECT_TRUE(found.count(id)) << id << " is given";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << found.size() << " help ids have no item:"
+                                 << testing_support::listed(missing);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "framework/gui/grids/HeaderView.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/HelpItems.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -55,6 +56,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,30 @@ protected:
     std::vector<std::string> offeredFolders;
     wxFrame* owner = nullptr;
 };
+
+// Every help id the builder gives its controls and its commands has its item
+// in the installed help, so F1 on any of them finds a page with text.
+TEST_F(ConvTemplateBuilderFlow, EveryHelpIdOfTheBuilderHasItsItemInTheInstalledHelp) {
+    const std::set<std::string> items = vorn::testing_support::helpItemIds(CALVIX_HELP_DEFAULT_FILE);
+    ASSERT_FALSE(items.empty()) << CALVIX_HELP_DEFAULT_FILE;
+    wxWeakRef<ConvTemplateBuilderFrame> frame(openFrame());
+    std::set<std::string> found;
+    std::vector<std::string> missing;
+    vorn::testing_support::collectHelpIds(frame.get(), items, found, missing);
+    std::vector<std::string> commands;
+    for (const gw::Action* action : {&frame->newAction(), &frame->openAction(), &frame->saveAsAction()}) {
+        EXPECT_FALSE(action->helpId().empty()) << std::string(action->plainLabel().ToUTF8());
+        commands.push_back(action->helpId());
+    }
+    for (const std::string& id : vorn::testing_support::idsWithoutItems(commands, items)) missing.push_back(id);
+    for (const char* id : {"ConvTemplateBuilderPanel/toItems", "ConvTemplateBuilderPanel/assignClearButton",
+                           "ConvTemplateBuilderFrame/toolbar"})
+        EXPECT_TRUE(found.count(id)) << id << " is given";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << found.size() << " help ids have no item:"
+                                 << vorn::testing_support::listed(missing);
+    frame->Close(true);
+    EXPECT_TRUE(runLoopUntil([&] { return !frame; }, 30s));
+}
 
 TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     wxWeakRef<ConvTemplateBuilderFrame> frame(openFrame());

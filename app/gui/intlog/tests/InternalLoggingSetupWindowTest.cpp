@@ -17,6 +17,7 @@
 #include "framework/gui/controls/TaskButton.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/HelpItems.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
 
@@ -30,6 +31,9 @@
 #include <wx/weakref.h>
 
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,33 @@ void destroyNow(wxWindow* window) {
 void keepScreenshot(const wxImage& image, const wxString& name) {
     wxFileName::Mkdir(INTLOG_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     image.SaveFile(wxString(INTLOG_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG);
+}
+
+// Every help id the window gives its controls and its commands has its item
+// in the installed help, so F1 on any of them finds a page with text.
+TEST(InternalLoggingSetupWindow, EveryHelpIdOfTheWindowHasItsItemInTheInstalledHelp) {
+    const std::set<std::string> items = vorn::testing_support::helpItemIds(CALVIX_HELP_DEFAULT_FILE);
+    ASSERT_FALSE(items.empty()) << CALVIX_HELP_DEFAULT_FILE;
+    Session s;
+    auto* window = new InternalLoggingSetupDialog(nullptr, s.binding());
+    window->Show();
+    std::set<std::string> found;
+    std::vector<std::string> missing;
+    vorn::testing_support::collectHelpIds(window, items, found, missing);
+    InternalLoggingSetupDialog::Actions& a = window->actions();
+    std::vector<std::string> commands;
+    for (const gw::Action* action : {&a.importSetup, &a.exportSetup, &a.undo, &a.redo, &a.cut, &a.copy, &a.paste,
+                                     &a.selectAll, &a.selectNone, &a.clearDuplicates, &a.insertChannels}) {
+        EXPECT_FALSE(action->helpId().empty()) << std::string(action->plainLabel().ToUTF8());
+        commands.push_back(action->helpId());
+    }
+    for (const std::string& id : vorn::testing_support::idsWithoutItems(commands, items)) missing.push_back(id);
+    for (const char* id : {"InternalLoggingSetupDialog/grid", "InternalLoggingSetupDialog/rateSpin",
+                           "InternalLoggingSetupDialog/toolbar"})
+        EXPECT_TRUE(found.count(id)) << id << " is given";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " help ids have no item:"
+                                 << vorn::testing_support::listed(missing);
+    destroyNow(window);
 }
 
 TEST(InternalLoggingSetupWindow, RateStepUndoRedoAndApplyWithLogReset) {

@@ -40,6 +40,7 @@
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/HelpItems.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
@@ -58,6 +59,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -316,6 +320,34 @@ protected:
 };
 
 const EcuIdentity rx46 = identity("RX46", "01A01");
+
+// Every help id the wizard gives its buttons, its pages and their controls
+// has its item in the installed help, so F1 on any of them finds a page with
+// text: each page is made as the wizard opens, shown or not.
+TEST_F(IspWizardTest, EveryHelpIdOfEveryPageHasItsItemInTheInstalledHelp) {
+    const std::set<std::string> items = vorn::testing_support::helpItemIds(CALVIX_HELP_DEFAULT_FILE);
+    ASSERT_FALSE(items.empty()) << CALVIX_HELP_DEFAULT_FILE;
+    IspWizard* w = open();
+    std::set<std::string> found;
+    std::vector<std::string> missing;
+    vorn::testing_support::collectHelpIds(w, items, found, missing);
+    const std::pair<wxWindow*, const char*> pages[] = {
+        {w->autoPage(), "IspWizard/pageAuto"},           {w->firmwarePage(), "IspWizard/pageFin"},
+        {w->installVynPage(), "IspWizard/pageInstallEcu"}, {w->badFirmwarePage(), "IspWizard/pageBadFin"},
+        {w->calibrationPage(), "IspWizard/pageCal"},     {w->sequencePage(), "IspWizard/pageSelectSequence"},
+        {w->programmingPage(), "IspWizard/pageComms"},   {w->successPage(), "IspWizard/pageSuccess"},
+        {w->errorPage(), "IspWizard/pageError"}};
+    for (const auto& [page, id] : pages) {
+        ASSERT_NE(page, nullptr) << id;
+        vorn::testing_support::collectHelpIds(page, items, found, missing);
+        EXPECT_TRUE(found.count(id)) << id << " is given";
+    }
+    for (const char* id : {"IspPageSelectFin/filePicker", "IspPageSelectSequence/programCalCheck",
+                           "IspPagePerformComms/progressBar", "IspWizard/nextButton"})
+        EXPECT_TRUE(found.count(id)) << id << " is given";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << found.size() << " help ids have no item:"
+                                 << vorn::testing_support::listed(missing);
+}
 
 TEST_F(IspWizardTest, AnUnreadableEcuNameLeadsToTheBadFirmwarePageThenToTheSteps) {
     const String bad = file("bad.fin", info(1, false, true, false, EcuIdentity()));
