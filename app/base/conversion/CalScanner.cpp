@@ -11,6 +11,8 @@
 #include "framework/core/MessageDelegate.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace vorncom {
@@ -116,6 +118,10 @@ void CalScanner::run() {
 }
 
 bool CalScanner::examine(const vorn::String& path) {
+    // Only a regular file can be a calibration: a named pipe or a device
+    // named like one would hold the worker in its open, and the stop with it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path.ToStdWstring()), error)) return false;
     vorn::RefCountedGuardedPtr<Calibration> loaded;
     try {
         CalibrationMessages messages;

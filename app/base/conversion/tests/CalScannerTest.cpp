@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -126,6 +128,17 @@ TEST_F(CalScannerTest, ReportsTheFilesWhoseCalibrationRegionsMatchInSearchOrder)
         ASSERT_EQ(found.size(), c.matching.size());
         EXPECT_EQ(scanner.matches().size(), found.size());
     }
+}
+
+// A named pipe named like a calibration is no match, and the scan goes on
+// past it to its end: opening it would wait for a writer that never comes.
+TEST_F(CalScannerTest, ANamedPipeNamedLikeACalibrationIsNoMatchAndTheScanEnds) {
+    save("a.RX36.3.10.ZolTune");
+    ASSERT_EQ(::mkfifo(folder.file("b.RX36.3.10.ZolTune").c_str(), 0600), 0);
+    scan(false);
+    drainPosted();
+    EXPECT_EQ(finishedCount, 1);
+    EXPECT_EQ(found, std::vector<std::string>{folder.file("a.RX36.3.10.ZolTune")});
 }
 
 TEST_F(CalScannerTest, AFolderWithoutCandidatesFinishesAtOnce) {
