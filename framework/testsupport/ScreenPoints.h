@@ -9,10 +9,12 @@
 // at a point of a window takes the point here: `screenPoint` waits until
 // the window is placed for good (and `screenPointNow`, for code that must
 // not wait, such as a timer, answers only then).
-// Test programs that link GTK only.
+// Test programs that link GTK and GoogleTest only.
 
 #include "framework/core/Signal.h"
 #include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -142,18 +144,19 @@ inline bool waitUntilPlaced(wxWindow* window, wxSize asked = wxDefaultSize,
         limit);
 }
 
-// The screen point of a point in a window's client area, once the window is
-// placed; nothing when it has not been placed within the limit.
-inline std::optional<wxPoint> screenPoint(wxWindow* window, const wxPoint& client, wxSize asked = wxDefaultSize,
-                                          std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    if (!waitUntilPlaced(window, asked, limit)) return std::nullopt;
+// The screen point of a point in a window's client area, taken once the
+// window is placed; a window not placed within the limit fails the test,
+// and the point is then where the window is at the time.
+inline wxPoint screenPoint(wxWindow* window, const wxPoint& client, wxSize asked = wxDefaultSize,
+                           std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    if (!waitUntilPlaced(window, asked, limit)) ADD_FAILURE() << "the window was not placed on the screen";
     return window->ClientToScreen(client);
 }
 
-// A window's rectangle on the screen, once it is placed.
-inline std::optional<wxRect> screenRect(wxWindow* window, wxSize asked = wxDefaultSize,
-                                        std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    if (!waitUntilPlaced(window, asked, limit)) return std::nullopt;
+// A window's rectangle on the screen, taken likewise.
+inline wxRect screenRect(wxWindow* window, wxSize asked = wxDefaultSize,
+                         std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    if (!waitUntilPlaced(window, asked, limit)) ADD_FAILURE() << "the window was not placed on the screen";
     return window->GetScreenRect();
 }
 
@@ -179,8 +182,7 @@ inline bool pointerTo(const wxPoint& point, std::chrono::milliseconds limit = st
 // The pointer to a point of a window's client area, taken once the window
 // is placed.
 inline bool pointerTo(wxWindow* window, const wxPoint& client, wxSize asked = wxDefaultSize) {
-    const std::optional<wxPoint> at = screenPoint(window, client, asked);
-    return at && pointerTo(*at);
+    return waitUntilPlaced(window, asked) && pointerTo(window->ClientToScreen(client));
 }
 
 // A user's click at a point of a window's client area: the point taken once
@@ -197,6 +199,18 @@ inline bool clickAt(wxWindow* window, const wxPoint& client, int button = wxMOUS
 inline bool clickCentreOf(wxWindow* window, int button = wxMOUSE_BTN_LEFT) {
     const wxSize size = window->GetClientSize();
     return clickAt(window, wxPoint(size.x / 2, size.y / 2), button);
+}
+
+// For code that must not run the loop: a click at the centre of a window
+// sent only if the window is placed now (false when it is not yet, for the
+// caller to try again later). The server takes the move before the click.
+inline bool clickCentreNow(wxWindow* window, int button = wxMOUSE_BTN_LEFT) {
+    const std::optional<wxRect> at = screenRectNow(window);
+    if (!at) return false;
+    wxUIActionSimulator input;
+    input.MouseMove(at->x + at->width / 2, at->y + at->height / 2);
+    input.MouseClick(button);
+    return true;
 }
 
 // A click at the centre of a control that tells of its clicks through a

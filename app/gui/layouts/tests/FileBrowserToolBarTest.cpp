@@ -17,7 +17,6 @@
 #include <wx/textdlg.h>
 
 #include <filesystem>
-#include <optional>
 
 namespace {
 
@@ -129,9 +128,8 @@ TEST_F(FileBrowserToolBarTest, DarkThemeArtPaintsTheFace) {
     bar->Refresh();
     // A point past the last control: only the plain background is there,
     // once the bar is where it stays and has been drawn there.
-    const std::optional<wxRect> screen = vorn::testing_support::screenRect(bar);
-    ASSERT_TRUE(screen);
-    const wxRect point(screen->GetRight() - 6, screen->y + screen->height / 2, 3, 1);
+    const wxRect screen = vorn::testing_support::screenRect(bar);
+    const wxRect point(screen.GetRight() - 6, screen.y + screen.height / 2, 3, 1);
     const wxColour face = vorn::gui::wx::themeColour(15);
     wxColour seen;
     EXPECT_TRUE(runLoopUntil([&] {

@@ -24,7 +24,6 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -402,10 +401,8 @@ TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
     wxWindow* viewport = sidebar->grid()->viewport();
     wxUIActionSimulator sim;
     // A point of the column, taken once the frame is where it stays.
-    auto at = [&](const wxPoint& client) {
-        return testing_support::screenPoint(viewport, client, asked).value_or(wxDefaultPosition);
-    };
-    auto moveTo = [&](const wxPoint& point) { return point != wxDefaultPosition && testing_support::pointerTo(point); };
+    auto at = [&](const wxPoint& client) { return testing_support::screenPoint(viewport, client, asked); };
+    auto moveTo = [&](const wxPoint& point) { return testing_support::pointerTo(point); };
     auto current = [&] { return sidebar->currentItem() ? sidebar->currentItem()->label.ToStdString() : std::string(); };
     // The release goes to whichever window holds the pointer: the grid, or
     // the reordering drag that a press on a row begins.
@@ -515,10 +512,7 @@ TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
             watch.Stop();
         });
     const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
-    const std::optional<wxPoint> iconAt =
-        testing_support::screenPoint(viewport, wxPoint(beta.x + 6, beta.y + beta.height / 2), asked);
-    ASSERT_TRUE(iconAt);
-    const wxPoint icon = *iconAt;
+    const wxPoint icon = testing_support::screenPoint(viewport, wxPoint(beta.x + 6, beta.y + beta.height / 2), asked);
     const int full = sidebar->expandedWidth() + 1;
     for (const bool widened : {false, true}) {
         SCOPED_TRACE(widened ? "widened" : "as the pointer comes");
