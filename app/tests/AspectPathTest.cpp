@@ -110,7 +110,7 @@ protected:
 template <class D>
 void addClick(std::vector<typename ModalDriver<D>::Step>& steps, std::function<wxWindow*(D*)> target) {
     steps.push_back([target](D* d) {
-        const wxRect r = target(d)->GetScreenRect();
+        const wxRect r = vorn::testing_support::screenRect(target(d));
         wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
     });
     steps.push_back([](D*) { wxUIActionSimulator().MouseClick(); });

@@ -370,7 +370,7 @@ void optionEditorRun(AppMainFrame* frame) {
     if (!expect(combo != nullptr, "Idle Mode is edited in a combo box, not shown read only")) return;
     expect(runLoopUntil([&] { return combo->IsShownOnScreen() && combo->getValueString() == String(L"Off"); }, 20s),
            "the combo box shows the read value Off: " + combo->getValueString().utf8_string());
-    const wxRect r = combo->GetScreenRect();
+    const wxRect r = vorn::testing_support::screenRect(combo);
     const wxPoint at(r.x + r.width / 3, r.y + r.height / 2);
     wxUIActionSimulator mouse;
     mouse.MouseMove(at);

@@ -113,6 +113,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -761,8 +762,10 @@ NamePrompt::Step typeName(const char* text, Answered& answered) {
         }
         wxWindow* ok = d->FindWindow(wxID_OK);
         if (!ok || !ok->IsShownOnScreen()) return;
-        const wxRect r = ok->GetScreenRect();
-        pointAndClick(wxPoint(r.x + r.width / 2, r.y + r.height / 2), *ticks);
+        // The point taken once the prompt is where it stays on the screen.
+        const std::optional<wxRect> r = vorn::testing_support::screenRectNow(ok);
+        if (!r) return;
+        pointAndClick(wxPoint(r->x + r->width / 2, r->y + r->height / 2), *ticks);
     };
 }
 
@@ -779,8 +782,9 @@ typename vorn::testing_support::ModalDriver<D>::Step clickUntil(std::function<wx
         Driver::stayOnThisStep();
         wxWindow* target = control(d);
         if (!target || !target->IsShownOnScreen() || NamePrompt::running()) return;
-        const wxRect r = target->GetScreenRect();
-        pointAndClick(wxPoint(r.x + std::min(10, r.width / 2), r.y + r.height / 2), *ticks);
+        const std::optional<wxRect> r = vorn::testing_support::screenRectNow(target);
+        if (!r) return;
+        pointAndClick(wxPoint(r->x + std::min(10, r->width / 2), r->y + r->height / 2), *ticks);
     };
 }
 
@@ -1088,10 +1092,11 @@ void controller(AppMainFrame* frame, Page& page) {
         picker->Raise();
         wxPoint at;
         runLoopUntil([&] {
+            if (!vorn::testing_support::placedOnScreen(ok)) return false;
             const wxRect r = ok->GetScreenRect();
             at = r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
             return vorn::testing_support::topWindowRectAt(at).Contains(picker->GetScreenRect());
-        }, 10s);
+        }, 30s);
         wxUIActionSimulator input;
         input.MouseMove(at);
         runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);

@@ -537,7 +537,7 @@ void chooseInTransport(vorn::LogTransportPanel* transport, const std::string& pa
     clickCentre(transport->chooser()->browseButton());
     runLoopUntil([&] { return FileAnswers::instance().paths.empty(); }, 10s);
     // The pointer leaves the panel, so that no tool tip covers the view.
-    const wxRect away = mainFrame()->statusBar()->GetScreenRect();
+    const wxRect away = vorn::testing_support::screenRect(mainFrame()->statusBar());
     wxUIActionSimulator mouse;
     mouse.MouseMove(away.x + 4, away.y + away.height / 2);
 }
@@ -671,7 +671,7 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
     yev::LogTracePanel* canvas = view->view().lanePanel();
     yev::LogLane* first = view->view().lane(0);
     const int x = first->plotRect().x + first->plotRect().width * 2 / 5;
-    const wxPoint at = canvas->ClientToScreen(wxPoint(x, first->plotRect().y + first->plotRect().height / 2));
+    const wxPoint at = vorn::testing_support::screenPoint(canvas, wxPoint(x, first->plotRect().y + first->plotRect().height / 2));
     clickAt(at);
     const double duration = reference.durationSeconds();
     expect(runLoopUntil([&] { return view->view().cursor().time.count > 0; }, 10s), "a click places the cursor");
@@ -728,10 +728,7 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
     // The wheel zooms around the cursor.
     const yev::RangeVariant all = view->range();
     const int lineBefore = canvas->cursorLineX();
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(canvas->ClientToScreen(wxPoint(lineBefore, first->plotRect().y + 4)));
-    runLoopUntil([&] { return wxGetMousePosition() == canvas->ClientToScreen(wxPoint(lineBefore, first->plotRect().y + 4)); },
-                 5s);
+    vorn::testing_support::pointerTo(canvas, wxPoint(lineBefore, first->plotRect().y + 4));
     turnWheel(true);
     const auto span = [](const yev::RangeVariant& r) { return r.time() ? r.time()->end.count - r.time()->start.count : 0; };
     expect(runLoopUntil([&] { return span(view->range()) > 0 && span(view->range()) < span(all); }, 10s),
@@ -746,7 +743,7 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
     gw::ZoomScrollBar2* bar = view->view().zoomBar();
     if (expect(bar && bar->IsShownOnScreen(), "the zoom bar shows")) {
         // On the thumb, which lies around the zoomed part.
-        const wxRect r = bar->GetScreenRect();
+        const wxRect r = vorn::testing_support::screenRect(bar);
         const double fraction = all.time() ? double(cursor.count) / double(all.time()->end.count) : 0.5;
         clickAt(wxPoint(r.x + int(fraction * r.width), r.y + r.height / 2), true);
         const bool back = runLoopUntil([&] { return span(view->range()) == span(all); }, 10s);
@@ -1161,7 +1158,7 @@ std::string exportToStf(AppMainFrame* frame, vorn::LogTransportPanel* transport,
     yev::LogLane* first = view->view().lane(0);
     if (!expect(first != nullptr, "the STF log's view has a lane")) return stf;
     const int64_t before = view->view().cursor().time.count;
-    clickAt(canvas->ClientToScreen(
+    clickAt(vorn::testing_support::screenPoint(canvas,
         wxPoint(first->plotRect().x + first->plotRect().width * 3 / 5, first->plotRect().y + first->plotRect().height / 2)));
     expect(runLoopUntil([&] { return view->view().cursor().time.count != before; }, 10s), "a click places the cursor");
     const yev::TimeValue cursor = view->view().cursor().time;
@@ -1669,7 +1666,7 @@ void chooseBadLogs(vorn::LogTransportPanel* transport, const Logged& logged) {
     if (!expect(first != nullptr, "the view still has its lanes")) return;
     const std::string position = utf8(transport->positionLabel()->GetLabel());
     transport->GetParent()->Raise();
-    clickAt(view->view().lanePanel()->ClientToScreen(
+    clickAt(vorn::testing_support::screenPoint(view->view().lanePanel(),
         wxPoint(first->plotRect().x + first->plotRect().width * 3 / 5, first->plotRect().y + first->plotRect().height / 2)));
     expect(runLoopUntil([&] { return utf8(transport->positionLabel()->GetLabel()) != position; }, 10s),
            "a click in the plot still moves the playback position from " + position + ": " +

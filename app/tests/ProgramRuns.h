@@ -8,6 +8,7 @@
 
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <wx/debug.h>
@@ -244,12 +245,10 @@ public:
             }
             // A click lost on a loaded machine is sent again.
             if (++m_ticks % 20 != 4) return;
+            // Clicked once the box is where it stays on the screen.
             for (int id : {wxID_OK, wxID_YES})
                 if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
-                    const wxRect r = button->GetScreenRect();
-                    wxUIActionSimulator input;
-                    input.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-                    input.MouseClick();
+                    vorn::testing_support::clickCentreNow(button);
                     return;
                 }
         }

@@ -18,6 +18,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -74,18 +75,15 @@ inline void collectTexts(wxWindow* window, std::string& out) {
     }
 }
 
-inline void clickCentre(wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    wxUIActionSimulator input;
-    input.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    input.MouseClick();
-}
+// A click at a window's centre, the point taken once the window is where it
+// stays on the screen.
+inline void clickCentre(wxWindow* window) { vorn::testing_support::clickCentreOf(window); }
 
 // A user's drag on a dial: pressed at its centre, moved up, released.
 inline void dragUp(vorn::gui::wx::Knob* dial, int pixels) {
     using namespace std::chrono_literals;
     using vorn::testing_support::runLoopUntil;
-    const wxRect r = dial->GetScreenRect();
+    const wxRect r = vorn::testing_support::screenRect(dial);
     const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
     wxUIActionSimulator mouse;
     mouse.MouseMove(centre);
@@ -103,12 +101,8 @@ inline void dragUp(vorn::gui::wx::Knob* dial, int pixels) {
 // goes down.
 inline void clickOn(wxWindow* control) {
     using namespace std::chrono_literals;
-    const wxRect r = control->GetScreenRect();
-    const wxPoint at(r.x + std::min(10, r.width / 2), r.y + r.height / 2);
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(at);
-    vorn::testing_support::runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);
-    mouse.MouseClick();
+    const wxSize size = control->GetClientSize();
+    vorn::testing_support::clickAt(control, wxPoint(std::min(10, size.x / 2), size.y / 2));
 }
 
 // Every window of that kind below a window, in tree order.
@@ -339,8 +333,8 @@ public:
             }
             if (!m_answered && heldBack(dialog) && m_held++ < kHoldTicks) return;
             if (m_answered && ++m_ticks % 20 != 0) return;
-            m_answered = true;
-            clickCentre(buttons.front());
+            // Clicked once the box is where it stays on the screen.
+            m_answered = vorn::testing_support::clickCentreNow(buttons.front());
             return;
         }
     }

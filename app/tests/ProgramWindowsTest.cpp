@@ -268,9 +268,12 @@ bool clickMenu(wxFrame* frame, const std::string& title, const std::string& entr
     for (int attempt = 0; attempt < 5; ++attempt) {
         wxPoint titleAt;
         if (!runLoopUntil([&] { return widgetCentre(menu->m_owner, titleAt); }, std::chrono::seconds(5))) return false;
-        runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(titleAt).Contains(titleAt) &&
+        // The title's point, taken once the frame is where it stays.
+        runLoopUntil([&] { return vorn::testing_support::placedOnScreen(frame) &&
+                                  widgetCentre(menu->m_owner, titleAt) &&
+                                  vorn::testing_support::topWindowRectAt(titleAt).Contains(titleAt) &&
                                   frame->GetScreenRect().Contains(titleAt); },
-                     std::chrono::seconds(5));
+                     std::chrono::seconds(30));
         clickAt(titleAt);
         wxPoint entryAt;
         const bool shown = runLoopUntil(
@@ -727,8 +730,10 @@ private:
         };
         int moves = 0;
         std::vector<DialogSteps::Step> steps;
-        steps.push_back({"the Select ECU dialog shows its version row", std::chrono::seconds(5), [=] {
-                             return picker->IsShownOnScreen() && picker->panel()->versionsModel().count() == 1;
+        // The row's point is taken once the dialog is where it stays.
+        steps.push_back({"the Select ECU dialog shows its version row", std::chrono::seconds(30), [=] {
+                             return vorn::testing_support::placedOnScreen(versions->viewport()) &&
+                                    picker->panel()->versionsModel().count() == 1;
                          }});
         // The mouse comes to rest over the row.
         steps.push_back({"the mouse moves over the version row", std::chrono::seconds(1), [&, rowPoint] {

@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,7 +88,11 @@ inline bool clickRow(qvcore::PortSettingsBasic* ports, const char* name) {
     for (int row = 0; row < list.count(); ++row) {
         if (list.items[row]->name != String(name)) continue;
         const wxRect cell = ports->grid()->clientCellRect(row, 0);
-        clickAt(ports->grid()->viewport()->ClientToScreen(wxPoint(cell.x + 5, cell.y + cell.height / 2)));
+        // Only once the list is where it stays on the screen.
+        const std::optional<wxPoint> at =
+            vorn::testing_support::screenPointNow(ports->grid()->viewport(), wxPoint(cell.x + 5, cell.y + cell.height / 2));
+        if (!at) return false;
+        clickAt(*at);
         return true;
     }
     return false;
@@ -236,7 +241,7 @@ inline bool connectThroughWarning(AppMainFrame* frame) {
 // Clicks (or double-clicks) the first column of a grid's row.
 inline void clickGridRow(vorn::gui::wx::AbstractModelGrid* grid, int row, bool twice = false) {
     const wxRect cell = grid->clientCellRect(row, 0);
-    clickAt(grid->viewport()->ClientToScreen(wxPoint(cell.x + 5, cell.y + cell.height / 2)), twice);
+    clickAt(vorn::testing_support::screenPoint(grid->viewport(), wxPoint(cell.x + 5, cell.y + cell.height / 2)), twice);
 }
 
 // The simulator's ECU chosen as the engineer chooses it: the "..." beside
@@ -268,7 +273,7 @@ inline bool chooseSimulatorEcu(vorncom::EcuSimFrameImpl* simulator, const vornco
                            clickGridRow(d->panel()->versionsGrid(), 0, true);
                        }});
         simulator->Raise();
-        const wxRect button = picker->button()->GetScreenRect();
+        const wxRect button = vorn::testing_support::screenRect(picker->button());
         const wxPoint centre = button.GetPosition() + wxPoint(button.width / 2, button.height / 2);
         runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(centre).Contains(simulator->GetScreenRect()); },
                      5s);

@@ -359,7 +359,7 @@ int changedPixels(const std::vector<wxColour>& before, const std::vector<wxColou
 // the grid shows the map's X axis down its rows).
 wxPoint siteOnScreen(MetaGrid2* grid, int column, int row) {
     const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, column, row);
-    return grid->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+    return vorn::testing_support::screenPoint(grid, wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
 }
 
 // Sends keys to the focused window the way the keyboard does.

@@ -5,10 +5,12 @@
 // gone on, and whatever listens for focus changes (a popup that closes when
 // the focus leaves) then sees it arrive late.
 
+#include "framework/gui/controls/AppEventFilter.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include <chrono>
@@ -52,6 +54,20 @@ inline bool focusIntoAndWait(wxWindow* window, std::chrono::milliseconds limit =
         }
         return false;
     }, limit);
+}
+
+// Types a key through the X server and runs the loop until its release has
+// reached the application: the press, and all it did at once, was handled
+// before it. False when the release did not come within the limit.
+inline bool typeKeyAndWait(int key, int modifiers = wxMOD_NONE,
+                           std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    int released = 0;
+    const gui::wx::AppEventFilter watch([&](wxEvent& event) {
+        if (event.GetEventType() == wxEVT_KEY_UP && static_cast<wxKeyEvent&>(event).GetKeyCode() == key) ++released;
+        return -1;
+    });
+    wxUIActionSimulator().Char(key, modifiers);
+    return runLoopUntil([&] { return released > 0; }, limit);
 }
 
 }  // namespace vorn::testing_support

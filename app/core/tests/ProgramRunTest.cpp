@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/sync.h>
 
 #include <algorithm>
 #include <chrono>
@@ -194,16 +195,58 @@ public:
     }
 
     // What a window manager sends when the user clicks the close box.
-    void sendDeleteMessage(Window window) {
+    void sendDeleteMessage(Window window) { sendProtocolMessage(window, "WM_DELETE_WINDOW"); }
+
+    // A window manager's message of one of the protocols a window takes part
+    // in, with the protocol's own two words.
+    void sendProtocolMessage(Window window, const char* protocol, long first = 0, long second = 0) {
         XEvent event = {};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, protocol, False));
         event.xclient.data.l[1] = CurrentTime;
+        event.xclient.data.l[2] = first;
+        event.xclient.data.l[3] = second;
         XSendEvent(m_display, window, False, NoEventMask, &event);
         XFlush(m_display);
+    }
+
+    // Moves and resizes a window as a window manager does, with the request
+    // to tell once the new size is taken: the toolkit sets the window's
+    // counter to the asked value once it has laid the window out and drawn
+    // it at that size. False when no answer came within the limit.
+    bool moveResizeAndWaitDrawn(Window window, const wxRect& to, std::chrono::milliseconds limit = 30s) {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (!XSyncQueryExtension(m_display, &eventBase, &errorBase) || !XSyncInitialize(m_display, &major, &minor))
+            return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XSyncCounter counter = 0;
+        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_SYNC_REQUEST_COUNTER", False), 0, 2,
+                               False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+            data && count >= 1)
+            counter = static_cast<XSyncCounter>(reinterpret_cast<unsigned long*>(data)[0]);
+        if (data) XFree(data);
+        XSyncValue now;
+        if (!counter || !XSyncQueryCounter(m_display, counter, &now)) return false;
+        const auto value = [](const XSyncValue& v) {
+            return (int64_t(XSyncValueHigh32(v)) << 32) | int64_t(uint32_t(XSyncValueLow32(v)));
+        };
+        const int64_t asked = value(now) + 1;
+        sendProtocolMessage(window, "_NET_WM_SYNC_REQUEST", static_cast<long>(asked & 0xffffffff),
+                            static_cast<long>(asked >> 32));
+        XMoveResizeWindow(m_display, window, to.x, to.y, unsigned(to.width), unsigned(to.height));
+        XFlush(m_display);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (XSyncQueryCounter(m_display, counter, &now) && value(now) >= asked) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
     }
 
     wxRect geometry(Window window) {
@@ -726,12 +769,9 @@ TEST_F(ProgramRunTest, GeometryMovedAndResizedIsBackInTheNextRun) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1));
     Window window = m_x.mainWindows().front();
-    XMoveResizeWindow(m_x.display(), window, 120, 90, 640, 480);
-    XFlush(m_x.display());
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (m_x.geometry(window) != wxRect(120, 90, 640, 480) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(300ms);  // the program takes the configure notice
+    ASSERT_TRUE(m_x.moveResizeAndWaitDrawn(window, wxRect(120, 90, 640, 480)))
+        << "the program laid its window out at the new place and size";
+    EXPECT_EQ(m_x.geometry(window), wxRect(120, 90, 640, 480));
     m_x.sendDeleteMessage(window);
     ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 

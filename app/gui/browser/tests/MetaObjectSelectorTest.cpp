@@ -11,6 +11,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,11 @@ protected:
     ~MetaObjectSelectorTest() override { forgetPickerSettings(); }
 
     void focusField() { ASSERT_TRUE(vorn::testing_support::focusAndWait(selector->textField())); }
+    // A key typed, until its release has come: the press was handled before
+    // it, and then the work the press posted.
     void press(int key, int modifiers = wxMOD_NONE) {
-        ui.Char(key, modifiers);
-        vorn::testing_support::runLoopFor(std::chrono::milliseconds(30));
+        ASSERT_TRUE(vorn::testing_support::typeKeyAndWait(key, modifiers)) << "the key " << key << " came";
+        ASSERT_TRUE(vorn::testing_support::runPostedDelegates());
     }
     std::string shownText() const { return selector->textField()->GetValue().utf8_string(); }
 

@@ -28,6 +28,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -114,14 +115,10 @@ SetValuePopupWindow* openPopup() {
 wxPoint cellCentre(MetaGrid2* grid, int row, int column) {
     grid->layoutNow();
     const wxRect r = grid->cellRect(BlockKind::Cells, row, column);
-    return grid->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    return testing_support::screenPoint(grid, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
 }
 
-void pointAt(const wxPoint& p) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(p);
-    runLoopUntil([&] { return wxGetMousePosition() == p; });
-}
+void pointAt(const wxPoint& p) { EXPECT_TRUE(testing_support::pointerTo(p)) << "the pointer reached " << p.x << "," << p.y; }
 
 // The Fuel site (4, 6) holds 20.0; the map grid shows the object's columns
 // as its rows, so that site is the grid's cell (4, 6) too.
@@ -313,11 +310,12 @@ TEST(NumberEditOnPage, TheDigitsTypedAfterAClickOnTheValueReplaceItHoweverTheKey
 
     // The page's empty part: below the edits, right of the grid.
     const auto emptyPart = [&] {
-        const wxRect page = w.page->GetScreenRect();
+        const wxRect page = testing_support::screenRect(w.page);
         return wxPoint(page.GetRight() - 40, page.GetBottom() - 40);
     };
-    ASSERT_TRUE(runLoopUntil([&] { return wxFindWindowAtPoint(emptyPart()) == w.page->dockArea().window(); }))
-        << (wxFindWindowAtPoint(emptyPart()) ? wxFindWindowAtPoint(emptyPart())->GetName() : wxString("nothing"));
+    const wxPoint empty = emptyPart();
+    ASSERT_TRUE(runLoopUntil([&] { return wxFindWindowAtPoint(empty) == w.page->dockArea().window(); }))
+        << (wxFindWindowAtPoint(empty) ? wxFindWindowAtPoint(empty)->GetName() : wxString("nothing"));
 
     testing_support::PointerFocus focus(w.frame.frame);
     wxUIActionSimulator sim;
@@ -327,7 +325,7 @@ TEST(NumberEditOnPage, TheDigitsTypedAfterAClickOnTheValueReplaceItHoweverTheKey
         runLoopUntil([] { return !wxGetMouseState().LeftIsDown(); });
     };
     const auto clickText = [&](gui::wx::DoubleEdit* target, int fromRight) {
-        const wxRect rect = target->GetScreenRect();
+        const wxRect rect = testing_support::screenRect(target);
         clickAt(wxPoint(rect.GetRight() - fromRight, rect.y + rect.height / 2));
     };
     int round = 0;
@@ -363,7 +361,7 @@ TEST(NumberEditOnPage, TheDigitsTypedAfterAClickOnTheValueReplaceItHoweverTheKey
             case FromOwnTitleBar: {
                 clickText(other, 10);
                 ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(other); }));
-                const wxRect title = caption->GetScreenRect();
+                const wxRect title = testing_support::screenRect(caption);
                 clickAt(wxPoint(title.x + caption->titleStart() + 6, title.y + title.height / 2));
                 ASSERT_TRUE(runLoopUntil([&] { return testing_support::focusReached(edit); }))
                     << "the title bar hands the edit the keyboard";

@@ -11,6 +11,7 @@
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 
 #include <gtest/gtest.h>
 #include <wx/textdlg.h>
@@ -125,14 +126,18 @@ TEST_F(FileBrowserToolBarTest, DarkThemeArtPaintsTheFace) {
     vorn::testing_support::ColourThemeMode theme(vorn::gui::wx::App::DarkColourTheme);
     build(folder("cals"), {});
     bar->Refresh();
-    bar->Update();
-    runLoopFor(150ms);
-    // A point past the last control: only the plain background is there.
-    const wxRect screen = bar->GetScreenRect();
-    vorn::testing_support::ScreenPixels pixels(wxRect(screen.GetRight() - 6, screen.y + screen.height / 2, 3, 1));
-    ASSERT_TRUE(pixels.ok());
+    // A point past the last control: only the plain background is there,
+    // once the bar is where it stays and has been drawn there.
+    const wxRect screen = vorn::testing_support::screenRect(bar);
+    const wxRect point(screen.GetRight() - 6, screen.y + screen.height / 2, 3, 1);
     const wxColour face = vorn::gui::wx::themeColour(15);
-    EXPECT_EQ(pixels.at(1, 0), face) << pixels.at(1, 0).GetAsString().ToStdString() << " != " << face.GetAsString().ToStdString();
+    wxColour seen;
+    EXPECT_TRUE(runLoopUntil([&] {
+        const vorn::testing_support::ScreenPixels pixels(point);
+        seen = pixels.ok() ? pixels.at(1, 0) : wxColour();
+        return seen == face;
+    })) << (seen.IsOk() ? seen.GetAsString().ToStdString() : "nothing read")
+        << " != " << face.GetAsString().ToStdString();
 }
 
 TEST_F(FileBrowserToolBarTest, FavouritesFollowTheFolderAndBecomePlaces) {

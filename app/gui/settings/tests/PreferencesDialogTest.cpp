@@ -23,6 +23,7 @@
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -83,14 +84,9 @@ protected:
         palette().setColour(vorn::ColourRgba{red, 1, 2, 255});
         UserSettings::broadcastChange();
     }
-    static void click(wxWindow* button) {
-        ASSERT_TRUE(runLoopUntil([&] { return button->IsShownOnScreen(); }));
-        const wxRect r = button->GetScreenRect();
-        wxUIActionSimulator ui;
-        ui.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-        runLoopFor(30ms);
-        ui.MouseClick();
-        runLoopFor(60ms);
+    // A real click, until the button has told the dialog of it.
+    static void click(vorn::gui::wx::Button* button) {
+        ASSERT_TRUE(vorn::testing_support::clickCentreUntilHeard(button)) << "the button heard its click";
     }
     std::string scheme(const std::string& folder, const std::string& name) {
         const std::filesystem::path path = std::filesystem::path(u(vorn::appFolder(folder == "user" ? 1 : 3, true))) /
@@ -119,13 +115,11 @@ TEST_F(PreferencesTest, OneDialogShowsTheAskedPageAndPageFourKeepsTheCurrentOne)
     EXPECT_EQ(vorn::showPreferences(frame, PreferencesDialog::PageGeneral), dialog);
     EXPECT_EQ(dialog->pages()->currentPage(), dialog->generalPage());
     // A click in the list shows that page.
-    ASSERT_TRUE(runLoopUntil([&] { return dialog->pageList()->IsShownOnScreen(); }));
+    ASSERT_TRUE(vorn::testing_support::waitUntilPlaced(dialog->pageList()));
     wxRect item;
     ASSERT_TRUE(dialog->pageList()->GetItemRect(3, item));
-    wxUIActionSimulator ui;
-    ui.MouseMove(dialog->pageList()->ClientToScreen(item.GetPosition() + wxPoint(item.width / 2, item.height / 2)));
-    runLoopFor(30ms);
-    ui.MouseClick();
+    ASSERT_TRUE(vorn::testing_support::clickAt(dialog->pageList(),
+                                               item.GetPosition() + wxPoint(item.width / 2, item.height / 2)));
     ASSERT_TRUE(runLoopUntil([&] { return dialog->pages()->currentPage() == dialog->coloursPage(); }));
     EXPECT_FALSE(dialog->applyButton()->IsEnabled());
 }

@@ -29,6 +29,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 #include "framework/testsupport/TopLevelMapWatch.h"
@@ -124,7 +125,7 @@ struct PageFixture {
             [&] {
                 wxFrame* f = frame.frame;
                 return frameMap.framed(managed) && f->GetSize() == asked && page->GetSize() == f->GetClientSize() &&
-                       page->IsShownOnScreen();
+                       testing_support::placedOnScreen(page, asked);
             },
             30s);
     }
@@ -238,10 +239,9 @@ TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLan
     }
 
     // The second view's left strip, left of the third one.
-    ASSERT_TRUE(runLoopUntil([&] { return views[1]->IsShownOnScreen(); }, 5s));
-    const wxRect second = views[1]->GetScreenRect();
+    const wxRect second = testing_support::screenRect(views[1]);
     const wxPoint target(second.x + 4, second.y + second.height / 2);
-    ASSERT_FALSE(added[2]->window()->GetScreenRect().Contains(target));
+    ASSERT_FALSE(testing_support::screenRect(added[2]->window()).Contains(target));
     std::vector<int> presses(views.size(), 0);
     for (size_t i = 0; i < views.size(); ++i)
         views[i]->Bind(wxEVT_LEFT_DOWN, [&presses, i](wxMouseEvent& event) {
@@ -266,8 +266,8 @@ std::optional<wxPoint> clearSquarePoint(PageFixture& fixture, const std::vector<
         for (size_t j = 0; j < added.size(); ++j) covered = covered || (j != i && r.Intersects(rectOf(added[j])));
         if (covered) continue;
         const wxRect onScreen = fixture.page->dockArea().componentToWindow(r);
-        return added[i]->window()->GetParent()->ClientToScreen(
-            wxPoint(onScreen.x + onScreen.width / 2, onScreen.y + onScreen.height / 2));
+        return testing_support::screenPoint(added[i]->window()->GetParent(),
+                                            wxPoint(onScreen.x + onScreen.width / 2, onScreen.y + onScreen.height / 2));
     }
     return std::nullopt;
 }
@@ -314,9 +314,9 @@ TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLar
         input.MouseClick();
     };
     // The larger view's left part, beside the smaller one.
-    const wxRect largerOnScreen = views[0]->GetScreenRect();
+    const wxRect largerOnScreen = testing_support::screenRect(views[0]);
     const wxPoint onLarger(largerOnScreen.x + 4, largerOnScreen.y + largerOnScreen.height / 2);
-    ASSERT_FALSE(added[1]->window()->GetScreenRect().Contains(onLarger));
+    ASSERT_FALSE(testing_support::screenRect(added[1]->window()).Contains(onLarger));
     clickAt(onLarger);
     ASSERT_TRUE(runLoopUntil([&] { return presses[0] == 1; }, 30s));
     for (const size_t i : {size_t(1), size_t(0)}) {

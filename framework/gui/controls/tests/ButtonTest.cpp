@@ -4,6 +4,8 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,6 @@ namespace vorn::gui::wx {
 namespace {
 
 using namespace std::chrono_literals;
-using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
 using ThemeMode = vorn::testing_support::ColourThemeMode;
@@ -309,23 +310,16 @@ public:
         second->SetPosition(wxPoint(150, 5));
         frame->Show();
         frame->Raise();
-        runLoopFor(150ms);
-        wxUIActionSimulator sim;
-        const wxRect rect = plain->GetScreenRect();
-        sim.MouseMove(rect.x + 5, rect.y + 5);
-        runLoopFor(50ms);
+        // Without a window manager the keys go to the window under the
+        // pointer.
+        EXPECT_TRUE(testing_support::pointerTo(plain, wxPoint(5, 5)));
         frame->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { log.push_back("parent " + std::to_string(e.GetId())); });
     }
     ~KeyFrame() { delete frame; }
     void key(int code, int modifiers = wxMOD_NONE) {
-        wxUIActionSimulator sim;
-        sim.Char(code, modifiers);
-        runLoopFor(120ms);
+        EXPECT_TRUE(testing_support::typeKeyAndWait(code, modifiers)) << "the key " << code << " came";
     }
-    void focus(wxWindow* w) {
-        w->SetFocus();
-        runLoopUntil([w] { return wxWindow::FindFocus() == w; }, 2s);
-    }
+    void focus(wxWindow* w) { EXPECT_TRUE(testing_support::focusAndWait(w)); }
     wxFrame* frame;
     wxWindow* plain;
     Button* first;

@@ -7,6 +7,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -295,29 +296,25 @@ TEST(Hyperlink, ListenerGetsTheClickElseTheBrowserOpensTheUrl) {
     link->SetPosition(wxPoint(10, 10));
     frame->Show();
     frame->Raise();
-    runLoopFor(150ms);
     const auto clickLink = [&] {
-        wxUIActionSimulator sim;
         // The label sits at the left of the control, which fills the frame.
-        const wxRect rect = link->GetScreenRect();
         const wxSize label = link->GetBestSize();
-        sim.MouseMove(rect.x + label.x / 2, rect.y + rect.height / 2);
-        runLoopFor(50ms);
-        sim.MouseClick();
-        runLoopFor(150ms);
+        return testing_support::clickAt(link, wxPoint(label.x / 2, link->GetClientSize().y / 2));
     };
 
     int clicks = 0;
     {
         SignalConnection connection = link->clicked.connect([&clicks] { ++clicks; });
-        clickLink();
-        EXPECT_EQ(clicks, 1);
+        ASSERT_TRUE(clickLink());
+        ASSERT_TRUE(runLoopUntil([&] { return clicks == 1; }, 30s)) << "the listener hears the click";
+        // The listener took the click where the browser would have been
+        // started: none is, however long one waits.
         runLoopFor(300ms);
         EXPECT_FALSE(folder.exists("opened"));
     }
-    clickLink();
-    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(clickLink());
     ASSERT_TRUE(runLoopUntil([&] { return folder.exists("opened"); }, 30s));
+    EXPECT_EQ(clicks, 1) << "the listener gone, the click opened the browser only";
     EXPECT_EQ(folder.get("opened"), "https://example.invalid/page");
     delete frame;
 }

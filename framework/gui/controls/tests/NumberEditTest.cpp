@@ -18,6 +18,7 @@
 
 // After the X headers: it undoes their macros.
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 
 #include <chrono>
 #include <cmath>
@@ -29,7 +30,6 @@ namespace vorn::gui::wx {
 namespace {
 
 using namespace std::chrono_literals;
-using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 
 struct Frame : vorn::testing_support::TestFrame {
@@ -224,7 +224,7 @@ TEST(NumberEditInput, TheFocusFromAClickOrTabSelectsTheTextAndTypingReplacesIt) 
         std::vector<double> numbers;
         edit->numberChanged.connect([&](double n) { numbers.push_back(n); });
         wxUIActionSimulator sim;
-        const wxRect rect = edit->GetScreenRect();
+        const wxRect rect = vorn::testing_support::screenRect(edit);
         // Between the digits: a caret left there would split the old text.
         const wxPoint middle(rect.x + rect.width - 22, rect.y + rect.height / 2);
         if (way == Way::Click) {
@@ -293,7 +293,7 @@ TEST(NumberEditInput, DigitsQueuedBehindTheClickReplaceTheValue) {
         // shows it): inside the old value, where the press puts the caret,
         // a step aside from the last click, which would make a double click
         // of it.
-        const wxRect rect = edit->GetScreenRect();
+        const wxRect rect = vorn::testing_support::screenRect(edit);
         const wxPoint middle(rect.x + rect.width - 14 - 8 * attempt, rect.y + rect.height / 2);
         wxUIActionSimulator().MouseMove(middle);
         ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 30s));
@@ -379,7 +379,7 @@ TEST(NumberEditInput, TheClickThatActivatesTheWindowSelectsTheText) {
             // What a manager does with the click before the program sees it.
             ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(edit));
         }
-        const wxRect rect = edit->GetScreenRect();
+        const wxRect rect = vorn::testing_support::screenRect(edit);
         // Inside the old value, a step aside from the last click.
         const wxPoint middle(rect.x + rect.width - 14 - 8 * round, rect.y + rect.height / 2);
         ASSERT_TRUE(runLoopUntil([&] { return apart() && wxFindWindowAtPoint(middle) == edit; }, 30s))
@@ -492,7 +492,7 @@ TEST(NumberEditInput, TheFirstClickOnTheValueShownSelectsItHoweverTheFocusCame) 
         sim.MouseClick();
     };
     const auto centre = [](wxWindow* window) {
-        const wxRect r = window->GetScreenRect();
+        const wxRect r = vorn::testing_support::screenRect(window);
         return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
     };
     int round = 0;
@@ -531,7 +531,7 @@ TEST(NumberEditInput, TheFirstClickOnTheValueShownSelectsItHoweverTheFocusCame) 
             }
             // Inside the old value, where the press puts the caret, a step
             // aside from the last click so that the two make no double click.
-            const wxRect rect = edit->GetScreenRect();
+            const wxRect rect = vorn::testing_support::screenRect(edit);
             const wxPoint middle(rect.x + rect.width - 14 - 6 * (round % 3), rect.y + rect.height / 2);
             const int released = releases;
             clickAt(middle);
@@ -545,7 +545,7 @@ TEST(NumberEditInput, TheFirstClickOnTheValueShownSelectsItHoweverTheFocusCame) 
             EXPECT_EQ(edit->text().utf8_string(), typed);
         }
         // A click on the value shown selects it; the next one places the caret.
-        const wxRect rect = edit->GetScreenRect();
+        const wxRect rect = vorn::testing_support::screenRect(edit);
         for (const bool selects : {true, false}) {
             edit->SetInsertionPointEnd();
             const wxPoint at = selects ? wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)
@@ -567,21 +567,16 @@ TEST(NumberEditInput, TypedLetterIsKeptUntilFocusLoss) {
     edit->SetSize(5, 5, 150, -1);
     auto* other = new wxWindow(f.frame, wxID_ANY, wxPoint(0, 100), wxSize(200, 50));
     f.frame->Raise();
-    runLoopFor(150ms);
     std::vector<uint64_t> numbers;
     edit->numberChanged.connect([&](uint64_t n) { numbers.push_back(n); });
     wxUIActionSimulator sim;
-    const wxRect rect = edit->GetScreenRect();
-    sim.MouseMove(rect.x + rect.width - 10, rect.y + rect.height / 2);
-    runLoopFor(30ms);
-    sim.MouseClick();
+    ASSERT_TRUE(vorn::testing_support::clickAt(edit, wxPoint(edit->GetClientSize().x - 10, edit->GetClientSize().y / 2)));
     ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit); }, 30s));
     ASSERT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 30s));
     edit->SetInsertionPointEnd();
     sim.Text("a");
     EXPECT_TRUE(runLoopUntil([&] { return edit->text() == "12a"; }, 10s)) << edit->text().utf8_string();
-    sim.Char('-');  // invalid at once: undone
-    runLoopFor(100ms);
+    ASSERT_TRUE(vorn::testing_support::typeKeyAndWait('-'));  // invalid at once: undone
     EXPECT_EQ(edit->text(), "12a");
     other->SetFocus();
     EXPECT_TRUE(runLoopUntil([&] { return edit->text() == "12"; }, 10s)) << "the focus loss drops the letter: " << edit->text().utf8_string();

@@ -5,6 +5,7 @@
 #include "framework/gui/controls/Layout.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -122,12 +123,10 @@ TEST_F(TaskButtonInput, PlatesPerHoverAndFocus) {
         const TaskButton::Plate plate = TaskButton::lightPlate(c.hover, c.focus);
         if (c.focus) {
             frame->Show();
-            button->SetFocus();
-            runLoopFor(50ms);
-            if (wxWindow::FindFocus() != button) GTEST_SKIP() << "no keyboard focus on this display";
+            ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(button)) << "the button holds the keyboard";
         } else {
             frame->SetFocus();
-            runLoopFor(20ms);
+            ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return wxWindow::FindFocus() != button; })) << "the button lost the focus";
         }
         wxMouseEvent enter(c.hover ? wxEVT_ENTER_WINDOW : wxEVT_LEAVE_WINDOW);
         button->GetEventHandler()->ProcessEvent(enter);

@@ -14,6 +14,8 @@
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/HeaderView.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PostedWork.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -283,13 +285,12 @@ TEST_F(GenericModelEditorTest, StateRoundTripThroughTheSettingsStore) {
 
 class GenericModelEditorInput : public GenericModelEditorTest {
 protected:
-    void click(wxWindow* window) {
-        wxUIActionSimulator sim;
-        const wxRect rect = window->GetScreenRect();
-        sim.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        runLoopFor(50ms);
-        sim.MouseClick();
-        runLoopFor(150ms);
+    // A real click, until the button has told its listeners of it (the
+    // editor's first) and the work they posted has run: what the click
+    // changed, or left alone, is known then.
+    void click(Button* button) {
+        ASSERT_TRUE(testing_support::clickCentreUntilHeard(button)) << "the button heard its click";
+        ASSERT_TRUE(testing_support::runPostedDelegates());
     }
     void selectRow(int row) { editor->grid()->setSelection(ModelSelection(ModelIndex(row, -1))); }
 };

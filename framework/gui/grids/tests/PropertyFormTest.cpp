@@ -42,6 +42,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+// After the X headers: it undoes their macros.
+#include "framework/testsupport/ScreenPoints.h"
+
 // The program's environment (shell/tests/CallAfterTest.cpp) runs the
 // application.
 namespace vorn::gui::wx {
@@ -661,10 +664,12 @@ struct TallForm {
 
 // One notch of the real wheel, turned towards the user, where the pointer is.
 void turnWheelDown() {
+    // Xlib's True and False spelt out: the test-support header included
+    // after the X headers removes those macros.
     if (Display* display = XOpenDisplay(nullptr)) {
-        XTestFakeButtonEvent(display, 5, True, CurrentTime);
-        XTestFakeButtonEvent(display, 5, False, CurrentTime);
-        XSync(display, False);
+        XTestFakeButtonEvent(display, 5, 1, CurrentTime);
+        XTestFakeButtonEvent(display, 5, 0, CurrentTime);
+        XSync(display, 0);
         XCloseDisplay(display);
     }
 }
@@ -798,10 +803,8 @@ TEST(PropertyFormInput, TheWheelOverATextOrSpinFieldScrollsTheForm) {
             wxWindow* focus = focused ? static_cast<wxWindow*>(c.part(field)) : first;
             if (!focus->AcceptsFocus()) focus = focused ? static_cast<SpinKnobEdit*>(field)->edit() : first;
             ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(focus));
-            const wxRect onScreen = part->GetScreenRect();
-            const wxPoint onPart(onScreen.x + onScreen.width / 2, onScreen.y + onScreen.height / 2);
-            wxUIActionSimulator().MouseMove(onPart);
-            ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == onPart; }, 30s));
+            const wxSize partSize = part->GetClientSize();
+            ASSERT_TRUE(vorn::testing_support::pointerTo(part, wxPoint(partSize.x / 2, partSize.y / 2)));
             turnWheelDown();
             EXPECT_TRUE(runLoopUntil([&] { return viewTop() > 0; }, 30s)) << "the form scrolls";
             EXPECT_EQ(c.value(field), before) << "the value stays";

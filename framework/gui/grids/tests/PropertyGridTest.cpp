@@ -14,6 +14,7 @@
 #include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TopLevelMapWatch.h"
 
 #include <gtest/gtest.h>
@@ -409,7 +410,7 @@ TEST(PropertyGridPanel, AClickedRowStaysUnderThePointerAsTheDescriptionGrows) {
     const int panelHeight = s.frame->FromDIP(500);
     ASSERT_TRUE(runLoopUntil(
         [&] {
-            return frameMap.framed(managed) && viewport->IsShownOnScreen() &&
+            return frameMap.framed(managed) && testing_support::placedOnScreen(viewport) &&
                    s.gridPanel->GetSize() == s.frame->GetClientSize() && s.gridPanel->GetClientSize().y >= panelHeight;
         },
         30s));
@@ -437,11 +438,10 @@ TEST(PropertyGridPanel, AClickedRowStaysUnderThePointerAsTheDescriptionGrows) {
 
     const wxRect before = s.grid->clientCellRect(programRow, 1);
     ASSERT_LE(before.GetBottom(), viewport->GetClientSize().y) << "the row shows whole before the click";
-    const wxPoint pointer = viewport->ClientToScreen(wxPoint(before.x + before.width / 2, before.y + before.height / 2));
-    wxUIActionSimulator sim;
-    sim.MouseMove(pointer);
-    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == pointer; }, 30s));
-    sim.MouseClick();
+    const wxPoint pointer =
+        testing_support::screenPoint(viewport, wxPoint(before.x + before.width / 2, before.y + before.height / 2));
+    ASSERT_TRUE(testing_support::pointerTo(pointer));
+    wxUIActionSimulator().MouseClick();
     ASSERT_TRUE(runLoopUntil([&] { return description->GetValue().EndsWith("the step's own name."); }, 30s));
     ASSERT_TRUE(runLoopUntil([&] { return description->GetSize().y > first; }, 30s)) << "the area grows";
     ASSERT_TRUE(testing_support::runPostedDelegates());

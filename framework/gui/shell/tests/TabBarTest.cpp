@@ -4,6 +4,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -704,31 +706,43 @@ TEST_F(TabBarInput, WindowListPicksATab) {
     wxTheApp->SetTopWindow(frame);
     addAll();
     bar->select(0);
-    runLoopUntil([&] { return bar->IsShownOnScreen(); });
-    runLoopFor(100ms);
-    // Steps run from a timer while the menu's own loop runs.
-    struct Steps : wxTimer {
-        std::vector<std::function<void()>> steps;
-        size_t next = 0;
+    // The keys are sent from a timer while the menu's own loop runs, and only
+    // once the menu is open: it holds the keyboard from then on.
+    bool opened = false, closed = false;
+    bar->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    });
+    bar->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    });
+    struct Keys : wxTimer {
+        const bool* opened = nullptr;
+        const bool* closed = nullptr;
+        size_t sent = 0;
+        int ticksAfter = 0;
         void Notify() override {
-            if (next < steps.size()) steps[next++]();
+            if (!*opened || *closed) return;
+            // Title and separator come first: three steps down land on the
+            // second tab.
+            static const int keys[] = {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN};
+            wxUIActionSimulator sim;
+            if (sent < std::size(keys))
+                sim.Char(keys[sent++]);
+            else if (++ticksAfter % 500 == 0)
+                sim.Char(WXK_ESCAPE);  // a menu the keys missed is closed all the same, so the test cannot hang
         }
-    } steps;
-    wxUIActionSimulator sim;
-    steps.steps = {[] {}, [] {}, [&] { sim.Char(WXK_DOWN); }, [&] { sim.Char(WXK_DOWN); }, [&] { sim.Char(WXK_DOWN); },
-                   [&] { sim.Char(WXK_RETURN); }, [] {}, [] {},
-                   // A menu still open after its steps is closed, so the test cannot hang.
-                   [&] { sim.Char(WXK_ESCAPE); }};
-    steps.Start(150);
+    } keys;
+    keys.opened = &opened;
+    keys.closed = &closed;
+    keys.Start(20);
     const wxRect list = bar->tabRect(bar->button(TabBarButtonWindowList));
-    sim.MouseMove(bar->ClientToScreen(list.GetPosition() + wxPoint(list.width / 2, list.height / 2)));
-    runLoopFor(50ms);
-    sim.MouseClick();
-    runLoopUntil([&] { return steps.next >= steps.steps.size(); }, 5s);
-    steps.Stop();
-    runLoopFor(100ms);
-    // Title and separator come first: three steps down land on the second tab.
-    EXPECT_EQ(bar->currentIndex(), 1);
+    ASSERT_TRUE(testing_support::clickAt(bar, list.GetPosition() + wxPoint(list.width / 2, list.height / 2)));
+    EXPECT_TRUE(runLoopUntil([&] { return closed; }, 60s)) << "the menu opened and closed";
+    keys.Stop();
+    EXPECT_EQ(keys.sent, 4u) << "every key went to the open menu";
+    EXPECT_TRUE(runLoopUntil([&] { return bar->currentIndex() == 1; }, 30s)) << bar->currentIndex();
 }
 
 // The dragged tab cannot leave the tab area.

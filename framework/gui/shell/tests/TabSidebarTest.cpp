@@ -10,7 +10,7 @@
 #include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/ScreenPixels.h"
-#include "framework/testsupport/TopLevelMapWatch.h"
+#include "framework/testsupport/ScreenPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ class TabSidebarTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { registerGuiResources(resourceCollection()); }
     void SetUp() override {
-        frame = new wxFrame(nullptr, wxID_ANY, "sidebar", wxPoint(20, 20), wxSize(500, 400));
+        frame = new wxFrame(nullptr, wxID_ANY, "sidebar", wxPoint(20, 20), asked);
         widget = new TabSidebarWidget(frame);
         frame->SetSizer(widget);
         sidebar = widget->sidebar();
@@ -96,6 +96,9 @@ protected:
         for (const TabSidebarItem& item : widget->ownModel().items) out.push_back(item.label.ToStdString());
         return out;
     }
+    // The frame's size, which a window manager gives it a while after it
+    // maps it: points on the screen are taken at this size.
+    const wxSize asked{500, 400};
     wxFrame* frame;
     TabSidebarWidget* widget;
     TabSidebar* sidebar;
@@ -295,8 +298,7 @@ class TabSidebarInput : public TabSidebarTest {};
 TEST_F(TabSidebarInput, HoverWaitsThenWidens) {
     frame->Show();
     wxTheApp->SetTopWindow(frame);
-    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
-    runLoopFor(100ms);
+    ASSERT_TRUE(testing_support::waitUntilPlaced(sidebar->grid()->viewport(), asked));
     const int narrow = sidebar->overlay()->GetSize().x;
     wxUIActionSimulator sim;
     const wxPoint target = sidebar->grid()->viewport()->GetScreenPosition() + wxPoint(4, 6);
@@ -323,8 +325,7 @@ TEST_F(TabSidebarInput, HoverWaitsThenWidens) {
 TEST_F(TabSidebarInput, DroppedOnTheUpperHalfGoesBeforeOnTheLowerHalfAfter) {
     frame->Show();
     wxTheApp->SetTopWindow(frame);
-    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
-    runLoopFor(100ms);
+    ASSERT_TRUE(testing_support::waitUntilPlaced(sidebar->grid()->viewport(), asked));
     wxWindow* viewport = sidebar->grid()->viewport();
     auto rowPoint = [&](int row, double fraction) {
         const wxRect r = sidebar->grid()->clientCellRect(row, 0);
@@ -366,8 +367,7 @@ TEST_F(TabSidebarInput, DroppedOnTheUpperHalfGoesBeforeOnTheLowerHalfAfter) {
 TEST_F(TabSidebarInput, AfterAClickOnATabTheNextClickGoesToThePage) {
     frame->Show();
     wxTheApp->SetTopWindow(frame);
-    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
-    runLoopFor(100ms);
+    ASSERT_TRUE(testing_support::waitUntilPlaced(sidebar->grid()->viewport(), asked));
     wxWindow* viewport = sidebar->grid()->viewport();
     wxUIActionSimulator sim;
     auto clickAt = [&](const wxPoint& point) {
@@ -398,13 +398,11 @@ TEST_F(TabSidebarInput, AfterAClickOnATabTheNextClickGoesToThePage) {
 TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
     frame->Show();
     wxTheApp->SetTopWindow(frame);
-    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
     wxWindow* viewport = sidebar->grid()->viewport();
     wxUIActionSimulator sim;
-    auto moveTo = [&](const wxPoint& point) {
-        sim.MouseMove(point);
-        return runLoopUntil([&] { return wxGetMousePosition() == point; }, 30s);
-    };
+    // A point of the column, taken once the frame is where it stays.
+    auto at = [&](const wxPoint& client) { return testing_support::screenPoint(viewport, client, asked); };
+    auto moveTo = [&](const wxPoint& point) { return testing_support::pointerTo(point); };
     auto current = [&] { return sidebar->currentItem() ? sidebar->currentItem()->label.ToStdString() : std::string(); };
     // The release goes to whichever window holds the pointer: the grid, or
     // the reordering drag that a press on a row begins.
@@ -420,13 +418,14 @@ TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
         ASSERT_TRUE(testing_support::runPostedDelegates());
     };
 
+    ASSERT_TRUE(testing_support::waitUntilPlaced(viewport, asked)) << "the frame is placed at its size";
     const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
-    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(beta.x + 3, beta.y + beta.height / 2))));
+    ASSERT_TRUE(moveTo(at(wxPoint(beta.x + 3, beta.y + beta.height / 2))));
     clickAndSettle();
     ASSERT_EQ(current(), "Beta");
 
     const wxRect last = sidebar->grid()->clientCellRect(3, 0);
-    const wxPoint below = viewport->ClientToScreen(wxPoint(last.x + 3, last.GetBottom() + 12));
+    const wxPoint below = at(wxPoint(last.x + 3, last.GetBottom() + 12));
     ASSERT_TRUE(viewport->GetScreenRect().Contains(below));
     ASSERT_EQ(wxFindWindowAtPoint(below), viewport) << "nothing else is drawn there";
 
@@ -448,7 +447,7 @@ TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
 
     // A row still takes its click.
     const wxRect gamma = sidebar->grid()->clientCellRect(2, 0);
-    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(gamma.x + 3, gamma.y + gamma.height / 2))));
+    ASSERT_TRUE(moveTo(at(wxPoint(gamma.x + 3, gamma.y + gamma.height / 2))));
     clickAndSettle();
     EXPECT_EQ(current(), "Gamma");
 }
@@ -459,17 +458,14 @@ TEST_F(TabSidebarInput, AClickBelowTheRowsChoosesNoTab) {
 // lies nowhere over the menu. The column widens again once the menu has
 // closed.
 TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
-    const wxSize asked = frame->GetSize();
-    testing_support::TopLevelMapWatch frameMap(frame);
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     // A window manager maps, places and sizes the frame on its own time: the
     // tab's point on the screen is known once it has.
-    const bool managed = testing_support::windowManagerRuns();
+    ASSERT_TRUE(testing_support::waitUntilPlaced(sidebar->grid()->viewport(), asked));
     ASSERT_TRUE(runLoopUntil(
         [&] {
-            return frameMap.framed(managed) && frame->GetSize() == asked && sidebar->IsShownOnScreen() &&
-                   sidebar->GetSize().y == frame->GetClientSize().y && sidebar->GetSize().x > 10 &&
+            return sidebar->GetSize().y == frame->GetClientSize().y && sidebar->GetSize().x > 10 &&
                    sidebar->overlay()->GetSize().x >= sidebar->GetSize().x;
         },
         30s));
@@ -516,7 +512,7 @@ TEST_F(TabSidebarInput, ARightClickOnATabOpensItsMenuOverANarrowColumn) {
             watch.Stop();
         });
     const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
-    const wxPoint icon = viewport->ClientToScreen(wxPoint(beta.x + 6, beta.y + beta.height / 2));
+    const wxPoint icon = testing_support::screenPoint(viewport, wxPoint(beta.x + 6, beta.y + beta.height / 2), asked);
     const int full = sidebar->expandedWidth() + 1;
     for (const bool widened : {false, true}) {
         SCOPED_TRACE(widened ? "widened" : "as the pointer comes");
@@ -549,7 +545,7 @@ TEST_F(TabSidebarInput, AClickBesideTheColumnLandsOnWhatIsDrawnThere) {
     for (const TabSidebarItem& item : widget->ownModel().items) item.page.window()->SetBackgroundColour(*wxRED);
     frame->Show();
     wxTheApp->SetTopWindow(frame);
-    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
+    ASSERT_TRUE(testing_support::waitUntilPlaced(sidebar->grid()->viewport(), asked));
     wxWindow* viewport = sidebar->grid()->viewport();
     wxUIActionSimulator sim;
     auto moveTo = [&](const wxPoint& point) {
