@@ -201,10 +201,11 @@ TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
     ASSERT_GT(size.x, 1);
     ASSERT_GT(size.y, 1);
     EXPECT_EQ(rectOf(first), wxRect(wxPoint(0, 0), size));
-    // Below the first, from its last row; then to its right, in the free
-    // part above the second, which it fits exactly in height.
-    EXPECT_EQ(rectOf(second), wxRect(wxPoint(0, size.y - 1), size));
-    EXPECT_EQ(rectOf(third), wxRect(wxPoint(size.x - 1, 0), size));
+    // Below the first, from the row past it; then to its right, in the free
+    // part above the second, which it fits exactly in height. None covers a
+    // pixel of another.
+    EXPECT_EQ(rectOf(second), wxRect(wxPoint(0, size.y), size));
+    EXPECT_EQ(rectOf(third), wxRect(wxPoint(size.x, 0), size));
     EXPECT_EQ(third->window()->GetRect().GetPosition(),
               fixture.page->dockArea().componentToWindow(rectOf(third)).GetPosition());
     for (DockComponent* c : {first, second, third}) {
