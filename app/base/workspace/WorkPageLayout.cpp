@@ -125,6 +125,8 @@ bool reachableBeside(const PageSize& client, const std::vector<PageRect>& others
                      const PageRect& window, const PageScroll& scroll) {
     const std::array<PageRect, 3> squares = reachableSquares(window);
     if (squares[0].width <= 0) return false;
+    const int pastRight = window.x + window.width - client.width, pastBottom = window.y + window.height - client.height;
+    if ((pastRight > 0 && pastRight <= scroll.snapX) || (pastBottom > 0 && pastBottom <= scroll.snapY)) return false;
     const bool ownShows = std::any_of(squares.begin(), squares.end(), [&](const PageRect& square) {
         return onPage(client, scroll, square) &&
                std::none_of(others.begin(), others.end(), [&](const PageRect& o) { return square.intersects(o); });
@@ -152,8 +154,8 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
     // lies where the wanted one does in each direction or on an edge of one
     // of the boxes: a square of it just beside another window, the window
     // just beside another one's square, a square of it at the client's edge.
-    std::vector<int> xs{wanted.x, 0, client.width - side, client.width - w};
-    std::vector<int> ys{wanted.y, 0, client.height - side, client.height - h};
+    std::vector<int> xs{wanted.x, 0, client.width - side, client.width - w, client.width + scroll.snapX + 1 - w};
+    std::vector<int> ys{wanted.y, 0, client.height - side, client.height - h, client.height + scroll.snapY + 1 - h};
     for (const PageRect& o : others) {
         for (const int offset : {0, w - side}) xs.insert(xs.end(), {o.x - side - offset, o.x + o.width - offset});
         for (const int offset : {0, h - side}) ys.insert(ys.end(), {o.y - side - offset, o.y + o.height - offset});
@@ -178,7 +180,7 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
     unique(xs);
     unique(ys);
     // Inside the viewport first; only where it has no place, beyond it.
-    for (const PageScroll& reach : {PageScroll{false, false}, scroll}) {
+    for (const PageScroll& reach : {PageScroll{false, false, scroll.snapX, scroll.snapY}, scroll}) {
         bool found = false;
         PagePoint best = wanted;
         long long bestDistance = 0;

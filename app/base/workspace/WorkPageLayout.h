@@ -52,6 +52,13 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
 struct PageScroll {
     bool x = true;
     bool y = true;
+    // A page that stretches its windows with it pulls a window's far edge
+    // that passes the viewport's edge by up to this many pixels back to
+    // that edge (so that a scroll bar coming and going changes nothing),
+    // which would move the squares of a window placed there: no window is
+    // placed so.
+    int snapX = 0;
+    int snapY = 0;
 };
 
 // The top-left corner for a window of that size: (0, 0) on an empty page;

@@ -95,6 +95,11 @@ TEST(FreeSpacePlacement, AWindowThatFindsNoFreeSpaceKeepsEveryWindowReachable) {
          {true, false}, {420, 20}},
         {"a full viewport, the page does not scroll", {700, 500}, {{0, 0, 700, 500}}, {300, 300}, {20, 20}, none,
          {20, 20}},
+        // A stretching page pulls a far edge back that passes the viewport
+        // by up to its snap: past the edge by more, or the graph's corner
+        // beside the grid would come back over it.
+        {"beyond the edge of a stretching page", {623, 579}, {{0, 0, 623, 567}}, {450, 368}, {20, 20},
+         {true, true, 33, 33}, {207, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
