@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vorncom {
 
@@ -79,8 +79,13 @@ std::optional<Candidate> chooseCandidate(std::vector<Candidate> candidates, cons
         uint32_t distance = 0;
         bool installed = false;
     };
-    std::unordered_map<std::string_view, Known> known;
-    known.reserve(candidates.size());
+    // Each distinct text's first index in an open-addressed table: a node
+    // per text (a million for a megabyte of digits) took most of the time.
+    std::size_t slotCount = 16;
+    while (slotCount < candidates.size() * 2) slotCount <<= 1;
+    std::vector<uint32_t> slots(slotCount, 0);  // the first index + 1; 0 is free
+    std::vector<Known> known(candidates.size());
+    const std::hash<std::string_view> hash;
     const auto nearer = [&](std::size_t a, uint32_t da, std::size_t b, uint32_t db) {
         if (da != db) return da < db;
         if (candidates[a].text != candidates[b].text) return candidates[a].text < candidates[b].text;
@@ -97,12 +102,22 @@ std::optional<Candidate> chooseCandidate(std::vector<Candidate> candidates, cons
     std::size_t nearest = kNone, chosen = kNone;
     uint32_t nearestDistance = 0, chosenDistance = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const auto [at, added] = known.try_emplace(candidates[i].text);
-        if (added) {
-            at->second.distance = candidates.size() > 1 ? ranker.distanceTo(candidates[i].text) : 0;
-            at->second.installed = installed(candidates[i]);
+        const std::string_view text = candidates[i].text;
+        std::size_t slot = hash(text) & (slotCount - 1);
+        std::size_t first = i;
+        while (slots[slot] != 0) {
+            if (candidates[slots[slot] - 1].text == text) {
+                first = slots[slot] - 1;
+                break;
+            }
+            slot = (slot + 1) & (slotCount - 1);
         }
-        const Known& k = at->second;
+        if (first == i) {
+            slots[slot] = static_cast<uint32_t>(i + 1);
+            known[i].distance = candidates.size() > 1 ? ranker.distanceTo(candidates[i].text) : 0;
+            known[i].installed = installed(candidates[i]);
+        }
+        const Known& k = known[first];
         if (nearest == kNone || nearer(i, k.distance, nearest, nearestDistance)) {
             nearest = i;
             nearestDistance = k.distance;
