@@ -12,6 +12,7 @@
 
 #include "app/base/core/StartUpServices.h"
 #include "app/base/graphs/MapGraphSettings.h"
+#include "app/base/workspace/WorkPageLayout.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/gui/docking/DockedWindow.h"
@@ -148,6 +149,7 @@ private:
             if (run() == "function") function(frame);
             if (run() == "dock") dock(frame);
             if (run() == "importlog") importLog(frame);
+            if (run() == "placed") placed(frame);
         }
         if (frame) frame->ecuMediator()->setModified(false);
         if (wxWindow* top = GetTopWindow()) top->Close(true);
@@ -160,8 +162,9 @@ private:
         frame->Maximize(false);
         frame->Show();
         runLoopUntil([&] { return frame->IsShownOnScreen() && !frame->IsMaximized(); }, 10s);
-        frame->SetSize(wxRect(0, 0, 1240, 960));
-        runLoopUntil([&] { return frame->GetSize() == wxSize(1240, 960); }, 10s);
+        const wxSize size = run() == "placed" ? wxSize(1400, 1000) : wxSize(1240, 960);
+        frame->SetSize(wxRect(wxPoint(0, 0), size));
+        runLoopUntil([&] { return frame->GetSize() == size; }, 10s);
         const vorncom::EcuIdentity identity = vorncom::definitionIdentity(viewsDefinition().get());
         if (!expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
                     "the definition is installed"))
@@ -234,6 +237,47 @@ private:
         expect(runLoopUntil(moved, 20s), "v + x moved every site of the map by its column: site 15,11 holds " +
                                               std::to_string(fuelAt(frame, 15, 11)) + " after " +
                                               std::to_string(before.back()));
+    }
+
+    // The grid, then the graph, on a main window of 1400 x 1000: the graph is not
+    // laid inside the grid, and each keeps a square that raises it (the
+    // title bar's start, a bottom corner) clear of the other, so a click
+    // reaches either whichever is in front.
+    void placed(AppMainFrame* frame) {
+        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+        if (!openFuelGrid(frame, page)) return;
+        expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Graph"}), "View > Maps > Fuel > Graph is there");
+        MapGraphWin* graph = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        graph = findChild<MapGraphWin>(page);
+                        return graph && graph->IsShownOnScreen();
+                    }, 20s),
+                    "the fuel map's graph shows on the page"))
+            return;
+        std::vector<vorn::DockComponent*> windows;
+        page->dockArea().getChildren(windows);
+        if (!expect(windows.size() == 2, "the page holds the grid and the graph")) return;
+        std::vector<vorn::PageRect> rects;
+        for (vorn::DockComponent* c : windows) {
+            const vorn::DockLayoutRecord& r = c->layout();
+            rects.push_back(vorn::PageRect{r.horz.position, r.vert.position, r.horz.size, r.vert.size});
+        }
+        const auto text = [](const vorn::PageRect& r) {
+            return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ") " + std::to_string(r.width) + "x" +
+                   std::to_string(r.height);
+        };
+        const wxSize client = page->dockArea().areaWindow()->GetClientSize();
+        note("page " + sizeText(client) + ", grid " + text(rects[0]) + ", graph " + text(rects[1]));
+        const auto inside = [](const vorn::PageRect& a, const vorn::PageRect& b) {
+            return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+        };
+        expect(!inside(rects[1], rects[0]), "the graph does not lie inside the grid");
+        for (size_t i = 0; i < 2; ++i) {
+            bool clear = false;
+            for (const vorn::PageRect& square : vorn::reachableSquares(rects[i]))
+                clear = clear || !square.intersects(rects[1 - i]);
+            expect(clear, std::string(i == 0 ? "the grid" : "the graph") + " keeps a square clear of the other");
+        }
     }
 
     // The page's stretch layout runs on every size of the page's window: at
@@ -527,6 +571,8 @@ TEST_F(MapViewsOnPage, TheGridsFunctionRunsItsScriptOnTheProgramsEngine) { expec
 TEST_F(MapViewsOnPage, ThePagesLayoutRunsOnItsWholeClientSizeAsAPanelDocksBeside) { expectRun("dock"); }
 
 TEST_F(MapViewsOnPage, ImportLogOnALogMapsGridOpensTheLogMapBuilder) { expectRun("importlog"); }
+
+TEST_F(MapViewsOnPage, TheGraphOpensBesideTheGridAndEachStaysReachable) { expectRun("placed"); }
 
 }  // namespace
 

@@ -20,7 +20,11 @@
 #include "app/base/session/Session.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/gui/docking/DockArea.h"
+#include "app/gui/docking/DockComponent.h"
 #include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/workspace/WorkPage.h"
+#include "app/gui/docking/DockedWindow.h"
 #include "app/gui/sequencer/SeqDialogs.h"
 #include "app/gui/sequencer/SequencerTreeGrid.h"
 #include "app/gui/sequencer/SequencerView.h"
@@ -37,6 +41,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/LogTextView.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/services/system/Process.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -49,6 +54,8 @@
 #include <csignal>
 
 #include <wx/app.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <memory>
@@ -224,6 +231,54 @@ void processRun(vorn::SequencerView& view) {
     program_runs::note("the Run Process step ran and was canceled");
 }
 
+// A second sequencer on the page, then a real click on the first one's
+// status label ("Ready", its bottom-left corner, a label that takes no
+// focus) where the second does not cover it: the first comes to the front
+// and is the active view.
+void raiseByTheStatusLabel(AppMainFrame* frame, vorn::SequencerView* first) {
+    expect(chooseMenu(frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is there again");
+    vorn::SequencerView* second = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    std::vector<vorn::SequencerView*> views;
+                    program_runs::collectChildren(frame, views);
+                    for (vorn::SequencerView* v : views)
+                        if (v != first && v->IsShownOnScreen()) second = v;
+                    return second != nullptr;
+                }, 20s),
+                "a second sequencer shows on the page"))
+        return;
+    vorn::DockComponent* lower = vorn::DockArea::findComponentOfWindowInAllAreas(first);
+    vorn::DockComponent* upper = vorn::DockArea::findComponentOfWindowInAllAreas(second);
+    if (!expect(lower && upper && lower->window() && upper->window(), "both sequencers are docked windows")) return;
+    const auto inFront = [&] {
+        return vorn::gui::wx::stackingIndex(lower->window()) > vorn::gui::wx::stackingIndex(upper->window()) &&
+               vorn::DockComponent::activeComponent() == lower;
+    };
+    expect(!inFront(), "the second sequencer is in front");
+    const wxRect label = first->statusLabel()->GetScreenRect();
+    const wxPoint target(label.x + 3, label.y + label.height - 3);
+    if (!expect(!upper->window()->GetScreenRect().Contains(target), "the first one's status label shows beside the second"))
+        return;
+    // Another window over the label (the simulator's, as a window manager
+    // places it) is moved aside first, as the user would.
+    for (wxWindow* top : wxTopLevelWindows)
+        if (top != frame && top->IsShownOnScreen() && top->GetScreenRect().Contains(target)) {
+            top->Move(target.x + 40, top->GetPosition().y);
+            if (!expect(runLoopUntil([&] { return !top->GetScreenRect().Contains(target); }, 10s),
+                        "the window \"" + std::string(top->GetLabel().utf8_str()) + "\" moves off the status label"))
+                return;
+        }
+    wxUIActionSimulator input;
+    input.MouseMove(target);
+    runLoopUntil([&] { return wxGetMousePosition() == target; }, 10s);
+    input.MouseClick();
+    expect(runLoopUntil(inFront, 10s), "a click on the status label brings the first sequencer to the front");
+    // The rest of the run works on the first one alone.
+    wxWeakRef<wxWindow> secondView(second);
+    if (auto* docked = dynamic_cast<vorn::DockedWindow*>(upper)) vorn::destroyDockedWindow(docked);
+    expect(runLoopUntil([&] { return !secondView; }, 10s), "the second sequencer closes");
+}
+
 void sequencerRun(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
@@ -239,6 +294,7 @@ void sequencerRun(AppMainFrame* frame) {
         return;
     expect(view->statusLabel()->GetLabel() == "Ready", "a new sequencer is Ready");
     program_runs::note("the sequencer is on the page");
+    raiseByTheStatusLabel(frame, view);
 
     for (const char* kind : {"SeqItemSetVariable", "SeqItemGroup", "SeqItemWait"}) addSequencerStep(*view, kind);
     const std::vector<vorn::SeqItem*> steps = view->stepModel().allItems();

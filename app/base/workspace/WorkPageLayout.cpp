@@ -7,9 +7,14 @@
 
 namespace vorn {
 
-std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<PageRect>& others) {
-    std::vector<PageRect> free{PageRect{0, 0, client.width, client.height}};
-    for (const PageRect& o : others) {
+namespace {
+
+// What is left of the area once the cuts are taken out of it: for each
+// rectangle a cut meets, its parts left of, above, right of and below the
+// cut, each as large as it goes, so that every empty rectangle lies in one.
+std::vector<PageRect> uncoveredParts(const PageRect& area, const std::vector<PageRect>& cuts) {
+    std::vector<PageRect> free{area};
+    for (const PageRect& o : cuts) {
         std::vector<PageRect> next;
         const auto keep = [&next](int x, int y, int width, int height) {
             if (width > 0 && height > 0) next.push_back(PageRect{x, y, width, height});
@@ -21,13 +26,20 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
             }
             if (o.x > f.x) keep(f.x, f.y, o.x - f.x, f.height);
             if (o.y > f.y) keep(f.x, f.y, f.width, o.y - f.y);
-            const int r = o.x + o.width - 1, fr = f.x + f.width - 1;
+            const int r = o.x + o.width, fr = f.x + f.width;
             if (r < fr) keep(r, f.y, fr - r, f.height);
-            const int b = o.y + o.height - 1, fb = f.y + f.height - 1;
+            const int b = o.y + o.height, fb = f.y + f.height;
             if (b < fb) keep(f.x, b, f.width, fb - b);
         }
         free = std::move(next);
     }
+    return free;
+}
+
+}  // namespace
+
+std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<PageRect>& others) {
+    std::vector<PageRect> free = uncoveredParts(PageRect{0, 0, client.width, client.height}, others);
     std::stable_sort(free.begin(), free.end(), [](const PageRect& a, const PageRect& b) { return a.x < b.x; });
     return free;
 }
@@ -37,10 +49,15 @@ PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>&
     if (others.empty()) return PagePoint{0, 0};
     const std::vector<PageRect> free = freeRectangles(client, others);
     const int w = window.width, h = window.height;
+    // A free rectangle holds the window without touching another one; the
+    // check keeps the rule of the page whatever the rectangles are.
+    const auto takes = [&](const PageRect& f) {
+        return isReachablePlace(client, others, PageRect{f.x, f.y, w, h}, scroll);
+    };
     for (const PageRect& f : free)
-        if ((w == f.width + 1 && h <= f.height + 1) || (h == f.height + 1 && w <= f.width + 1)) return f.position();
+        if (((w == f.width && h <= f.height) || (h == f.height && w <= f.width)) && takes(f)) return f.position();
     for (const PageRect& f : free)
-        if (w <= f.width + 1 && h <= f.height + 1) return f.position();
+        if (w <= f.width && h <= f.height && takes(f)) return f.position();
     return reachablePosition(client, others, window, fallback, scroll);
 }
 
@@ -59,35 +76,64 @@ bool onPage(const PageSize& client, const PageScroll& scroll, const PageRect& r)
 
 bool hasArea(const PageRect& r) { return r.width > 0 && r.height > 0; }
 
-// The squares of each other window that none of the rest covers: a new
-// window must leave one of them clear where there is one.
-std::vector<std::vector<PageRect>> clearSquares(const std::vector<PageRect>& others) {
-    std::vector<std::vector<PageRect>> clear(others.size());
+// What a new window must leave of each other window: one of its squares
+// that none of the rest covers, where it has one; else, where a user's move
+// or a page with no room left it without one, a square's worth of what
+// shows of it (or, failing that, anything that shows), so that no window is
+// ever covered whole.
+struct Shown {
+    std::vector<PageRect> squares;
+    std::vector<PageRect> parts;
+    bool usable = false;
+};
+
+bool holdsSquare(const PageRect& r, int side) { return r.width >= side && r.height >= side; }
+
+std::vector<Shown> shownOfEach(const std::vector<PageRect>& others) {
+    std::vector<Shown> shown(others.size());
     for (size_t i = 0; i < others.size(); ++i) {
         if (!hasArea(others[i])) continue;
         for (const PageRect& square : reachableSquares(others[i])) {
             bool covered = false;
             for (size_t j = 0; j < others.size() && !covered; ++j)
                 covered = j != i && square.intersects(others[j]);
-            if (!covered) clear[i].push_back(square);
+            if (!covered) shown[i].squares.push_back(square);
         }
+        if (!shown[i].squares.empty()) continue;
+        std::vector<PageRect> rest;
+        for (size_t j = 0; j < others.size(); ++j)
+            if (j != i) rest.push_back(others[j]);
+        shown[i].parts = uncoveredParts(others[i], rest);
+        const int side = reachableSquares(others[i])[0].width;
+        shown[i].usable = std::any_of(shown[i].parts.begin(), shown[i].parts.end(),
+                                      [side](const PageRect& part) { return holdsSquare(part, side); });
     }
-    return clear;
+    return shown;
 }
 
-bool reachableBeside(const PageSize& client, const std::vector<PageRect>& others,
-                     const std::vector<std::vector<PageRect>>& clear, const PageRect& window, const PageScroll& scroll) {
+bool keepsShowing(const Shown& theirs, const PageRect& window, int side) {
+    if (!theirs.squares.empty())
+        return std::any_of(theirs.squares.begin(), theirs.squares.end(),
+                           [&](const PageRect& square) { return !square.intersects(window); });
+    for (const PageRect& part : theirs.parts)
+        for (const PageRect& left : uncoveredParts(part, {window}))
+            if (!theirs.usable || holdsSquare(left, side)) return true;
+    return theirs.parts.empty();
+}
+
+bool reachableBeside(const PageSize& client, const std::vector<PageRect>& others, const std::vector<Shown>& shown,
+                     const PageRect& window, const PageScroll& scroll) {
     const std::array<PageRect, 3> squares = reachableSquares(window);
     if (squares[0].width <= 0) return false;
+    const int pastRight = window.x + window.width - client.width, pastBottom = window.y + window.height - client.height;
+    if ((pastRight > 0 && pastRight <= scroll.snapX) || (pastBottom > 0 && pastBottom <= scroll.snapY)) return false;
     const bool ownShows = std::any_of(squares.begin(), squares.end(), [&](const PageRect& square) {
         return onPage(client, scroll, square) &&
                std::none_of(others.begin(), others.end(), [&](const PageRect& o) { return square.intersects(o); });
     });
     if (!ownShows) return false;
-    for (const std::vector<PageRect>& theirs : clear)
-        if (!theirs.empty() &&
-            std::all_of(theirs.begin(), theirs.end(), [&](const PageRect& square) { return square.intersects(window); }))
-            return false;
+    for (size_t i = 0; i < others.size(); ++i)
+        if (!keepsShowing(shown[i], window, reachableSquares(others[i])[0].width)) return false;
     return true;
 }
 
@@ -95,27 +141,36 @@ bool reachableBeside(const PageSize& client, const std::vector<PageRect>& others
 
 bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window,
                       const PageScroll& scroll) {
-    return reachableBeside(client, others, clearSquares(others), window, scroll);
+    return reachableBeside(client, others, shownOfEach(others), window, scroll);
 }
 
 PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
                             const PagePoint& wanted, const PageScroll& scroll) {
     const int w = window.width, h = window.height;
-    const std::vector<std::vector<PageRect>> clear = clearSquares(others);
-    if (reachableBeside(client, others, clear, PageRect{wanted.x, wanted.y, w, h}, scroll)) return wanted;
+    const std::vector<Shown> shown = shownOfEach(others);
+    if (reachableBeside(client, others, shown, PageRect{wanted.x, wanted.y, w, h}, scroll)) return wanted;
     const int side = reachableSquares(PageRect{0, 0, w, h})[0].width;
     // Each rule keeps the window's corner out of a box; the nearest place
     // lies where the wanted one does in each direction or on an edge of one
     // of the boxes: a square of it just beside another window, the window
     // just beside another one's square, a square of it at the client's edge.
-    std::vector<int> xs{wanted.x, 0, client.width - side, client.width - w};
-    std::vector<int> ys{wanted.y, 0, client.height - side, client.height - h};
+    std::vector<int> xs{wanted.x, 0, client.width - side, client.width - w, client.width + scroll.snapX + 1 - w};
+    std::vector<int> ys{wanted.y, 0, client.height - side, client.height - h, client.height + scroll.snapY + 1 - h};
     for (const PageRect& o : others) {
         for (const int offset : {0, w - side}) xs.insert(xs.end(), {o.x - side - offset, o.x + o.width - offset});
         for (const int offset : {0, h - side}) ys.insert(ys.end(), {o.y - side - offset, o.y + o.height - offset});
         for (const PageRect& square : reachableSquares(o)) {
             xs.insert(xs.end(), {square.x - w, square.x + square.width});
             ys.insert(ys.end(), {square.y - h, square.y + square.height});
+        }
+    }
+    // Beside what shows of a window with no clear square, or a square's
+    // worth inside it.
+    for (size_t i = 0; i < others.size(); ++i) {
+        const int theirs = reachableSquares(others[i])[0].width;
+        for (const PageRect& part : shown[i].parts) {
+            xs.insert(xs.end(), {part.x - w, part.x + part.width, part.x + theirs, part.x + part.width - theirs - w});
+            ys.insert(ys.end(), {part.y - h, part.y + part.height, part.y + theirs, part.y + part.height - theirs - h});
         }
     }
     const auto unique = [](std::vector<int>& v) {
@@ -125,7 +180,7 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
     unique(xs);
     unique(ys);
     // Inside the viewport first; only where it has no place, beyond it.
-    for (const PageScroll& reach : {PageScroll{false, false}, scroll}) {
+    for (const PageScroll& reach : {PageScroll{false, false, scroll.snapX, scroll.snapY}, scroll}) {
         bool found = false;
         PagePoint best = wanted;
         long long bestDistance = 0;
@@ -138,7 +193,7 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
                 if (found && (distance > bestDistance ||
                               (distance == bestDistance && (y > best.y || (y == best.y && x >= best.x)))))
                     continue;
-                if (!reachableBeside(client, others, clear, PageRect{x, y, w, h}, reach)) continue;
+                if (!reachableBeside(client, others, shown, PageRect{x, y, w, h}, reach)) continue;
                 found = true;
                 best = PagePoint{x, y};
                 bestDistance = distance;

@@ -43,7 +43,8 @@ struct PageRect {
 // The free rectangles of a client area of that size once the others are
 // taken out of it, sorted by their left edge. A rectangle cut by another
 // one leaves its left, top, right and bottom parts; the right and bottom
-// parts start on the last column or row of the other one.
+// parts start on the first column or row past the other one, so that a
+// window in a free rectangle covers no pixel of another.
 std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<PageRect>& others);
 
 // The directions in which the page scrolls: there a place beyond the
@@ -51,15 +52,21 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
 struct PageScroll {
     bool x = true;
     bool y = true;
+    // A page that stretches its windows with it pulls a window's far edge
+    // that passes the viewport's edge by up to this many pixels back to
+    // that edge (so that a scroll bar coming and going changes nothing),
+    // which would move the squares of a window placed there: no window is
+    // placed so.
+    int snapX = 0;
+    int snapY = 0;
 };
 
 // The top-left corner for a window of that size: (0, 0) on an empty page;
 // else the first free rectangle (from the left) that the window fits
 // exactly in one direction and within in the other, then the first it fits
-// within. A window fits a free rectangle one pixel larger than the
-// rectangle. Where none holds it, the fallback when the window is
-// reachable there, else the reachable place nearest to it (see
-// reachablePosition).
+// within, each only where the window is reachable there (isReachablePlace).
+// Where none holds it, the fallback when the window is reachable there,
+// else the reachable place nearest to it (see reachablePosition).
 PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
                             const PagePoint& fallback, const PageScroll& scroll = {});
 
@@ -78,7 +85,9 @@ std::array<PageRect, 3> reachableSquares(const PageRect& window);
 // True when a window at that place keeps the page reachable: one of its
 // squares lies on the page (inside the client area, or beyond its edge
 // where the page scrolls) and outside every other window, and each other
-// window that has a square clear of the rest keeps one clear of it too.
+// window that has a square clear of the rest keeps one clear of it too. A
+// window with none (moved there by its user) keeps a square's worth of
+// what shows of it, or where nothing that large shows, some of it.
 // Where every window was so placed, each one has a square that no other
 // covers, so no stacking of them hides one.
 bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& others, const PageRect& window,

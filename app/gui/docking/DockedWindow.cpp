@@ -328,7 +328,10 @@ DockedWindow::DockedWindow(wxWindow* view, const String& title, const gui::wx::I
 
 DockedWindow::~DockedWindow() {
     if (m_focusConnected)
-        if (gui::wx::App* app = gui::wx::App::instancePointer()) app->focusChanged.disconnect(this);
+        if (gui::wx::App* app = gui::wx::App::instancePointer()) {
+            app->focusChanged.disconnect(this);
+            app->removeListener(gui::wx::App::Listener{this, &DockedWindow::onPress});
+        }
     if (DockedWindowPanel* panel = m_panel) {
         panel->forgetOwner();
         m_panel = nullptr;
@@ -416,6 +419,7 @@ void DockedWindow::createPanel() {
     if (!m_focusConnected)
         if (gui::wx::App* app = gui::wx::App::instancePointer()) {
             app->focusChanged.connect(this, &DockedWindow::onFocusChanged);
+            app->addListener(gui::wx::App::Listener{this, &DockedWindow::onPress});
             m_focusConnected = true;
         }
     m_panel = new DockedWindowPanel(parent, this);
@@ -1047,6 +1051,29 @@ void DockedWindow::onFocusChanged(wxWindow*, wxWindow* gained) {
     DockComponent::activate();
     bringToFront();
     if (DockedWindowInfo* active = m_windows.active()) active->touch();
+}
+
+int DockedWindow::onPress(void* context, wxEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type != wxEVT_LEFT_DOWN && type != wxEVT_MIDDLE_DOWN && type != wxEVT_RIGHT_DOWN) return -1;
+    auto* self = static_cast<DockedWindow*>(context);
+    wxWindow* panel = self->m_panel;
+    auto* target = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (!panel || !target || !(target == panel || panel->IsDescendant(target))) return -1;
+    // A press on any part of the window raises and activates it, also on a
+    // part that takes no focus (a status label, a picture) and on parts
+    // added after the window was built; the focus alone missed those. The
+    // innermost window (a view on a group's page) is the active one; the
+    // windows around it only come to the front.
+    bool innermost = true;
+    for (wxWindow* w = target; w && w != panel; w = w->GetParent())
+        if (dynamic_cast<DockedWindowPanel*>(w)) innermost = false;
+    GuardedPtr<DockComponent> alive(self);
+    if (innermost) self->DockComponent::activate();
+    if (alive) self->bringToFront();
+    if (alive && innermost)
+        if (DockedWindowInfo* active = self->m_windows.active()) active->touch();
+    return -1;
 }
 
 void DockedWindow::onActiveChanged(DockedWindowInfo* oldInfo, DockedWindowInfo* newInfo) {

@@ -283,6 +283,7 @@ private:
     bool tabStripWanted() const;
     wxWindow* parentWindowForPanel() const;
     void onFocusChanged(wxWindow* lost, wxWindow* gained);
+    static int onPress(void* context, wxEvent& event);
     void onActiveChanged(DockedWindowInfo* oldInfo, DockedWindowInfo* newInfo);
     void sendNotify(DockedWindowInfo* info);
 

@@ -31,6 +31,7 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/AnimTimer.h"
 
+#include <wx/settings.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/toplevel.h>
@@ -38,6 +39,7 @@
 #include <wx/wupdlock.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -230,7 +232,12 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
     const wxRect own = componentRect(*window);
     PlacedDockAreaWindow* page = area.areaWindow();
     const wxSize client = page->GetClientSize();
-    const PageScroll scroll{page->horizontalAllowed(), page->verticalAllowed()};
+    PageScroll scroll{page->horizontalAllowed(), page->verticalAllowed()};
+    if (area.isStretchMode()) {
+        // As far as the stretch layout pulls a window's far edge back.
+        scroll.snapX = int(std::ceil(1.5 * wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page))) + 1;
+        scroll.snapY = int(std::ceil(1.5 * wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, page))) + 1;
+    }
     const PagePoint at = freeSpacePosition(PageSize{client.x, client.y}, others, PageSize{own.width, own.height},
                                            PagePoint{own.x, own.y}, scroll);
     window->setGeometry(at.x, at.y, own.width, own.height, 3);

@@ -25,11 +25,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -253,6 +255,7 @@ EcuInstallManifest EcuInstallHandler::readManifestFile() {
 
 void EcuInstallHandler::reloadIfChanged() {
     auto held = lock();
+    ++m_manifestReadings;
     std::string digest;
     std::error_code error;
     if (fs::exists(toPath(m_manifestPath), error)) {
@@ -793,6 +796,77 @@ bool isEcuDefinitionInstalled(const EcuIdentity& identity) {
     const vorn::String path = installedDefinitionPath(identity);
     std::error_code error;
     return !path.empty() && fs::exists(toPath(path), error);
+}
+
+namespace {
+
+std::string nameAndVersionKey(std::string_view name, std::string_view version) {
+    std::string key(name);
+    key += '\0';
+    key += version;
+    return key;
+}
+
+}  // namespace
+
+InstalledDefinitionIndex::InstalledDefinitionIndex(EcuInstallHandler& handler) : m_handler(handler) {
+    auto held = handler.lock();
+    handler.reloadIfChanged();
+    const EcuInstallManifest& manifest = handler.manifest();
+    m_aliases = manifest.aliases;
+    // In the manifest's order, so that the first match is the one
+    // findByIdentity finds.
+    for (const auto& [name, versions] : manifest.entries) {
+        m_names.insert(name);
+        for (const auto& [version, record] : versions)
+            m_byNameAndVersion[nameAndVersionKey(record.identity.name(), record.identity.version())].push_back(
+                Entry{name, record, handler.absolutePath(record)});
+    }
+}
+
+const InstalledDefinitionIndex::Entry* InstalledDefinitionIndex::find(const EcuIdentity& identity) const {
+    const auto found = m_byNameAndVersion.find(nameAndVersionKey(identity.name(), identity.version()));
+    if (found == m_byNameAndVersion.end()) return nullptr;
+    // findByIdentity looks under the identity's own name (or its alias)
+    // first, then through everything.
+    const vorn::String name = fromUtf8Text(identity.name());
+    vorn::String preferred;
+    if (m_names.count(name)) {
+        preferred = name;
+    } else if (const auto alias = m_aliases.find(name); alias != m_aliases.end() && m_names.count(alias->second)) {
+        preferred = alias->second;
+    }
+    if (!preferred.empty())
+        for (const Entry& entry : found->second)
+            if (entry.key == preferred && entry.record.identity.matches(identity)) return &entry;
+    for (const Entry& entry : found->second)
+        if (entry.record.identity.matches(identity)) return &entry;
+    return nullptr;
+}
+
+bool InstalledDefinitionIndex::contains(const EcuIdentity& identity) const {
+    // An identity that names its installed file is matched by that file,
+    // which only the store can tell.
+    if (const auto installPath = identity.text("InstallPath"); installPath && !installPath->empty())
+        return isEcuDefinitionInstalled(identity);
+    const Entry* entry = find(identity);
+    if (!entry) return false;
+    if (entry->exists < 0) {
+        std::error_code error;
+        entry->exists = !entry->path.empty() && fs::exists(toPath(entry->path), error) ? 1 : 0;
+    }
+    return entry->exists == 1;
+}
+
+bool InstalledDefinitionIndex::containsText(const std::string& text) const {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // A plain text's name and version are its bytes; nothing installed
+    // under them, nothing to build.
+    if (plain && text.size() <= 13 &&
+        !m_byNameAndVersion.count(nameAndVersionKey(std::string_view(text).substr(0, 8),
+                                                    text.size() > 8 ? std::string_view(text).substr(8) : "")))
+        return false;
+    return contains(EcuIdentity::fromIdentityText(vorn::fromAnsi(text)));
 }
 
 void installDefinition(EcuInstallation* record, std::function<bool(const vorn::String&)> confirmOverwrite) {

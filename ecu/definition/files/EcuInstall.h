@@ -18,12 +18,16 @@
 #include "framework/core/String.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vorncom {
 
@@ -103,6 +107,9 @@ public:
     vorn::Signal<vorn::String, vorn::logging::Level> message;
 
     void reloadIfChanged();
+    // How often the manifest has been looked at (hashed, and read when it
+    // changed): asking about many identities at once should cost one.
+    uint64_t manifestReadings() const { return m_manifestReadings; }
     bool findByIdentity(const EcuIdentity& identity, EcuInstallation* out = nullptr);
     bool findByNameAndVersion(const vorn::String& name, const vorn::String& versionKey, EcuInstallation* out = nullptr);
     vorn::String installedPathByNameAndVersion(const vorn::String& name, const vorn::String& versionKey);
@@ -145,6 +152,7 @@ private:
     vorn::String m_installationsFolder;
     vorn::String m_manifestPath;
     std::string m_manifestDigest;
+    std::atomic<uint64_t> m_manifestReadings{0};
     EcuInstallManifest m_manifest;
     bool m_installAbsolutePath = false;
     bool m_compressOnInstall = true;
@@ -156,6 +164,36 @@ private:
 // none.
 vorn::String installedDefinitionPath(const EcuIdentity& identity);
 bool isEcuDefinitionInstalled(const EcuIdentity& identity);
+
+// The installed definitions as one reading of the store's manifest, for
+// asking about many identities in a row (the identity texts of a firmware
+// file): each answer is a hash look-up by name and version instead of a
+// hashing of the manifest and a walk through every installation. The answer
+// is isEcuDefinitionInstalled's for the store as it was when the index was
+// made.
+class InstalledDefinitionIndex {
+public:
+    explicit InstalledDefinitionIndex(EcuInstallHandler& handler);
+    bool contains(const EcuIdentity& identity) const;
+    // The same for an identity text (an 8-character name, then a
+    // 5-character version) without building its identity when no
+    // installation has that name and version.
+    bool containsText(const std::string& text) const;
+
+private:
+    struct Entry {
+        vorn::String key;  // the manifest's name the installation is under
+        EcuInstallation record;
+        vorn::String path;
+        mutable int8_t exists = -1;  // not yet asked
+    };
+    const Entry* find(const EcuIdentity& identity) const;
+
+    EcuInstallHandler& m_handler;
+    std::unordered_map<std::string, std::vector<Entry>> m_byNameAndVersion;
+    std::map<vorn::String, vorn::String> m_aliases;
+    std::set<vorn::String> m_names;
+};
 void installDefinition(EcuInstallation* record, std::function<bool(const vorn::String&)> confirmOverwrite = {});
 
 // The identity of a VYN file, an A2L file (only "Error" when the reader

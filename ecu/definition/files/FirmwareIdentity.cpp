@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace vorncom {
 
@@ -24,6 +25,27 @@ bool qualifies(const uint8_t* text) {
 vorn::String firmwareText(const std::string& utf8) { return vorn::fromUtf8(std::vector<char>(utf8.begin(), utf8.end())); }
 
 EcuIdentity identityOfText(const std::string& text) { return EcuIdentity::fromIdentityText(vorn::fromAnsi(text)); }
+
+// Whether a definition is installed for an identity: the caller's answer,
+// else the store's, read once when first asked. A file may hold a million
+// identity texts; asking the store about each read its manifest each time.
+class InstalledCheck {
+public:
+    explicit InstalledCheck(const std::function<bool(const EcuIdentity&)>& given) : m_given(given) {}
+    bool operator()(const EcuIdentity& identity) { return m_given ? m_given(identity) : index().contains(identity); }
+    bool text(const std::string& text) {
+        return m_given ? m_given(identityOfText(text)) : index().containsText(text);
+    }
+
+private:
+    InstalledDefinitionIndex& index() {
+        if (!m_index) m_index.emplace(EcuInstallHandler::instance());
+        return *m_index;
+    }
+
+    const std::function<bool(const EcuIdentity&)>& m_given;
+    std::optional<InstalledDefinitionIndex> m_index;
+};
 
 }  // namespace
 
@@ -54,9 +76,9 @@ bool isDefinitionFile(const vorn::String& path) {
     }
 }
 
-bool readFirmwareIdentity(const vorn::String& path, EcuIdentity* identity,
-                          const std::function<bool(const EcuIdentity&)>& isInstalled) {
-    auto installed = [&](const EcuIdentity& id) { return isInstalled ? isInstalled(id) : isEcuDefinitionInstalled(id); };
+namespace {
+
+bool readIdentity(const vorn::String& path, EcuIdentity* identity, InstalledCheck& installed) {
     auto handOut = [&](const EcuIdentity& id) {
         if (identity) *identity = id;
         return installed(id);
@@ -91,15 +113,22 @@ bool readFirmwareIdentity(const vorn::String& path, EcuIdentity* identity,
         }
     }
     const auto candidates = size ? scanIdentityTexts(data, data + size) : std::vector<Candidate>();
-    const auto chosen = chooseCandidate(candidates, path,
-                                        [&](const Candidate& c) { return installed(identityOfText(c.text)); });
+    const auto chosen = chooseCandidate(candidates, path, [&](const Candidate& c) { return installed.text(c.text); });
     if (!chosen) return false;
     return handOut(identityOfText(chosen->text));
 }
 
+}  // namespace
+
+bool readFirmwareIdentity(const vorn::String& path, EcuIdentity* identity,
+                          const std::function<bool(const EcuIdentity&)>& isInstalled) {
+    InstalledCheck installed(isInstalled);
+    return readIdentity(path, identity, installed);
+}
+
 void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
                           const std::function<bool(const EcuIdentity&)>& isInstalled) {
-    auto installed = [&](const EcuIdentity& id) { return isInstalled ? isInstalled(id) : isEcuDefinitionInstalled(id); };
+    InstalledCheck installed(isInstalled);
     info = FirmwareFileInfo();
     info.path = path;
     if (isDefinitionFile(path)) return;
@@ -116,11 +145,11 @@ void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
         info.kind = FirmwareFileInfo::IdentityFile;
         info.hasIdentity = true;
         EcuIdentity identity;
-        info.definitionInstalled = readFirmwareIdentity(path, &identity, installed);
+        info.definitionInstalled = readIdentity(path, &identity, installed);
         takeIdentity(identity);
     } else if (ext == ".bin") {
         info.kind = FirmwareFileInfo::RawImage;
-        const FirmwareBinHeader header(path, installed);
+        const FirmwareBinHeader header(path, [&](const EcuIdentity& id) { return installed(id); });
         info.displayName = firmwareText((header.headerText));
         info.versionText = firmwareText((header.versionText));
         info.version = header.version;

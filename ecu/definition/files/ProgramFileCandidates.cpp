@@ -5,11 +5,13 @@
 #include "framework/core/TextConversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vorncom {
 
@@ -28,8 +30,12 @@ std::size_t placeOf(int32_t offset) {
 }  // namespace
 
 uint32_t editDistance(const std::string& a, const std::string& b) {
-    // One row of the table at a time.
-    std::vector<uint32_t> row(b.size() + 1);
+    // One row of the table at a time; a file's name and an identity text
+    // fit the row on the stack, and a ranking measures a million texts.
+    std::array<uint32_t, 64> shortRow;
+    std::vector<uint32_t> longRow;
+    if (b.size() >= shortRow.size()) longRow.resize(b.size() + 1);
+    uint32_t* const row = longRow.empty() ? shortRow.data() : longRow.data();
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<uint32_t>(j);
     for (std::size_t i = 1; i <= a.size(); ++i) {
         uint32_t diagonal = row[0];
@@ -73,25 +79,45 @@ std::optional<Candidate> chooseCandidate(std::vector<Candidate> candidates, cons
         uint32_t distance = 0;
         bool installed = false;
     };
-    std::unordered_map<std::string_view, Known> known;
-    known.reserve(candidates.size());
+    // Each distinct text's first index in an open-addressed table: a node
+    // per text (a million for a megabyte of digits) took most of the time.
+    std::size_t slotCount = 16;
+    while (slotCount < candidates.size() * 2) slotCount <<= 1;
+    std::vector<uint32_t> slots(slotCount, 0);  // the first index + 1; 0 is free
+    std::vector<Known> known(candidates.size());
+    const std::hash<std::string_view> hash;
     const auto nearer = [&](std::size_t a, uint32_t da, std::size_t b, uint32_t db) {
         if (da != db) return da < db;
         if (candidates[a].text != candidates[b].text) return candidates[a].text < candidates[b].text;
         return a < b;
     };
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Without the caller's answer the store's, read once for all the texts.
+    std::optional<InstalledDefinitionIndex> store;
+    const auto installed = [&](const Candidate& c) {
+        if (isInstalled) return isInstalled(c);
+        if (!store) store.emplace(EcuInstallHandler::instance());
+        return store->containsText(c.text);
+    };
     std::size_t nearest = kNone, chosen = kNone;
     uint32_t nearestDistance = 0, chosenDistance = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const auto [at, added] = known.try_emplace(candidates[i].text);
-        if (added) {
-            at->second.distance = candidates.size() > 1 ? ranker.distanceTo(candidates[i].text) : 0;
-            at->second.installed =
-                isInstalled ? isInstalled(candidates[i])
-                            : isEcuDefinitionInstalled(EcuIdentity::fromIdentityText(vorn::fromAnsi(candidates[i].text)));
+        const std::string_view text = candidates[i].text;
+        std::size_t slot = hash(text) & (slotCount - 1);
+        std::size_t first = i;
+        while (slots[slot] != 0) {
+            if (candidates[slots[slot] - 1].text == text) {
+                first = slots[slot] - 1;
+                break;
+            }
+            slot = (slot + 1) & (slotCount - 1);
         }
-        const Known& k = at->second;
+        if (first == i) {
+            slots[slot] = static_cast<uint32_t>(i + 1);
+            known[i].distance = candidates.size() > 1 ? ranker.distanceTo(candidates[i].text) : 0;
+            known[i].installed = installed(candidates[i]);
+        }
+        const Known& k = known[first];
         if (nearest == kNone || nearer(i, k.distance, nearest, nearestDistance)) {
             nearest = i;
             nearestDistance = k.distance;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,17 +34,19 @@ TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenTheFallback) {
         {"an empty page", {800, 600}, {}, {300, 200}, {0, 0}},
         {"an empty page, a window larger than the page", {100, 100}, {}, {300, 200}, {0, 0}},
         // The one window at (0, 0) 200 x 100 leaves the right part from
-        // x 199 (the window's last column) and the bottom part from y 99.
-        {"beside the only window", {800, 600}, {{0, 0, 200, 100}}, {300, 300}, {0, 99}},
-        // Free parts: bottom (0, 99, 800, 500), right (199, 0, 600, 600).
-        // A window 601 wide fits the right part exactly in width (600 + 1)
-        // and is preferred over the earlier bottom part that holds it too.
-        {"an exact width fit is preferred over an earlier fit", {800, 600}, {{0, 0, 200, 100}}, {601, 400}, {199, 0}},
-        {"an exact height fit", {800, 600}, {{0, 0, 800, 300}}, {100, 301}, {0, 299}},
+        // x 200 (the first column past it) and the bottom part from y 100:
+        // a new window never covers a pixel of another one.
+        {"beside the only window", {800, 600}, {{0, 0, 200, 100}}, {300, 300}, {0, 100}},
+        // Free parts: bottom (0, 100, 800, 500), right (200, 0, 600, 600).
+        // A window 600 wide fits the right part exactly in width and is
+        // preferred over the earlier bottom part that holds it too.
+        {"an exact width fit is preferred over an earlier fit", {800, 600}, {{0, 0, 200, 100}}, {600, 400}, {200, 0}},
+        {"an exact height fit", {800, 600}, {{0, 0, 800, 300}}, {100, 300}, {0, 300}},
         // The page scrolls: below the other, its bottom-left corner shows.
         {"nothing holds it", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 220}},
-        {"one pixel larger than the free part still fits", {400, 300}, {{0, 0, 200, 300}}, {201, 301}, {199, 0}},
-        {"two pixels larger does not", {400, 300}, {{0, 0, 200, 300}}, {202, 300}, {40, 40}},
+        {"exactly the free part fits", {400, 300}, {{0, 0, 200, 300}}, {200, 300}, {200, 0}},
+        // One pixel more would cover the other window's last column.
+        {"one pixel larger does not", {400, 300}, {{0, 0, 200, 300}}, {201, 300}, {40, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,6 +95,11 @@ TEST(FreeSpacePlacement, AWindowThatFindsNoFreeSpaceKeepsEveryWindowReachable) {
          {true, false}, {420, 20}},
         {"a full viewport, the page does not scroll", {700, 500}, {{0, 0, 700, 500}}, {300, 300}, {20, 20}, none,
          {20, 20}},
+        // A stretching page pulls a far edge back that passes the viewport
+        // by up to its snap: past the edge by more, or the graph's corner
+        // beside the grid would come back over it.
+        {"beyond the edge of a stretching page", {623, 579}, {{0, 0, 623, 567}}, {450, 368}, {20, 20},
+         {true, true, 33, 33}, {207, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,15 +152,107 @@ TEST(FreeSpacePlacement, AfterManyViewsEveryViewKeepsASquareNoOtherCovers) {
     }
 }
 
+// The page as the program fills it: each view docked at the area's
+// cascade point (which moves by (20, 20) per view, back to (0, 0) once its y
+// passes the page's height less 200), then placed in free space or at the
+// nearest reachable place. Afterwards every view has a square of its own
+// that raises it and that no other view covers, so none is buried.
+struct ViewSequence {
+    const char* name;
+    PageSize client;
+    std::vector<PageSize> views;
+};
+
+std::vector<PageRect> placeInTurn(const PageSize& client, const std::vector<PageSize>& views,
+                                  const PageScroll& scroll) {
+    std::vector<PageRect> placed;
+    PagePoint cascade{0, 0};
+    for (const PageSize& size : views) {
+        const PagePoint at = freeSpacePosition(client, placed, size, cascade, scroll);
+        placed.push_back(PageRect{at.x, at.y, size.width, size.height});
+        cascade = PagePoint{cascade.x + 20, cascade.y + 20};
+        if (cascade.y > client.height - 200) cascade = PagePoint{0, 0};
+    }
+    return placed;
+}
+
+// The first of the view's squares that no other view covers.
+std::optional<PageRect> clearSquareOf(const std::vector<PageRect>& placed, size_t i) {
+    for (const PageRect& square : reachableSquares(placed[i])) {
+        bool covered = false;
+        for (size_t j = 0; j < placed.size() && !covered; ++j) covered = j != i && square.intersects(placed[j]);
+        if (!covered && square.width == kReachableCorner && square.height == kReachableCorner) return square;
+    }
+    return std::nullopt;
+}
+
+TEST(FreeSpacePlacement, EveryViewOfAFullPageKeepsASquareNoOtherCovers) {
+    // The views of the program at 96 DPI and at a font scale of 1.5: a
+    // Sequencer, the Notes, a Number Edit.
+    const PageSize sequencer{610, 431}, notes{210, 231}, numberEdit{250, 96};
+    const PageSize sequencer15{915, 646}, notes15{315, 346}, numberEdit15{375, 144};
+    const auto sixteen = [](PageSize a, PageSize b, PageSize c) {
+        std::vector<PageSize> views;
+        for (int i = 0; i < 16; ++i) views.push_back(i % 3 == 0 ? a : i % 3 == 1 ? b : c);
+        return views;
+    };
+    const std::vector<ViewSequence> sequences = {
+        {"eight views, 1400 x 1000", {1118, 880},
+         {sequencer, notes, sequencer, notes, sequencer, numberEdit, sequencer, notes}},
+        {"sixteen views, 1024 x 768", {742, 648}, sixteen(sequencer, notes, numberEdit)},
+        {"sixteen views, 1400 x 1000", {1118, 880}, sixteen(sequencer, notes, numberEdit)},
+        {"eight views at 1.5, 1400 x 1000", {1000, 820},
+         {sequencer15, notes15, sequencer15, notes15, sequencer15, numberEdit15, sequencer15, notes15}},
+        {"sixteen views at 1.5, 1024 x 768", {680, 560}, sixteen(sequencer15, notes15, numberEdit15)},
+        {"sixteen views at 1.5, 1400 x 1000", {1000, 820}, sixteen(sequencer15, notes15, numberEdit15)},
+    };
+    for (const ViewSequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        const std::vector<PageRect> placed = placeInTurn(sequence.client, sequence.views, PageScroll{});
+        for (size_t i = 0; i < placed.size(); ++i) {
+            EXPECT_TRUE(clearSquareOf(placed, i).has_value())
+                << "view " << i << " at " << testing::PrintToString(placed[i]) << " is buried";
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(placed[j].intersects(placed[i]) && placed[i].x <= placed[j].x && placed[i].y <= placed[j].y &&
+                             placed[i].x + placed[i].width >= placed[j].x + placed[j].width &&
+                             placed[i].y + placed[i].height >= placed[j].y + placed[j].height)
+                    << "view " << i << " covers view " << j << " whole";
+        }
+    }
+}
+
+// A view that a user's moves left with no clear corner still keeps a
+// square's worth of what shows of it: a new view never covers it whole.
+TEST(FreeSpacePlacement, AViewWithNoClearCornerKeepsWhatShowsOfIt) {
+    const PageRect view{100, 100, 200, 200};
+    // Three small views over its title bar's start and its bottom corners.
+    const std::vector<PageRect> others = {view, {90, 90, 40, 40}, {90, 270, 40, 40}, {270, 270, 40, 40}};
+    const PageSize window{300, 300};
+    const PagePoint at = reachablePosition({900, 700}, others, window, {50, 50});
+    const PageRect placed{at.x, at.y, window.width, window.height};
+    EXPECT_TRUE(isReachablePlace({900, 700}, others, placed));
+    // Some 20-pixel square of the view lies under none of the others.
+    bool shows = false;
+    for (int y = view.y; y + kReachableCorner <= view.y + view.height && !shows; ++y)
+        for (int x = view.x; x + kReachableCorner <= view.x + view.width && !shows; ++x) {
+            const PageRect square{x, y, kReachableCorner, kReachableCorner};
+            shows = !square.intersects(placed);
+            for (size_t i = 1; i < others.size() && shows; ++i) shows = !square.intersects(others[i]);
+        }
+    EXPECT_TRUE(shows) << "the new view at " << testing::PrintToString(at) << " covers it";
+    // Without the rule the wanted place would have buried it.
+    EXPECT_FALSE(at == (PagePoint{50, 50}));
+}
+
 TEST(FreeSpacePlacement, CutsEachFreeRectangleIntoItsFourSidesAndSortsThemByTheLeftEdge) {
     // A window in the middle leaves four parts; the right and bottom ones
-    // start on its last column and row.
+    // start on the first column and row past it.
     const std::vector<PageRect> free = freeRectangles({100, 80}, {{30, 20, 40, 30}});
     const std::vector<PageRect> expected = {
         {0, 0, 30, 80},    // left
         {0, 0, 100, 20},   // top
-        {0, 49, 100, 30},  // bottom
-        {69, 0, 30, 80},   // right
+        {0, 50, 100, 30},  // bottom
+        {70, 0, 30, 80},   // right
     };
     EXPECT_EQ(free, expected);
     // A window touching the left and top edges leaves no empty parts.

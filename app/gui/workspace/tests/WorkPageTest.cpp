@@ -25,7 +25,9 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AppEventFilter.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -38,6 +40,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
@@ -202,10 +205,11 @@ TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
     ASSERT_GT(size.x, 1);
     ASSERT_GT(size.y, 1);
     EXPECT_EQ(rectOf(first), wxRect(wxPoint(0, 0), size));
-    // Below the first, from its last row; then to its right, in the free
-    // part above the second, which it fits exactly in height.
-    EXPECT_EQ(rectOf(second), wxRect(wxPoint(0, size.y - 1), size));
-    EXPECT_EQ(rectOf(third), wxRect(wxPoint(size.x - 1, 0), size));
+    // Below the first, from the row past it; then to its right, in the free
+    // part above the second, which it fits exactly in height. None covers a
+    // pixel of another.
+    EXPECT_EQ(rectOf(second), wxRect(wxPoint(0, size.y), size));
+    EXPECT_EQ(rectOf(third), wxRect(wxPoint(size.x, 0), size));
     EXPECT_EQ(third->window()->GetRect().GetPosition(),
               fixture.page->dockArea().componentToWindow(rectOf(third)).GetPosition());
     for (DockComponent* c : {first, second, third}) {
@@ -372,6 +376,63 @@ TEST(WorkPageWindows, ALargeViewLeavesASquareOfEachEarlierViewShowing) {
         wxWindow* hit = wxFindWindowAtPoint(point);
         while (hit && hit != added[i]->window()) hit = hit->GetParent();
         EXPECT_EQ(hit, added[i]->window());
+    }
+}
+
+// A real click on a part of a view that takes no focus (a status label in
+// its bottom-left corner, as the Sequencer has, put there after the view was
+// docked) raises the view above the others and makes it the active one, for
+// the lower view and then for the other.
+TEST(WorkPageWindows, AClickOnAPartOfAViewThatTakesNoFocusRaisesAndActivatesIt) {
+    PageFixture fixture;
+    ASSERT_TRUE(fixture.waitUntilSized());
+    std::vector<DockedWindow*> added;
+    std::vector<wxWeakRef<wxWindow>> labels;
+    for (const char* title : {"Lower", "Upper"}) {
+        auto* view = new PageView(fixture.page);
+        view->SetMinSize(wxSize(500, 400));
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String(title), gui::wx::Icon(), 0));
+        fixture.page->addWindow(docked.get());
+        added.push_back(docked.get());
+    }
+    settle();
+    for (DockedWindow* docked : added) {
+        wxWindow* view = docked->activeInfo()->window();
+        auto* status = new wxPanel(view);
+        auto* label = new gui::wx::Label(status, "Ready");
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(label, 0, wxALL, 4);
+        status->SetSizer(row);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->AddStretchSpacer();
+        column->Add(status, 0, wxEXPAND);
+        view->SetSizer(column);
+        view->Layout();
+        labels.push_back(label);
+    }
+    ASSERT_FALSE(rectOf(added[1]).Contains(rectOf(added[0]).GetBottomLeft()));
+    ASSERT_TRUE(runLoopUntil([&] { return labels[0]->IsShownOnScreen() && labels[1]->IsShownOnScreen(); }, 30s));
+    ASSERT_FALSE(labels[0]->AcceptsFocus());
+    // Above the other view (the page's own scroll bars and frames stay above
+    // both).
+    const auto onTop = [&](DockedWindow* docked) {
+        const DockedWindow* other = docked == added[0] ? added[1] : added[0];
+        return gui::wx::stackingIndex(docked->window()) > gui::wx::stackingIndex(other->window());
+    };
+    wxUIActionSimulator input;
+    for (const size_t i : {size_t(0), size_t(1), size_t(0)}) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(onTop(added[i]));
+        // The label's bottom-left, the part of the view that no other covers.
+        const wxRect label = labels[i]->GetScreenRect();
+        const wxPoint target(label.x + 3, label.y + label.height - 3);
+        ASSERT_TRUE(label.Contains(target));
+        ASSERT_FALSE(added[1 - i]->window()->GetScreenRect().Contains(target)) << "the label shows there";
+        input.MouseMove(target);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == target; }, 30s));
+        input.MouseClick();
+        EXPECT_TRUE(runLoopUntil([&] { return onTop(added[i]) && DockComponent::activeComponent() == added[i]; }, 30s))
+            << "the click raises and activates the view: on top " << onTop(added[i]) << ", active " << (DockComponent::activeComponent() == added[i]);
     }
 }
 

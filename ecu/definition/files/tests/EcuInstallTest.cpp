@@ -3,6 +3,7 @@
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/FileHash.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/FirmwareIdentity.h"
 #include "ecu/definition/files/VynFile.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
@@ -15,6 +16,8 @@
 
 #include <filesystem>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -356,3 +359,116 @@ TEST_F(EcuInstallTest, PackingWritesAnArchiveWithTheSourcesIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+// A manifest of many installations written as the store writes it: "E%07d"
+// names, version "01.00", a file in the definitions folder for each but the
+// ones listed as missing.
+struct ManyInstalled {
+    std::string manifest = "<installations revision=\"00112233445566778899AABBCCDDEEFF\">";
+    void add(const std::string& name, const std::string& version, const std::string& file,
+             const std::string& origin = std::string()) {
+        manifest += "<ecu name=\"" + name + "\" version=\"" + version + "\" filename=\"" + file + "\" origpath=\"" +
+                    origin + "\"/>";
+    }
+};
+
+}  // namespace
+
+// Three hundred installations and a few of each other kind: one whose file
+// is gone, one under a name with spaces (kept with an alias), one with a
+// build ID.
+std::string manyInstallations(const std::function<void(const std::string&)>& putDefinition) {
+    ManyInstalled many;
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "E%07d", i);
+        many.add(name, "01.00", std::string(name) + ".vyn");
+        putDefinition(std::string(name) + ".vyn");
+    }
+    many.add("31415926", "53589", "pi.vyn");
+    putDefinition("pi.vyn");
+    many.add("GONE0001", "01.00", "gone.vyn");
+    many.add(" SPACED ", "02.00", "spaced.vyn");
+    putDefinition("spaced.vyn");
+    many.add("BUILT001", "01.00", "built.vyn",
+             "{&quot;Name&quot;:&quot;BUILT001&quot;,&quot;Version&quot;:&quot;01.00&quot;,&quot;ModelBuildID&quot;:&quot;42&quot;}");
+    putDefinition("built.vyn");
+    return many.manifest + "</installations>";
+}
+
+// The index answers as the store does for each kind of installation, from
+// one reading of the manifest.
+TEST_F(EcuInstallTest, TheIndexAnswersAsTheStoreFromOneReadingOfTheManifest) {
+    write("user/ecu_installations.xml", manyInstallations([&](const std::string& file) { write("defs/" + file, "x"); }));
+    auto handler = makeHandler();
+
+    const uint64_t before = handler->manifestReadings();
+    const vorncom::InstalledDefinitionIndex index(*handler);
+    EXPECT_EQ(handler->manifestReadings(), before + 1);
+
+    const auto storeSays = [&](const EcuIdentity& identity) {
+        EcuInstallation record;
+        return handler->findByIdentity(identity, &record) &&
+               fs::exists(fs::path(vorn::toStdWString(handler->absolutePath(record))));
+    };
+    const struct {
+        std::string text;
+        bool installed;
+    } texts[] = {
+        {"E000000001.00", true},  {"E000029901.00", true}, {"E000030001.00", false}, {"E000000001.01", false},
+        {"3141592653589", true},  {"GONE000101.00", false}, {" SPACED 02.00", true}, {"SPACED  02.00", false},
+        {"BUILT00101.00", false}, {"E0000001", false},      {"", false},
+    };
+    for (const auto& t : texts) {
+        const EcuIdentity identity = EcuIdentity::fromIdentityText(vorn::fromAnsi(t.text));
+        EXPECT_EQ(storeSays(identity), t.installed) << t.text;
+        EXPECT_EQ(index.contains(identity), t.installed) << t.text;
+        EXPECT_EQ(index.containsText(t.text), t.installed) << t.text;
+    }
+    EcuIdentity built = EcuIdentity::fromNameAndVersion("BUILT001", "01.00");
+    built.set("ModelBuildID", std::string("42"));
+    EXPECT_TRUE(storeSays(built));
+    EXPECT_TRUE(index.contains(built));
+}
+
+// A megabyte of digits (a million distinct identity texts) is ranked
+// against 300 installations of the program's own store, as the firmware
+// wizard reads a file, with one reading of the manifest.
+TEST_F(EcuInstallTest, AMegabyteOfIdentityTextsIsRankedWithOneReadingOfTheStore) {
+    // The program's store lives in these folders; they must be this test's.
+    const fs::path config = m_folder.path() / "config", data = m_folder.path() / "data";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EcuInstallHandler& store = EcuInstallHandler::instance();
+    const fs::path definitions(vorn::toStdWString(store.definitionsFolder()));
+    ASSERT_EQ(definitions.parent_path().parent_path(), data) << "the store was made before this test";
+    const std::string manifest =
+        manyInstallations([&](const std::string& file) { std::ofstream(definitions / file, std::ios::binary) << "x"; });
+    std::ofstream(fs::path(vorn::toStdWString(store.manifestPath())), std::ios::binary) << manifest;
+
+    std::string digits(1 << 20, '0');
+    uint32_t state = 12345;
+    for (char& c : digits) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>('0' + (state >> 16) % 10);
+    }
+    digits.replace(digits.size() / 2, 13, "3141592653589");
+    const vorn::String file = write("fw/digits.fin", digits);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(digits.data());
+    EXPECT_EQ(vorncom::scanIdentityTexts(bytes, bytes + digits.size()).size(), digits.size() - 12);
+
+    const uint64_t readingsBefore = store.manifestReadings();
+    const auto start = std::chrono::steady_clock::now();
+    vorncom::FirmwareFileInfo info;
+    vorncom::identifyFirmwareFile(file, info);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(info.definitionInstalled);
+    EXPECT_EQ(info.identity.name(), "31415926");
+    EXPECT_EQ(info.identity.version(), "53589");
+    EXPECT_EQ(store.manifestReadings(), readingsBefore + 1);
+    // A guard against asking the store per text (minutes), not a benchmark.
+    EXPECT_LT(seconds, 30.0);
+    RecordProperty("rankingSeconds", std::to_string(seconds));
+}
