@@ -197,6 +197,13 @@ inline DesktopWindow desktopWindowTitled(const std::string& start) {
     return all.empty() ? DesktopWindow{} : all.back();
 }
 
+// Whether the window is the topmost one at its centre, as the X server
+// stacks them (its manager's frame around it).
+inline bool onTopAt(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    return vorn::testing_support::topWindowRectAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2)).Contains(r);
+}
+
 // A top-level window dragged by its manager's title bar, as the user moves
 // it: pressed just above its client area, moved in small steps, released;
 // true once the X server has it with its client area's top left corner at

@@ -239,12 +239,7 @@ void clickAt(const wxPoint& point) {
 
 using program_runs::clickMenu;
 
-// Whether the window is the topmost one at its centre, as the X server
-// stacks them.
-bool onTop(wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    return vorn::testing_support::topWindowRectAt(centreOf(r)).Contains(r);
-}
+bool onTop(wxWindow* window) { return program_runs::onTopAt(window); }
 
 // Whether the window is drawn on the screen: its face holds more than the
 // one or two colours of an area nothing has painted yet.

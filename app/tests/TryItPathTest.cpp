@@ -18,6 +18,8 @@
 #include "app/gui/simulator/EcuSimFrame.h"
 #include "app/gui/simulator/EcuSimPanel.h"
 #include "app/gui/tables/GridViews.h"
+#include "app/gui/tables/ParameterGridPanel.h"
+#include "app/base/tables/ChannelWaveform.h"
 #include "app/gui/tables/MetaGrid2.h"
 #include "app/gui/tables/SetValuePopupWindow.h"
 #include "app/tests/DesktopSteps.h"
@@ -29,7 +31,9 @@
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/ListViewComboPopup.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/PointerFocus.h"
@@ -39,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
+
+#include <gtk/gtk.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -487,6 +493,152 @@ bool step10(Walk& w, const std::string& name) {
                   "the title names the file: " + shownTitle(w.frame));
 }
 
+// The simulator's channel table.
+ParameterGridPanel* simulatorChannels() {
+    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
+    return simulator ? simulator->panel()->channelsList() : nullptr;
+}
+
+// The table's row of the channel; -1 when it has none.
+int channelRow(ParameterGridPanel* channels, const char* name) {
+    for (int row = 0; row < channels->parameterModel()->entryCount(); ++row)
+        if (vorncom::Parameter* p = channels->channelOfRow(row); p && p->name() == String(name)) return row;
+    return -1;
+}
+
+// A double-click on the table's cell of that row and column, and the
+// editor it opens; null when none opens.
+wxWindow* editCell(ParameterGridPanel* channels, int row, int columnId) {
+    ParameterGrid* grid = channels->parameterGrid();
+    const int column = channels->parameterModel()->columnOfId(columnId);
+    if (column < 0) return nullptr;
+    grid->ensureVisible(row, column);
+    wxWindow* editor = nullptr;
+    for (int attempt = 0; attempt < 3 && !editor; ++attempt) {
+        const wxRect cell = grid->clientCellRect(row, column);
+        clickAt(grid->viewport()->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2)), true);
+        runLoopUntil([&] { return (editor = grid->editor()) && editor->IsShownOnScreen() &&
+                                  program_runs::holdsFocus(editor); },
+                     10s);
+    }
+    return editor;
+}
+
+// A value typed into the cell's editor and Return.
+bool typeIntoCell(ParameterGridPanel* channels, int row, int columnId, const std::string& text) {
+    wxWindow* editor = editCell(channels, row, columnId);
+    if (!editor) return false;
+    typeText(text);
+    pressKey(WXK_RETURN);
+    return runLoopUntil([&] { return channels->parameterGrid()->editor() == nullptr; }, 10s);
+}
+
+// The screen point of a point of a GTK widget; false when it is not on the
+// screen.
+bool widgetPointOnScreen(GtkWidget* widget, int x, int y, wxPoint& at) {
+    if (!widget || !gtk_widget_get_mapped(widget)) return false;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    int tx = 0, ty = 0, ox = 0, oy = 0;
+    if (!window || !gtk_widget_translate_coordinates(widget, top, x, y, &tx, &ty)) return false;
+    gdk_window_get_origin(window, &ox, &oy);
+    at = wxPoint(ox + tx, oy + ty);
+    return true;
+}
+
+// The wave chosen in the Wave cell's list: the cell's editor opened, a
+// click on it opens its list, a click on the entry takes it and closes the
+// list.
+bool chooseWave(ParameterGridPanel* channels, int row, int shape, const char* label) {
+    auto* combo = dynamic_cast<vorn::gui::wx::ComboBox*>(editCell(channels, row, kItemColumnWave));
+    if (!combo) return false;
+    const ChannelWaveform* wave = channels->waveformOfRow(row);
+    for (int attempt = 0; attempt < 3 && !combo->IsPopupShown(); ++attempt) {
+        clickAt(centreOf(combo->GetScreenRect()));
+        runLoopUntil([&] { return combo->IsPopupShown(); }, 5s);
+    }
+    vorn::gui::wx::ListViewComboPopup* list = combo->popup();
+    if (!expect(combo->IsPopupShown() && list, "a click on the Wave cell's field opens its list")) return false;
+    auto* view = GTK_TREE_VIEW(list->m_treeview);
+    const int entry = list->FindString(label, true);
+    if (!expect(entry != wxNOT_FOUND, std::string("the list offers ") + label)) return false;
+    wxPoint at;
+    const bool placed = runLoopUntil([&] {
+        if (!gtk_widget_get_mapped(GTK_WIDGET(view))) return false;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(entry, -1);
+        GdkRectangle area;
+        gtk_tree_view_get_background_area(view, path, nullptr, &area);
+        gtk_tree_path_free(path);
+        if (area.height <= 0) return false;
+        int x = 0, y = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(view, area.x + 20, area.y + area.height / 2, &x, &y);
+        // Where the popup has come to rest: the same point twice, inside it.
+        const wxPoint last = at;
+        return widgetPointOnScreen(GTK_WIDGET(view), x, y, at) && at == last &&
+               list->GetScreenRect().Contains(at);
+    }, 10s);
+    note("the Wave list at " + rectText(list->GetScreenRect()) + ", its entry " + label + " at " +
+         std::to_string(at.x) + "," + std::to_string(at.y));
+    if (!expect(placed, "the list shows its entries")) return false;
+    clickAt(at);
+    runLoopUntil([&] { return !combo->IsPopupShown() && wave && wave->shape == shape; }, 10s);
+    // The cell's edit ends with the next cell's double-click.
+    return !combo->IsPopupShown() && wave && wave->shape == shape;
+}
+
+// 11. RPM and Load added to the simulator's channel table, given a Sine
+// from 800 to 6000 and a Saw Up from 10 to 120: their values move.
+bool step11(Walk& w) {
+    step(11);
+    expect(clickMenu(w.frame, {"ECU", "ECU Simulator"}), "ECU > ECU Simulator is clicked");
+    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
+    if (!expect(simulator && runLoopUntil([&] { return program_runs::onTopAt(simulator); }, 20s),
+                "the simulator's window comes to the front"))
+        return false;
+    expect(program_runs::dragByTitleBar("ECU Simulator", wxPoint(20, 90)),
+           "the simulator's window is dragged back up by its title bar: " +
+               rectText(desktopWindowTitled("ECU Simulator").rect));
+    ParameterGridPanel* channels = simulatorChannels();
+    if (!expect(channels != nullptr, "the simulator shows its channel table")) return false;
+    for (const char* name : {"RPM", "Load"}) {
+        const int empty = channels->parameterModel()->entryCount();
+        expect(typeIntoCell(channels, empty, kItemColumnName, name),
+               std::string("the empty Name cell takes ") + name + " and Return");
+        expect(runLoopUntil([&] { return channelRow(channels, name) >= 0; }, 10s),
+               std::string("the table lists ") + name);
+    }
+    const int rpm = channelRow(channels, "RPM"), load = channelRow(channels, "Load");
+    if (!expect(rpm >= 0 && load >= 0, "both channels have rows")) return false;
+    expect(chooseWave(channels, rpm, kWaveSine, "Sine"), "RPM's Wave is chosen from its list");
+    expect(typeIntoCell(channels, rpm, kItemColumnWaveMin, "800"), "RPM's Min takes 800");
+    expect(typeIntoCell(channels, rpm, kItemColumnWaveMax, "6000"), "RPM's Max takes 6000");
+    expect(chooseWave(channels, load, kWaveSawUp, "Saw Up"), "Load's Wave is chosen from its list");
+    expect(typeIntoCell(channels, load, kItemColumnWaveMin, "10"), "Load's Min takes 10");
+    expect(typeIntoCell(channels, load, kItemColumnWaveMax, "120"), "Load's Max takes 120");
+    const ChannelWaveform* rpmWave = channels->waveformOfRow(rpm);
+    const ChannelWaveform* loadWave = channels->waveformOfRow(load);
+    expect(rpmWave && rpmWave->shape == kWaveSine && rpmWave->minimum == 800 && rpmWave->maximum == 6000,
+           "RPM has a Sine from 800 to 6000: " + (rpmWave ? std::to_string(rpmWave->shape) + " " + std::to_string(rpmWave->minimum) + " " + std::to_string(rpmWave->maximum) : std::string()));
+    expect(loadWave && loadWave->shape == kWaveSawUp && loadWave->minimum == 10 && loadWave->maximum == 120,
+           "Load has a Saw Up from 10 to 120");
+    // The Value column moves: what the simulated ECU holds and the cell
+    // shows changes, within the wave's ends.
+    vorncom::Parameter* rpmChannel = channels->channelOfRow(rpm);
+    const int valueColumn = channels->parameterModel()->columnOfId(kItemColumnValue);
+    const String firstShown = channels->parameterGrid()->cellText(rpm, valueColumn);
+    const String firstHeld = program_runs::simulatedText(w.frame, *rpmChannel);
+    expect(runLoopUntil([&] { return channels->parameterGrid()->cellText(rpm, valueColumn) != firstShown &&
+                                     program_runs::simulatedText(w.frame, *rpmChannel) != firstHeld; }, 30s),
+           "RPM's Value moves: " + channels->parameterGrid()->cellText(rpm, valueColumn).utf8_string());
+    const double held = program_runs::simulatedValue(w.frame, *rpmChannel).toDouble();
+    expect(held >= 799 && held <= 6001, "RPM stays within the Sine's ends: " + std::to_string(held));
+    screenshot(simulator, "11-channels.png");
+    // Back down to the corner, clear of the page, as in step 3.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    return expect(program_runs::dragByTitleBar("ECU Simulator", wxPoint(screen.GetRight() - 360, screen.GetBottom() - 60)),
+                  "the simulator's window is moved down to the corner again");
+}
+
 // ---- the runs ----
 
 void tryIt(AppMainFrame* frame) {
@@ -497,6 +649,8 @@ void tryIt(AppMainFrame* frame) {
     if (run == "first") {
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step6(w) && step7(w) && step8(w) && step9(w) &&
             step10(w, "tried");
+    } else if (run == "logging") {
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w);
     }
     note(run + " reached its end");
 }
@@ -513,6 +667,10 @@ program_runs::RunResult runOnDesktop(const std::string& name) {
 
 TEST(TryItPath, StepsOneToTenInstallConnectReadEditWriteVerifyAndSave) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("first"), "first");
+}
+
+TEST(TryItPath, StepElevenGivesTheSimulatorMovingChannels) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("logging"), "logging");
 }
 
 }  // namespace
