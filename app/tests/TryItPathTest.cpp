@@ -14,6 +14,10 @@
 #include "app/gui/layouts/CalBrowser.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
+#include "app/gui/pclog/PcLogging.h"
+#include "app/gui/pclog/PcLoggingCompleteDialog.h"
+#include "app/gui/pclog/PcLoggingControls.h"
+#include "app/gui/pclog/PcLoggingPanel.h"
 #include "app/gui/settings/PreferencesDialog.h"
 #include "app/gui/simulator/EcuSimFrame.h"
 #include "app/gui/simulator/EcuSimPanel.h"
@@ -48,7 +52,9 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -639,6 +645,96 @@ bool step11(Walk& w) {
                   "the simulator's window is moved down to the corner again");
 }
 
+// The window's close button on its manager's title bar, clicked: the
+// rightmost button of openbox's title bar, at the client's right edge.
+bool closeByTitleBar(const std::string& title) {
+    const wxRect client = desktopWindowTitled(title).rect;
+    if (client.IsEmpty()) return false;
+    clickAt(wxPoint(client.GetRight() - 9, client.y - 10));
+    return runLoopUntil([&] { return desktopWindowTitled(title).rect.IsEmpty(); }, 20s);
+}
+
+// The seconds the PC-logging controls' time label counts; -1 for none.
+int loggedSeconds(vorn::PCLoggingControls* controls) {
+    const std::string text = controls->timeLabel()->GetLabel().utf8_string();
+    return !text.empty() && std::isdigit(static_cast<unsigned char>(text.front())) ? std::atoi(text.c_str()) : -1;
+}
+
+// 12. Logging > PC Logging > Configure PC Logging opens "PC Logging"; RPM
+// and Load added to its Channels table follow the simulator.
+bool step12(Walk& w) {
+    step(12);
+    expect(clickMenu(w.frame, {"Logging", "PC Logging", "Configure PC Logging"}),
+           "Logging > PC Logging > Configure PC Logging is clicked");
+    vorn::PCLoggingFrame* logging = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    logging = vorn::pcLoggingFrame();
+                    return logging && logging->IsShownOnScreen() && !desktopWindowTitled("PC Logging").rect.IsEmpty();
+                }, 30s),
+                "a window \"PC Logging\" opens"))
+        return false;
+    note("PC Logging at " + rectText(desktopWindowTitled("PC Logging").rect));
+    vorn::PCLoggingPanel* panel = logging->panel();
+    ParameterGridPanel* channels = panel->channelGrid();
+    for (const char* name : {"RPM", "Load"}) {
+        const int empty = channels->parameterModel()->entryCount();
+        expect(typeIntoCell(channels, empty, kItemColumnName, name),
+               std::string("the empty Name cell takes ") + name + " and Return");
+        expect(runLoopUntil([&] { return channelRow(channels, name) >= 0; }, 10s),
+               std::string("the Channels table lists ") + name);
+    }
+    const int rpm = channelRow(channels, "RPM");
+    if (rpm < 0) return false;
+    const int valueColumn = channels->parameterModel()->columnOfId(kItemColumnValue);
+    const String first = channels->parameterGrid()->cellText(rpm, valueColumn);
+    expect(runLoopUntil([&] { return channels->parameterGrid()->cellText(rpm, valueColumn) != first; }, 30s),
+           "RPM's Value follows the simulator: " + first.utf8_string());
+    screenshot(logging, "12-pc-logging.png");
+    return true;
+}
+
+// 13. Start, the seconds count, Stop, Ok in "Enter log notes:": the log in
+// ~/Documents/Zol/Calvix/Logs; "PC Logging" closed by its title bar.
+bool step13(Walk& w, std::string& log) {
+    step(13);
+    vorn::PCLoggingFrame* logging = vorn::pcLoggingFrame();
+    if (!expect(logging != nullptr, "\"PC Logging\" is open")) return false;
+    vorn::PCLoggingControls* controls = logging->panel()->controls();
+    expect(runLoopUntil([&] { return controls->startEnabled(); }, 20s), "Start is enabled");
+    expect(controls->timeLabel()->GetLabel() == "0s", "the time beside the buttons reads \"0s\": " +
+                                                       controls->timeLabel()->GetLabel().utf8_string());
+    clickCentre(controls->startButton());
+    if (!expect(runLoopUntil([&] { return controls->state() == vorn::PCLoggingState::Started; }, 20s),
+                "Start starts the log"))
+        return false;
+    expect(runLoopUntil([&] { return loggedSeconds(controls) >= 3; }, 30s),
+           "the seconds count: " + controls->timeLabel()->GetLabel().utf8_string());
+    log = controls->lastPreparedLog().utf8_string();
+    vorn::GuardedPtr<vorn::PCLoggingCompleteDialog> done;
+    PromptAnswers::looking() = [](wxDialog* d) { return dynamic_cast<vorn::PCLoggingCompleteDialog*>(d) != nullptr; };
+    clickCentre(controls->stopButton());
+    expect(runLoopUntil([&] {
+               for (wxWindow* t : wxTopLevelWindows)
+                   if (auto* d = dynamic_cast<vorn::PCLoggingCompleteDialog*>(t); d && d->IsShownOnScreen()) done = d;
+               return done.get() != nullptr;
+           }, 30s),
+           "Stop asks \"Enter log notes:\"");
+    if (done) {
+        std::string texts;
+        program_runs::collectTexts(done.get(), texts);
+        expect(texts.find("Enter log notes:") != std::string::npos, "the box says \"Enter log notes:\": " + texts);
+        PromptAnswers::looking() = nullptr;
+        runLoopUntil([&] { return program_runs::holdsFocus(done.get()); }, 10s);
+        if (done) clickCentre(done->okButton());
+        expect(runLoopUntil([&] { return !done || !done->IsShown(); }, 20s), "Ok closes it");
+    }
+    PromptAnswers::looking() = nullptr;
+    const fs::path folder = fs::path(vorn::String(wxGetHomeDir()).utf8_string()) / "Documents/Zol/Calvix/Logs";
+    expect(fs::path(log).parent_path() == folder && fs::path(log).extension() == ".ZolPcLog" && fs::exists(log),
+           "the log is in ~/Documents/Zol/Calvix/Logs: " + log);
+    return expect(closeByTitleBar("PC Logging"), "\"PC Logging\" closes with its title bar's close button");
+}
+
 // ---- the runs ----
 
 void tryIt(AppMainFrame* frame) {
@@ -650,7 +746,8 @@ void tryIt(AppMainFrame* frame) {
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step6(w) && step7(w) && step8(w) && step9(w) &&
             step10(w, "tried");
     } else if (run == "logging") {
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w);
+        std::string log;
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log);
     }
     note(run + " reached its end");
 }
@@ -669,7 +766,7 @@ TEST(TryItPath, StepsOneToTenInstallConnectReadEditWriteVerifyAndSave) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("first"), "first");
 }
 
-TEST(TryItPath, StepElevenGivesTheSimulatorMovingChannels) {
+TEST(TryItPath, StepsElevenToThirteenMovingChannelsAndAPcLog) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("logging"), "logging");
 }
 
