@@ -14,6 +14,8 @@
 #include "app/gui/layouts/CalBrowser.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
+#include "app/gui/pclog/LogTransportPanel.h"
+#include "app/gui/pclog/LogViewPanel.h"
 #include "app/gui/pclog/PcLogging.h"
 #include "app/gui/pclog/PcLoggingCompleteDialog.h"
 #include "app/gui/pclog/PcLoggingControls.h"
@@ -35,7 +37,11 @@
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "logdata/view/LogLane.h"
+#include "logdata/view/LogTrace.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/ListViewComboPopup.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -47,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
+#include <wx/filedlg.h>
 
 #include <gtk/gtk.h>
 #include <wx/uiaction.h>
@@ -735,6 +742,62 @@ bool step13(Walk& w, std::string& log) {
     return expect(closeByTitleBar("PC Logging"), "\"PC Logging\" closes with its title bar's close button");
 }
 
+// The channels of a log view's lanes, lane by lane ("RPM+Load").
+std::vector<std::string> laneChannels(vorn::LogViewPanel* view) {
+    std::vector<std::string> lanes;
+    for (std::size_t i = 0; i < view->laneCount(); ++i) {
+        std::string text;
+        for (const yev::LogTracePtr& trace : view->view().lane(i)->traces())
+            text += (text.empty() ? "" : "+") + trace->config().channel.utf8_string();
+        lanes.push_back(text);
+    }
+    return lanes;
+}
+
+// 14. Logging > Log Playback > Log Playback docks "Log Transport"; "Select
+// Log..." opens the chooser in the Logs folder; the new log chosen and
+// Open: the ruler shows the log's seconds and one empty lane.
+bool step14(Walk& w, const std::string& log) {
+    step(14);
+    expect(clickMenu(w.frame, {"Logging", "Log Playback", "Log Playback"}),
+           "Logging > Log Playback > Log Playback is clicked");
+    vorn::LogTransportPanel* transport = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    transport = vorn::LogTransportPanel::existing();
+                    return transport && transport->IsShownOnScreen();
+                }, 30s),
+                "\"Log Transport\" shows"))
+        return false;
+    expect(wxGetTopLevelParent(transport) == w.frame, "\"Log Transport\" is docked in the main window");
+    // GTK's own file chooser cannot be driven on the test's X server: the
+    // chooser the program opens is read where it opens, and answered with
+    // the new log when that folder lists it, as a click on it and Open
+    // answer it.
+    std::string folder;
+    const vorn::gui::wx::FileDialogChooser before = vorn::gui::wx::setFileDialogChooser(
+        [&](vorn::gui::wx::FileDialog& dialog, vorn::gui::wx::FileDialogChoice& choice) {
+            folder = dialog.GetDirectory().utf8_string();
+            std::error_code error;
+            if (!fs::exists(fs::path(folder) / fs::path(log).filename(), error)) return int(wxID_CANCEL);
+            choice.paths = {String::FromUTF8((fs::path(folder) / fs::path(log).filename()).string().c_str())};
+            choice.directory = dialog.GetDirectory();
+            return int(wxID_OK);
+        });
+    clickCentre(transport->chooser()->browseButton());
+    expect(runLoopUntil([&] { return transport->isLogLoaded(); }, 60s),
+           "Open in the chooser loads the log: " + transport->fileName().utf8_string());
+    vorn::gui::wx::setFileDialogChooser(before);
+    const fs::path logs = fs::path(log).parent_path();
+    expect(fs::path(folder) == logs, "the chooser opens in the Logs folder: " + folder);
+    expect(transport->fileName().utf8_string() == log, "the panel shows the new log");
+    vorn::LogViewPanel* view = transport->logView();
+    expect(runLoopUntil([&] { return view->laneCount() == 1 && laneChannels(view) == std::vector<std::string>{""}; },
+                        20s),
+           "the log view has one empty lane");
+    screenshot(w.frame, "14-playback.png");
+    return true;
+}
+
 // ---- the runs ----
 
 void tryIt(AppMainFrame* frame) {
@@ -747,7 +810,7 @@ void tryIt(AppMainFrame* frame) {
             step10(w, "tried");
     } else if (run == "logging") {
         std::string log;
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log);
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log);
     }
     note(run + " reached its end");
 }
@@ -766,7 +829,7 @@ TEST(TryItPath, StepsOneToTenInstallConnectReadEditWriteVerifyAndSave) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("first"), "first");
 }
 
-TEST(TryItPath, StepsElevenToThirteenMovingChannelsAndAPcLog) {
+TEST(TryItPath, StepsElevenToFourteenMovingChannelsAPcLogAndItsPlayback) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("logging"), "logging");
 }
 
