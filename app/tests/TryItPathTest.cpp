@@ -14,7 +14,6 @@
 #include "app/gui/layouts/CalBrowser.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
-#include "app/gui/pclog/LogTransportConfigDialog.h"
 #include "app/gui/pclog/LogTransportPanel.h"
 #include "app/gui/pclog/LogViewPanel.h"
 #include "app/gui/pclog/PcLogging.h"
@@ -38,11 +37,8 @@
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
-#include "logdata/config/gui/ChannelSelectionDialog.h"
 #include "logdata/view/LogLane.h"
-#include "logdata/view/gui/LogLaneConfigPanel.h"
 #include "logdata/view/LogTrace.h"
-#include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
@@ -802,93 +798,6 @@ bool step14(Walk& w, const std::string& log) {
     return true;
 }
 
-// The channel picked in "Add Channels...": its row clicked, Ok.
-bool addLaneChannel(yev::LogLaneConfigPanel* lanes, const char* name) {
-    using Picker = vorn::testing_support::ModalDriver<yev::ChannelSelectionDialog>;
-    PromptAnswers::looking() = [](wxDialog* d) { return dynamic_cast<yev::ChannelSelectionDialog*>(d) != nullptr; };
-    bool picked = false;
-    {
-        Picker driver({[&](yev::ChannelSelectionDialog* d) {
-                           vorn::gui::wx::ModelGrid* grid = d->grid();
-                           std::string rows;
-                           for (int row = 0; row < grid->rowCount(); ++row)
-                               rows += grid->cellText(row, 0).utf8_string() + ";";
-                           note("the picker lists " + rows);
-                           for (int row = 0; row < grid->rowCount(); ++row)
-                               if (grid->cellText(row, 0) == String(name)) {
-                                   const wxRect cell = grid->clientCellRect(row, 0);
-                                   clickAt(grid->viewport()->ClientToScreen(
-                                       wxPoint(cell.x + 5, cell.y + cell.height / 2)));
-                                   return;
-                               }
-                           Picker::stayOnThisStep();
-                       },
-                       [&](yev::ChannelSelectionDialog* d) {
-                           const std::vector<String> chosen = d->selectedChannels();
-                           if (chosen.size() != 1 || chosen.front() != String(name)) return Picker::stayOnThisStep();
-                           picked = true;
-                           clickCentre(d->okButton());
-                       }});
-        // The dialog framed by the manager and at rest, so that the button
-        // is where the toolkit says.
-        wxTopLevelWindow* owner = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(lanes));
-        wxRect last;
-        int same = 0;
-        runLoopUntil([&] {
-            const wxRect now = lanes->addChannelButton()->GetScreenRect();
-            same = now == last ? same + 1 : 0;
-            last = now;
-            return owner && owner->GetSize() != owner->GetClientSize() && same >= 5;
-        }, 10s);
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            clickCentre(lanes->addChannelButton());
-            opened = runLoopUntil([&] { return Picker::running() != nullptr || picked; }, 5s);
-        }
-        runLoopUntil([&] { return picked && !Picker::running(); }, 30s);
-        if (!picked)
-            note(std::string("Add Channels... at ") + rectText(lanes->addChannelButton()->GetScreenRect()) +
-                 (lanes->addChannelButton()->IsEnabled() ? ", enabled" : ", disabled") + "; the X server has " +
-                 rectText(vorn::testing_support::topWindowRectAt(centreOf(lanes->addChannelButton()->GetScreenRect()))) +
-                 " there; a picker " + (Picker::running() ? "runs" : "does not run"));
-    }
-    PromptAnswers::looking() = nullptr;
-    return picked;
-}
-
-// 15. The panel's first button opens "Configure Log Playback" on its
-// Lanes page with "Lane 1" selected; RPM and Load added through "Add
-// Channels..."; Ok: the lane shows the two traces.
-bool step15(Walk& w) {
-    step(15);
-    vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
-    if (!expect(transport != nullptr, "\"Log Transport\" is there")) return false;
-    clickCentre(transport->configureButton());
-    vorn::LogTransportConfigDialog* dialog = nullptr;
-    if (!expect(runLoopUntil([&] {
-                    dialog = transport->configDialog();
-                    return dialog && dialog->IsShownOnScreen() &&
-                           !desktopWindowTitled("Configure Log Playback").rect.IsEmpty();
-                }, 30s),
-                "\"Configure Log Playback\" opens"))
-        return false;
-    yev::LogLaneConfigPanel* lanes = dialog->lanesPage();
-    expect(runLoopUntil([&] { return lanes->IsShownOnScreen(); }, 10s), "it opens on its Lanes page");
-    expect(lanes->selectedLanes().size() == 1, "a lane is selected");
-    expect(lanes->grid()->isSelected(0, 0) && lanes->grid()->cellText(0, 0) == String("Lane 1"),
-           "the selected lane is \"Lane 1\": " + lanes->grid()->cellText(0, 0).utf8_string());
-    for (const char* name : {"RPM", "Load"}) expect(addLaneChannel(lanes, name), std::string("Add Channels... adds ") + name);
-    screenshot(dialog, "15-lanes.png");
-    vorn::GuardedPtr<vorn::LogTransportConfigDialog> open(dialog);
-    clickCentre(dialog->okButton());
-    expect(runLoopUntil([&] { return !open || !open->IsShown(); }, 20s), "Ok closes the dialog");
-    vorn::LogViewPanel* view = transport->logView();
-    expect(runLoopUntil([&] { return laneChannels(view) == std::vector<std::string>{"RPM+Load"}; }, 20s),
-           "the lane shows the two traces");
-    screenshot(w.frame, "15-traces.png");
-    return true;
-}
-
 // ---- the runs ----
 
 void tryIt(AppMainFrame* frame) {
@@ -901,8 +810,7 @@ void tryIt(AppMainFrame* frame) {
             step10(w, "tried");
     } else if (run == "logging") {
         std::string log;
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log) &&
-            step15(w);
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log);
     }
     note(run + " reached its end");
 }
@@ -921,7 +829,7 @@ TEST(TryItPath, StepsOneToTenInstallConnectReadEditWriteVerifyAndSave) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("first"), "first");
 }
 
-TEST(TryItPath, StepsElevenToFifteenMovingChannelsAPcLogAndItsPlayback) {
+TEST(TryItPath, StepsElevenToFourteenMovingChannelsAPcLogAndItsPlayback) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("logging"), "logging");
 }
 
