@@ -26,6 +26,7 @@
 #include "app/gui/layouts/LayoutFileBrowser.h"
 #include "app/gui/sequencer/SeqDialogs.h"
 #include "app/gui/simulator/EcuSimFrame.h"
+#include "app/tests/DesktopSteps.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "ecu/definition/Vyn.h"
@@ -233,73 +234,10 @@ void installDefinition(const fs::path& folder) {
 
 bool g_scriptStarted = false;
 
-// The screen point at the centre of a mapped GTK widget; false when it is
-// not on the screen.
-bool widgetCentre(GtkWidget* widget, wxPoint& centre) {
-    if (!widget || !gtk_widget_get_mapped(widget)) return false;
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
-    if (!window) return false;
-    GtkAllocation size;
-    gtk_widget_get_allocation(widget, &size);
-    int x = 0, y = 0, originX = 0, originY = 0;
-    if (!gtk_widget_translate_coordinates(widget, top, size.width / 2, size.height / 2, &x, &y)) return false;
-    gdk_window_get_origin(window, &originX, &originY);
-    centre = wxPoint(originX + x, originY + y);
-    return true;
-}
-
 void clickAt(const wxPoint& point) {
     wxUIActionSimulator input;
     input.MouseMove(point);
     input.MouseClick();
-}
-
-// A menu-bar entry chosen with the pointer as the user chooses it: a click
-// on the menu's title, then one on the entry once the menu shows it. A try
-// whose menu does not open (a click the X server delivered too early) is
-// closed with Escape and made again.
-bool clickMenu(wxFrame* frame, const std::string& title, const std::string& entry) {
-    using vorn::testing_support::runLoopUntil;
-    wxMenuBar* bar = frame->GetMenuBar();
-    const int index = bar ? bar->FindMenu(title) : wxNOT_FOUND;
-    if (index == wxNOT_FOUND) return false;
-    wxMenu* menu = bar->GetMenu(size_t(index));
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        wxPoint titleAt;
-        if (!runLoopUntil([&] { return widgetCentre(menu->m_owner, titleAt); }, std::chrono::seconds(5))) return false;
-        // The title's point, taken once the frame is where it stays.
-        runLoopUntil([&] { return vorn::testing_support::placedOnScreen(frame) &&
-                                  widgetCentre(menu->m_owner, titleAt) &&
-                                  vorn::testing_support::topWindowRectAt(titleAt).Contains(titleAt) &&
-                                  frame->GetScreenRect().Contains(titleAt); },
-                     std::chrono::seconds(30));
-        clickAt(titleAt);
-        wxPoint entryAt;
-        const bool shown = runLoopUntil(
-            [&] {
-                wxMenuItem* item = program_runs::menuEntry(frame, {title, entry});
-                return item && widgetCentre(item->GetMenuItem(), entryAt);
-            },
-            std::chrono::seconds(3));
-        if (!shown) {
-            wxMenuItem* item = program_runs::menuEntry(frame, {title, entry});
-            RunChecks::instance().note("menu " + title + " clicked at " + std::to_string(titleAt.x) + "," +
-                                       std::to_string(titleAt.y) + ": entry " + (item ? "found" : "not found") +
-                                       (item && item->GetMenuItem() && gtk_widget_get_mapped(item->GetMenuItem())
-                                            ? ", mapped"
-                                            : ", not mapped") +
-                                       ", menu shown " + (gtk_widget_get_mapped(menu->m_menu) ? "yes" : "no"));
-            for (wxMenuItem* entryItem : menu->GetMenuItems())
-                RunChecks::instance().note("  entry \"" + entryItem->GetItemLabelText().utf8_string() + "\"" +
-                                           (entryItem->IsEnabled() ? "" : " (disabled)"));
-            wxUIActionSimulator().Char(WXK_ESCAPE);
-            continue;
-        }
-        clickAt(entryAt);
-        return true;
-    }
-    return false;
 }
 
 // Whether the X server stacks the top-level window on top at the point:
@@ -336,12 +274,9 @@ bool topLevelOnTopAt(wxTopLevelWindow* window, const wxPoint& point) {
     return onTop;
 }
 
-// Whether the window is the topmost one at its centre, as the X server
-// stacks them.
-bool onTop(wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
-    return vorn::testing_support::topWindowRectAt(centreOf(r)).Contains(r);
-}
+using program_runs::clickMenu;
+
+bool onTop(wxWindow* window) { return program_runs::onTopAt(window); }
 
 // Whether the window is drawn on the screen: its face holds more than the
 // one or two colours of an area nothing has painted yet.

@@ -1,0 +1,241 @@
+#pragma once
+// What a run of the program on a desktop with a window manager does with
+// the pointer, as the user does: menus chosen by clicks on their titles and
+// entries, and top-level windows found on the X server by their titles.
+// Test programs that link GTK and Xlib only.
+
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPoints.h"
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace program_runs {
+
+// The screen point at the centre of a mapped GTK widget; false when it is
+// not on the screen.
+inline bool widgetCentre(GtkWidget* widget, wxPoint& centre) {
+    if (!widget || !gtk_widget_get_mapped(widget)) return false;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    if (!window) return false;
+    GtkAllocation size;
+    gtk_widget_get_allocation(widget, &size);
+    int x = 0, y = 0, originX = 0, originY = 0;
+    if (!gtk_widget_translate_coordinates(widget, top, size.width / 2, size.height / 2, &x, &y)) return false;
+    gdk_window_get_origin(window, &originX, &originY);
+    centre = wxPoint(originX + x, originY + y);
+    return true;
+}
+
+// The menu entry at the labels of the menu-bar menu and its submenus down
+// to the level given (1 the menu's own entry), enabled or not; null when
+// one is missing.
+inline wxMenuItem* menuEntryAtLevel(wxFrame* frame, const std::vector<std::string>& path, std::size_t level) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int index = bar && !path.empty() ? bar->FindMenu(path.front()) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND) return nullptr;
+    wxMenu* menu = bar->GetMenu(size_t(index));
+    for (std::size_t at = 1; at <= level && at < path.size(); ++at) {
+        wxMenuItem* found = nullptr;
+        for (wxMenuItem* entry : menu->GetMenuItems())
+            if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[at]) {
+                found = entry;
+                break;
+            }
+        if (!found || at == level) return found;
+        if (!found->IsSubMenu()) return nullptr;
+        menu = found->GetSubMenu();
+    }
+    return nullptr;
+}
+
+// A menu-bar entry chosen with the pointer as the user chooses it: a click
+// on the menu's title, then on each submenu's entry once it shows, then on
+// the entry. An entry is waited for until it is enabled (the program brings
+// its menus' states up to date after a command). A try whose menu does not
+// open (a click the X server delivered too early) is closed with Escape and
+// made again.
+inline bool clickMenu(wxFrame* frame, const std::vector<std::string>& path) {
+    using namespace std::chrono_literals;
+    using vorn::testing_support::runLoopUntil;
+    if (path.size() < 2) return false;
+    if (!runLoopUntil([&] { return menuEntry(frame, path) != nullptr; }, 10s)) {
+        note("menu " + path.front() + ": the entry " + path.back() + " is not there or not enabled");
+        return false;
+    }
+    wxMenuBar* bar = frame->GetMenuBar();
+    wxMenu* menu = bar->GetMenu(size_t(bar->FindMenu(path.front())));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        wxPoint titleAt;
+        if (!runLoopUntil([&] { return widgetCentre(menu->m_owner, titleAt); }, 5s)) return false;
+        // The title's point, taken once the frame is where it stays.
+        runLoopUntil([&] { return vorn::testing_support::placedOnScreen(frame) && widgetCentre(menu->m_owner, titleAt) &&
+                                  vorn::testing_support::topWindowRectAt(titleAt).Contains(titleAt) &&
+                                  frame->GetScreenRect().Contains(titleAt); },
+                     30s);
+        wxUIActionSimulator input;
+        input.MouseMove(titleAt);
+        input.MouseClick();
+        bool reached = true;
+        for (std::size_t level = 1; level < path.size() && reached; ++level) {
+            wxPoint entryAt;
+            reached = runLoopUntil(
+                [&] {
+                    wxMenuItem* item = menuEntryAtLevel(frame, path, level);
+                    return item && item->IsEnabled() && widgetCentre(item->GetMenuItem(), entryAt);
+                },
+                3s);
+            if (!reached) {
+                note("menu " + path.front() + ": the entry " + path[level] + " did not show after the click at " +
+                     std::to_string(titleAt.x) + "," + std::to_string(titleAt.y));
+                break;
+            }
+            input.MouseMove(entryAt);
+            runLoopUntil([&] { return wxGetMousePosition() == entryAt; }, 5s);
+            input.MouseClick();
+            // A submenu opens under the pointer on its own time; a click
+            // that came before the menu took clicks is made again.
+            wxMenuItem* item = menuEntryAtLevel(frame, path, level);
+            if (level + 1 < path.size() && item && item->IsSubMenu()) {
+                const auto opened = [&] {
+                    wxMenuItem* next = menuEntryAtLevel(frame, path, level + 1);
+                    return next && next->GetMenuItem() && gtk_widget_get_mapped(next->GetMenuItem());
+                };
+                for (int again = 0; again < 3 && !runLoopUntil(opened, 1s); ++again) input.MouseClick();
+            }
+        }
+        if (reached) return true;
+        for (std::size_t level = 0; level < path.size(); ++level) input.Char(WXK_ESCAPE);
+    }
+    return false;
+}
+
+inline bool clickMenu(wxFrame* frame, const std::string& title, const std::string& entry) {
+    return clickMenu(frame, std::vector<std::string>{title, entry});
+}
+
+// A top-level window as the X server shows it: its title and where its
+// client area lies on the screen.
+struct DesktopWindow {
+    std::string title;
+    wxRect rect;
+};
+
+// The viewable top-level windows whose title (the manager's _NET_WM_NAME,
+// else WM_NAME) begins with the text, topmost last, as the X server stacks
+// them; a window manager's frames are looked into for the client.
+inline std::vector<DesktopWindow> desktopWindowsTitled(const std::string& start) {
+    std::vector<DesktopWindow> found;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return found;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", 0);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", 0);
+    const auto titleOf = [&](Window w) {
+        std::string title;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, w, netName, 0, 4096, 0, utf8, &type, &format, &count, &after, &data) == 0 &&
+            data) {
+            title.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        if (title.empty()) {
+            char* name = nullptr;
+            if (XFetchName(display, w, &name) && name) {
+                title = name;
+                XFree(name);
+            }
+        }
+        return title;
+    };
+    const std::function<void(Window, int)> visit = [&](Window w, int depth) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count)) return;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+            const std::string title = titleOf(children[i]);
+            if (!title.empty() && title.rfind(start, 0) == 0) {
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &x, &y, &child);
+                found.push_back({title, wxRect(x, y, attributes.width, attributes.height)});
+            } else if (depth < 3) {
+                visit(children[i], depth + 1);
+            }
+        }
+        if (children) XFree(children);
+    };
+    visit(DefaultRootWindow(display), 0);
+    XCloseDisplay(display);
+    return found;
+}
+
+// The window titled so, the topmost one when there are several; its rect
+// is empty when none is there.
+inline DesktopWindow desktopWindowTitled(const std::string& start) {
+    const std::vector<DesktopWindow> all = desktopWindowsTitled(start);
+    return all.empty() ? DesktopWindow{} : all.back();
+}
+
+// Whether the window is the topmost one at its centre, as the X server
+// stacks them (its manager's frame around it).
+inline bool onTopAt(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    return vorn::testing_support::topWindowRectAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2)).Contains(r);
+}
+
+// A top-level window dragged by its manager's title bar, as the user moves
+// it: pressed just above its client area, moved in small steps, released;
+// true once the X server has it with its client area's top left corner at
+// the place (the manager may keep it from going quite that far: the place
+// it reached is read back).
+inline bool dragByTitleBar(const std::string& title, const wxPoint& to) {
+    using namespace std::chrono_literals;
+    using vorn::testing_support::runLoopUntil;
+    const wxRect client = desktopWindowTitled(title).rect;
+    if (client.IsEmpty()) return false;
+    const wxPoint grip(client.x + std::min(60, client.width / 3), client.y - 6);
+    if (!vorn::testing_support::topWindowRectAt(grip).Contains(client)) return false;
+    wxUIActionSimulator input;
+    input.MouseMove(grip);
+    runLoopUntil([&] { return wxGetMousePosition() == grip; }, 5s);
+    input.MouseDown();
+    const wxPoint end = grip + (to - client.GetTopLeft());
+    for (int k = 1; k <= 10; ++k) {
+        const wxPoint at = grip + (end - grip) * k / 10;
+        input.MouseMove(at);
+        runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);
+    }
+    input.MouseUp();
+    return runLoopUntil([&] {
+        const wxRect now = desktopWindowTitled(title).rect;
+        return std::abs(now.x - to.x) <= 2 && std::abs(now.y - to.y) <= 2;
+    }, 10s);
+}
+
+}  // namespace program_runs
+
+#include "framework/testsupport/XlibNamesUndone.h"

@@ -1,0 +1,838 @@
+// The README's "Try it without an ECU", step by step as its words say, in
+// the program as the user starts it: its own start-up and default panels,
+// a fresh HOME, the example's archive on the command line, on a desktop of
+// its own with a window manager (openbox), driven by clicks whose press and
+// release come at once and by keys. Each step checks what the README says
+// it shows, read from the simulated ECU, the calibration and the X server's
+// windows; a failure names its step. The walk is cut into runs that each
+// build the state they start from, so that each fits the suite's bound.
+
+#include "app/base/simulator/EcuSimulation.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/StatusBar.h"
+#include "app/gui/graphs/MapGraphWin.h"
+#include "app/gui/layouts/CalBrowser.h"
+#include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/mediator/SafetyWarningDialog.h"
+#include "app/gui/pclog/LogTransportPanel.h"
+#include "app/gui/pclog/LogViewPanel.h"
+#include "app/gui/pclog/PcLogging.h"
+#include "app/gui/pclog/PcLoggingCompleteDialog.h"
+#include "app/gui/pclog/PcLoggingControls.h"
+#include "app/gui/pclog/PcLoggingPanel.h"
+#include "app/gui/settings/PreferencesDialog.h"
+#include "app/gui/simulator/EcuSimFrame.h"
+#include "app/gui/simulator/EcuSimPanel.h"
+#include "app/gui/tables/GridViews.h"
+#include "app/gui/tables/ParameterGridPanel.h"
+#include "app/base/tables/ChannelWaveform.h"
+#include "app/gui/tables/MetaGrid2.h"
+#include "app/gui/tables/SetValuePopupWindow.h"
+#include "app/tests/DesktopSteps.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
+#include "logdata/view/LogLane.h"
+#include "logdata/view/LogTrace.h"
+#include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/FileBrowseLabel.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/ListViewComboPopup.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/display.h>
+#include <wx/filedlg.h>
+
+#include <gtk/gtk.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::clickCentre;
+using program_runs::clickMenu;
+using program_runs::desktopWindowTitled;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::note;
+using program_runs::PromptAnswers;
+using program_runs::boxesSaying;
+using program_runs::RunChecks;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+namespace fs = std::filesystem;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+
+std::string rectText(const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+wxPoint centreOf(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); }
+
+void step(int n) { RunChecks::instance().step(n); }
+
+void screenshot(wxWindow* window, const std::string& name) { program_runs::saveScreenshot(window, "tryit-" + name); }
+
+// A click of the user's: the pointer is where the X server says before the
+// button goes down and comes up at once.
+void clickAt(const wxPoint& at, bool twice = false) {
+    wxUIActionSimulator input;
+    input.MouseMove(at);
+    runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);
+    if (twice)
+        input.MouseDblClick();
+    else
+        input.MouseClick();
+}
+
+void typeText(const std::string& text) {
+    wxUIActionSimulator input;
+    for (const char c : text) input.Char(c);
+}
+
+void pressKey(int key, int modifiers = wxMOD_NONE) { wxUIActionSimulator().Char(key, modifiers); }
+
+// The X server's title of the main window.
+std::string shownTitle(AppMainFrame* frame) {
+    return program_runs::desktopWindowTitled(frame->GetTitle().utf8_string()).title;
+}
+
+// Whether the point shows the main window: the topmost window the X server
+// has there is the main window's (or its manager's frame around it).
+bool mainWindowAt(AppMainFrame* frame, const wxPoint& point) {
+    const wxRect top = vorn::testing_support::topWindowRectAt(point);
+    return top.Contains(centreOf(frame->GetScreenRect())) && top.width >= frame->GetScreenRect().width;
+}
+
+// ---- the example's definition and its fuel map ----
+
+vorncom::EcuIdentity exampleIdentity() {
+    return vorncom::definitionIdentity(program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn").get());
+}
+
+vorncom::Map* fuelMap(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    if (!vyn) return nullptr;
+    for (int i = 0; i < vyn->maps().count(); ++i)
+        if (auto* map = vyn->maps().at(i)->asMap(); map && map->text(0) == String("Fuel")) return map;
+    return nullptr;
+}
+
+// A site of the fuel map: its row i (RPM, the map's first axis) and column
+// j (Load), as the grid shows them.
+struct Site {
+    int i, j;
+};
+
+std::string siteText(const Site& s) { return "[" + std::to_string(s.i) + ", " + std::to_string(s.j) + "]"; }
+
+// The value the open calibration holds at a site.
+double calibrationAt(AppMainFrame* frame, const Site& s) {
+    vorncom::Map* map = fuelMap(frame);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    return map && ecu ? editors_test::realAt(*map, s.i, s.j, ecu->calibration().get()) : std::nan("");
+}
+
+// Whether the simulated ECU's memory holds at the site the bytes the open
+// calibration holds there.
+bool simulatorHoldsCalibrationAt(AppMainFrame* frame, const Site& s) {
+    vorncom::Map* map = fuelMap(frame);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    if (!map || !ecu || !sim) return false;
+    const int loads = 12;
+    const vorncom::EcuDataRef site{map->dataRef().address + uint32_t(2 * (s.i * loads + s.j)), 2, 0};
+    const std::vector<uint8_t> inEcu = sim->image().readRange(site);
+    std::vector<uint8_t> inCalibration(2);
+    ecu->peek(site, inCalibration.data(), nullptr);
+    return inEcu == inCalibration;
+}
+
+// The number the grid's cell of a site shows; NaN when it shows none.
+double shownAt(MetaGrid2* grid, const Site& s) {
+    AbstractMetaObjectModelProxy* proxy = grid->proxy(meta_grid::BlockKind::Cells);
+    if (!proxy) return std::nan("");
+    String text;
+    proxy->cellText(text, proxy->index(s.i, s.j, vorn::ModelIndex()));
+    double value = 0;
+    return wxString(text).ToCDouble(&value) ? value : std::nan("");
+}
+
+// The cell's rectangle on the screen.
+wxRect cellOnScreen(MetaGrid2* grid, const Site& s) {
+    const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, s.i, s.j);
+    return wxRect(grid->ClientToScreen(cell.GetTopLeft()), cell.GetSize());
+}
+
+// The highest window below the page that holds the one and not the other:
+// a view's frame on the work page.
+wxWindow* viewOf(wxWindow* inner, wxWindow* other) {
+    wxWindow* w = inner;
+    while (w->GetParent() && !w->GetParent()->IsDescendant(other)) w = w->GetParent();
+    return w;
+}
+
+std::vector<wxColour> screenOf(wxWindow* window) {
+    vorn::testing_support::ScreenPixels shot(window);
+    std::vector<wxColour> pixels;
+    const wxSize size = window->GetSize();
+    for (int y = 0; y < size.y; y += 2)
+        for (int x = 0; x < size.x; x += 2) pixels.push_back(shot.at(x, y));
+    return pixels;
+}
+
+int changedPixels(const std::vector<wxColour>& before, const std::vector<wxColour>& after) {
+    int n = 0;
+    for (size_t k = 0; k < std::min(before.size(), after.size()); ++k) n += before[k] != after[k];
+    return n;
+}
+
+// ---- the steps ----
+
+struct Walk {
+    AppMainFrame* frame = nullptr;
+    vorncom::EcuIdentity identity;
+    MetaGrid2* grid = nullptr;
+    MapGraphWin* graph = nullptr;
+    std::optional<Site> typed;
+};
+
+// 1. The archive on the command line is offered for installing; Install,
+// then OK.
+bool step1(Walk& w) {
+    step(1);
+    expect(w.frame->IsShownOnScreen(), "the main window shows");
+    expect(runLoopUntil([] { return boxesSaying("Install ECU definition file?") > 0; }, 60s),
+           "the program asks \"Install ECU definition file?\"");
+    expect(boxesSaying("Install Example.ZolEcudef") > 0 || boxesSaying("Example.ZolEcudef") > 0,
+           "the box names the example's archive");
+    const bool installed = expect(
+        runLoopUntil([&] { return bool(vorncom::EcuInstallHandler::instance().findByIdentity(w.identity)); }, 60s),
+        "Install installs the example's definition");
+    expect(runLoopUntil([] { return boxesSaying("Installed ECU Definition") > 0; }, 30s),
+           "a box says the definition is installed, and OK closes it");
+    screenshot(w.frame, "1-started.png");
+    return installed;
+}
+
+// 2. ECU > Connection Setup... opens "Preferences" at its Port page; the
+// row "ECU Simulator" clicked, Ok.
+bool step2(Walk& w) {
+    step(2);
+    if (!expect(clickMenu(w.frame, {"ECU", "Connection Setup..."}), "ECU > Connection Setup... is clicked")) return false;
+    vorn::PreferencesDialog* preferences = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    preferences = program_runs::openDialog<vorn::PreferencesDialog>();
+                    return preferences && preferences->IsShownOnScreen() &&
+                           !desktopWindowTitled("Preferences").rect.IsEmpty();
+                }, 30s),
+                "a window \"Preferences\" opens"))
+        return false;
+    qvcore::PortSettingsBasic* ports = findChild<qvcore::PortSettingsBasic>(preferences);
+    if (!expect(ports && runLoopUntil([&] { return ports->IsShownOnScreen(); }, 10s), "it opens at its Port page"))
+        return false;
+    expect(runLoopUntil([&] { return program_runs::clickRow(ports, "ECU Simulator"); }, 30s),
+           "the row \"ECU Simulator\" is listed and clicked");
+    expect(runLoopUntil([&] { return ports->selectedPort() && ports->selectedPort()->name == String("ECU Simulator"); },
+                        10s),
+           "the click selects the row");
+    screenshot(preferences, "2-ports.png");
+    if (wxWindow* ok = preferences->FindWindow(wxID_OK)) clickCentre(ok);
+    expect(runLoopUntil([] { return !program_runs::openDialog<vorn::PreferencesDialog>(); }, 20s),
+           "Ok closes \"Preferences\"");
+    return expect(vorn::portSetting(appSettings().user, vorn::port_keys::kSelectedType) == int(vorn::PortKindSimulator),
+                  "the simulator's port is the chosen one");
+}
+
+// 3. ECU > ECU Simulator; "..." beside its top field, EXAMPLE, a
+// double-click on its version row: the field reads "EXAMPLE 01.00". The
+// window stays open, clear of the main window's menus.
+bool step3(Walk& w) {
+    step(3);
+    if (!expect(clickMenu(w.frame, {"ECU", "ECU Simulator"}), "ECU > ECU Simulator is clicked")) return false;
+    vorncom::EcuSimFrameImpl* simulator = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    simulator = vorncom::ecuSimFrame();
+                    return simulator && simulator->IsShownOnScreen() &&
+                           !desktopWindowTitled("ECU Simulator").rect.IsEmpty();
+                }, 30s),
+                "the simulator's window \"ECU Simulator\" opens"))
+        return false;
+    const bool chosen = program_runs::chooseSimulatorEcu(simulator, w.identity);
+    const std::string field = simulator->panel()->ecuPicker()->textField()->GetValue().utf8_string();
+    expect(chosen && field == "EXAMPLE 01.00", "the simulator's top field reads \"EXAMPLE 01.00\": " + field);
+    const wxRect menus = w.frame->GetMenuBar() ? w.frame->GetMenuBar()->GetScreenRect() : wxRect();
+    note("simulator at " + rectText(desktopWindowTitled("ECU Simulator").rect) + ", main window at " +
+         rectText(w.frame->GetScreenRect()) + ", menus at " + rectText(menus));
+    // Moved aside by its title bar, down to the screen's lower right corner,
+    // where it covers none of the page the views of the later steps open on.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    expect(program_runs::dragByTitleBar("ECU Simulator", wxPoint(screen.GetRight() - 360, screen.GetBottom() - 60)),
+           "the simulator's window is moved aside by its title bar to " +
+               rectText(desktopWindowTitled("ECU Simulator").rect));
+    const wxRect sim = desktopWindowTitled("ECU Simulator").rect;
+    expect(!sim.Intersects(menus), "the simulator's window does not cover the main window's menus");
+    screenshot(w.frame, "3-simulator.png");
+    return chosen;
+}
+
+// 4. ECU > Connect: the warning ticked and Ok; the example has no layout
+// yet: Cancel, then "Use Empty Layout".
+bool step4(Walk& w) {
+    step(4);
+    CommsStatePane* pane = w.frame->statusBar()->commsStatePane();
+    int warnings = 0;
+    {
+        using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
+        Warning driver({[&](SafetyWarningDialog* d) {
+                            ++warnings;
+                            if (!d->acknowledgeCheck()->IsChecked()) clickCentre(d->acknowledgeCheck());
+                        },
+                        [](SafetyWarningDialog* d) {
+                            if (!d->acknowledgeCheck()->IsChecked()) return Warning::stayOnThisStep();
+                            clickCentre(d->okButton());
+                        }});
+        expect(clickMenu(w.frame, {"ECU", "Connect"}), "ECU > Connect is clicked");
+        expect(runLoopUntil([&] { return pane->state() == CommsStatePane::Online; }, 90s), "the ECU comes online");
+    }
+    expect(warnings > 0, "the safety warning comes first");
+    EcuMediator* mediator = w.frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty() && !program_runs::matchingCalibrationAsked(); },
+                        90s),
+           "the connect's work ends");
+    expect(boxesSaying("No default layout found") > 0, "the program says \"No default layout found\"");
+    expect(boxesSaying("Open Layout for EXAMPLE 01.00") > 0, "it offers \"Open Layout for EXAMPLE 01.00\"");
+    screenshot(w.frame, "4-online.png");
+    return pane->state() == CommsStatePane::Online;
+}
+
+// 5. ECU > Read Calibration: the title becomes "Untitled EXAMPLE".
+bool step5(Walk& w) {
+    step(5);
+    EcuMediator* mediator = w.frame->ecuMediator();
+    expect(clickMenu(w.frame, {"ECU", "Read Calibration"}), "ECU > Read Calibration is clicked");
+    expect(runLoopUntil([&] { return mediator->transactions().empty() && mediator->calibration() &&
+                                     mediator->calibration()->calibration().get() &&
+                                     !program_runs::matchingCalibrationAsked(); },
+                        90s),
+           "the read ends with a calibration");
+    return expect(runLoopUntil([&] { return shownTitle(w.frame).rfind("Untitled EXAMPLE", 0) == 0; }, 20s),
+                  "the title becomes \"Untitled EXAMPLE\": " + shownTitle(w.frame));
+}
+
+// 6. View > Maps > Fuel > Grid, then Graph.
+bool step6(Walk& w) {
+    step(6);
+    MapGridPanel* view = nullptr;
+    expect(clickMenu(w.frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is clicked");
+    if (!expect(runLoopUntil([&] {
+                    view = findChild<MapGridPanel>(w.frame);
+                    return view && view->IsShownOnScreen() && view->grid()->proxy(meta_grid::BlockKind::Cells);
+                }, 30s),
+                "the map's grid shows"))
+        return false;
+    w.grid = view->grid();
+    for (const Site& s : {Site{0, 0}, Site{3, 2}, Site{15, 11}})
+        expect(std::abs(shownAt(w.grid, s) - calibrationAt(w.frame, s)) < 0.051,
+               "the grid shows the calibration's value at " + siteText(s));
+    expect(clickMenu(w.frame, {"View", "Maps", "Fuel", "Graph"}), "View > Maps > Fuel > Graph is clicked");
+    if (!expect(runLoopUntil([&] { return (w.graph = findChild<MapGraphWin>(w.frame)) && w.graph->IsShownOnScreen(); },
+                             30s),
+                "the map's 3D graph shows"))
+        return false;
+    const wxRect gridView = viewOf(w.grid, w.graph)->GetScreenRect();
+    const wxRect graphView = viewOf(w.graph, w.grid)->GetScreenRect();
+    note("grid view at " + rectText(gridView) + ", graph view at " + rectText(graphView) + ", page at " +
+         rectText(viewOf(w.grid, w.graph)->GetParent()->GetScreenRect()));
+    screenshot(w.frame, "6-map.png");
+    return true;
+}
+
+// 7. A cell that shows clicked, 42.5 typed and Return: the grid shows it
+// and the title starts with "[Modified]"; a click on the graph's part
+// beside the grid brings it back to the front, showing the new value.
+bool step7(Walk& w) {
+    step(7);
+    if (!expect(w.grid && w.graph, "the grid and the graph are open")) return false;
+    wxWindow* gridView = viewOf(w.grid, w.graph);
+    wxWindow* graphView = viewOf(w.graph, w.grid);
+    const auto inFront = [&](wxWindow* view, wxWindow* other) {
+        const wxWindowList& order = view->GetParent()->GetChildren();
+        return order.IndexOf(view) > order.IndexOf(other);
+    };
+    // A cell that shows: inside the grid's client area, not under the graph
+    // when the graph is in front, and the main window's on the screen.
+    const auto shows = [&](const Site& s) {
+        const wxRect cell = cellOnScreen(w.grid, s);
+        const wxRect client(w.grid->ClientToScreen(wxPoint(0, 0)), w.grid->GetClientSize());
+        if (cell.IsEmpty() || !client.Contains(cell)) return false;
+        if (inFront(graphView, gridView) && graphView->GetScreenRect().Intersects(cell)) return false;
+        return mainWindowAt(w.frame, centreOf(cell));
+    };
+    const std::vector<wxColour> graphBefore = screenOf(w.graph);
+    std::optional<Site> target;
+    for (int i = 15; i >= 0 && !target; --i)
+        for (int j = 0; j < 12 && !target; ++j)
+            if (shows({i, j}) && std::abs(calibrationAt(w.frame, {i, j}) - 42.5) > 0.05) target = Site{i, j};
+    if (!expect(target.has_value(), "a cell of the grid shows")) return false;
+    note("the cell clicked: " + siteText(*target) + " at " + rectText(cellOnScreen(w.grid, *target)));
+    clickAt(centreOf(cellOnScreen(w.grid, *target)));
+    expect(runLoopUntil([&] { return w.grid->HasFocus() || w.grid->IsDescendant(wxWindow::FindFocus()); }, 20s),
+           "the click gives the grid the keyboard");
+    expect(runLoopUntil([&] { return inFront(gridView, graphView); }, 20s), "the click brings the grid to the front");
+    typeText("42.5");
+    SetValuePopupWindow* popup = nullptr;
+    expect(runLoopUntil([&] {
+               popup = findChild<SetValuePopupWindow>(w.grid);
+               return popup && popup->IsShownOnScreen() && popup->edit()->GetValue() == "42.5";
+           }, 20s),
+           "the typed value shows as it is typed");
+    pressKey(WXK_RETURN);
+    w.typed = target;
+    expect(runLoopUntil([&] { return std::abs(shownAt(w.grid, *target) - 42.5) < 0.051; }, 20s),
+           "the grid shows 42.5 at " + siteText(*target) + ": " + std::to_string(shownAt(w.grid, *target)));
+    expect(runLoopUntil([&] { return std::abs(calibrationAt(w.frame, *target) - 42.5) < 0.051; }, 20s),
+           "the calibration holds 42.5");
+    expect(runLoopUntil([&] { return shownTitle(w.frame).rfind("[Modified]", 0) == 0; }, 20s),
+           "the title starts with \"[Modified]\": " + shownTitle(w.frame));
+    // The graph's part beside the grid.
+    const wxRect grid = gridView->GetScreenRect();
+    const wxRect graph = graphView->GetScreenRect();
+    std::optional<wxPoint> beside;
+    for (int y = graph.y + graph.height / 2; y < graph.GetBottom() && !beside; y += 10)
+        for (int x = graph.GetRight() - 10; x > graph.x && !beside; x -= 10)
+            if (!grid.Contains(wxPoint(x, y)) && mainWindowAt(w.frame, wxPoint(x, y))) beside = wxPoint(x, y);
+    if (!expect(beside.has_value(), "a part of the graph shows beside the grid")) {
+        const wxPoint probe(graph.GetRight() - 5, graph.y + graph.height / 2);
+        note("grid view at " + rectText(grid) + ", graph view at " + rectText(graph) + "; at " + std::to_string(probe.x) + "," + std::to_string(probe.y) + " the X server shows " +
+             rectText(vorn::testing_support::topWindowRectAt(probe)) + "; the simulator is at " +
+             rectText(desktopWindowTitled("ECU Simulator").rect));
+        screenshot(w.frame, "7-failed.png");
+        return false;
+    }
+    clickAt(*beside);
+    expect(runLoopUntil([&] { return inFront(graphView, gridView); }, 20s),
+           "a click on the graph's part beside the grid brings it back to the front");
+    expect(runLoopUntil([&] { return changedPixels(graphBefore, screenOf(w.graph)) > 0; }, 20s),
+           "the graph's surface shows the new value");
+    screenshot(w.frame, "7-typed.png");
+    return true;
+}
+
+// 8. ECU > Send Current Calibration: "Calibration written to the ECU.".
+bool step8(Walk& w) {
+    step(8);
+    expect(clickMenu(w.frame, {"ECU", "Send Current Calibration"}), "ECU > Send Current Calibration is clicked");
+    const auto statusLine = [&] {
+        return w.frame->GetStatusBar() ? w.frame->GetStatusBar()->GetStatusText(0).utf8_string() : std::string();
+    };
+    expect(runLoopUntil([&] { return statusLine() == "Calibration written to the ECU."; }, 90s),
+           "the status line says \"Calibration written to the ECU.\": " + statusLine());
+    EcuMediator* mediator = w.frame->ecuMediator();
+    runLoopUntil([&] { return mediator->transactions().empty(); }, 60s);
+    return expect(w.typed && simulatorHoldsCalibrationAt(w.frame, *w.typed) &&
+                      std::abs(calibrationAt(w.frame, *w.typed) - 42.5) < 0.051,
+                  "the simulated ECU holds the typed value");
+}
+
+// 9. ECU > Verify Calibration... says "No Differences".
+bool step9(Walk& w) {
+    step(9);
+    const int before = boxesSaying("No Differences");
+    expect(clickMenu(w.frame, {"ECU", "Verify Calibration..."}), "ECU > Verify Calibration... is clicked");
+    const bool same = expect(runLoopUntil([&] { return boxesSaying("No Differences") > before; }, 90s),
+                             "a box says \"No Differences\"");
+    expect(boxesSaying("Differences Detected") == 0, "no differences are reported");
+    runLoopUntil([&] { return w.frame->ecuMediator()->transactions().empty(); }, 60s);
+    return same;
+}
+
+// 10. File > Save As...: a name typed and Save; the file goes to
+// ~/Documents/Zol/Calvix/Calibrations and the title names it.
+bool step10(Walk& w, const std::string& name) {
+    step(10);
+    EcuMediator* mediator = w.frame->ecuMediator();
+    PromptAnswers::browserDriven() = true;
+    bool typed = false;
+    {
+        using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
+        Browser driver({[&](vorn::layouts::CalBrowser* b) {
+                            if (!program_runs::holdsFocus(b)) return Browser::stayOnThisStep();
+                            typeText(name);
+                        },
+                        [&](vorn::layouts::CalBrowser* b) {
+                            if (fs::path(b->selectedPath().utf8_string()).stem().string().rfind(name, 0) != 0)
+                                return Browser::stayOnThisStep();
+                            typed = true;
+                            screenshot(b, "10-save-as.png");
+                            clickCentre(b->acceptButton());
+                        }});
+        expect(clickMenu(w.frame, {"File", "Save As..."}), "File > Save As... is clicked");
+        expect(runLoopUntil([&] { return !mediator->calibrationFileName().empty() && !mediator->isModified(); }, 60s),
+               "Save saves the calibration under the name");
+    }
+    PromptAnswers::browserDriven() = false;
+    expect(typed, "the typed name shows in the file browser");
+    const fs::path saved = mediator->calibrationFileName().utf8_string();
+    const fs::path folder = fs::path(vorn::String(wxGetHomeDir()).utf8_string()) / "Documents/Zol/Calvix/Calibrations";
+    expect(saved.parent_path() == folder && fs::exists(saved),
+           "the file is in ~/Documents/Zol/Calvix/Calibrations: " + saved.string());
+    return expect(runLoopUntil([&] { return shownTitle(w.frame).rfind(saved.filename().string(), 0) == 0; }, 20s),
+                  "the title names the file: " + shownTitle(w.frame));
+}
+
+// The simulator's channel table.
+ParameterGridPanel* simulatorChannels() {
+    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
+    return simulator ? simulator->panel()->channelsList() : nullptr;
+}
+
+// The table's row of the channel; -1 when it has none.
+int channelRow(ParameterGridPanel* channels, const char* name) {
+    for (int row = 0; row < channels->parameterModel()->entryCount(); ++row)
+        if (vorncom::Parameter* p = channels->channelOfRow(row); p && p->name() == String(name)) return row;
+    return -1;
+}
+
+// A double-click on the table's cell of that row and column, and the
+// editor it opens; null when none opens.
+wxWindow* editCell(ParameterGridPanel* channels, int row, int columnId) {
+    ParameterGrid* grid = channels->parameterGrid();
+    const int column = channels->parameterModel()->columnOfId(columnId);
+    if (column < 0) return nullptr;
+    grid->ensureVisible(row, column);
+    wxWindow* editor = nullptr;
+    for (int attempt = 0; attempt < 3 && !editor; ++attempt) {
+        const wxRect cell = grid->clientCellRect(row, column);
+        clickAt(grid->viewport()->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2)), true);
+        runLoopUntil([&] { return (editor = grid->editor()) && editor->IsShownOnScreen() &&
+                                  program_runs::holdsFocus(editor); },
+                     10s);
+    }
+    return editor;
+}
+
+// A value typed into the cell's editor and Return.
+bool typeIntoCell(ParameterGridPanel* channels, int row, int columnId, const std::string& text) {
+    wxWindow* editor = editCell(channels, row, columnId);
+    if (!editor) return false;
+    typeText(text);
+    pressKey(WXK_RETURN);
+    return runLoopUntil([&] { return channels->parameterGrid()->editor() == nullptr; }, 10s);
+}
+
+// The screen point of a point of a GTK widget; false when it is not on the
+// screen.
+bool widgetPointOnScreen(GtkWidget* widget, int x, int y, wxPoint& at) {
+    if (!widget || !gtk_widget_get_mapped(widget)) return false;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    int tx = 0, ty = 0, ox = 0, oy = 0;
+    if (!window || !gtk_widget_translate_coordinates(widget, top, x, y, &tx, &ty)) return false;
+    gdk_window_get_origin(window, &ox, &oy);
+    at = wxPoint(ox + tx, oy + ty);
+    return true;
+}
+
+// The wave chosen in the Wave cell's list: the cell's editor opened, a
+// click on it opens its list, a click on the entry takes it and closes the
+// list.
+bool chooseWave(ParameterGridPanel* channels, int row, int shape, const char* label) {
+    auto* combo = dynamic_cast<vorn::gui::wx::ComboBox*>(editCell(channels, row, kItemColumnWave));
+    if (!combo) return false;
+    const ChannelWaveform* wave = channels->waveformOfRow(row);
+    for (int attempt = 0; attempt < 3 && !combo->IsPopupShown(); ++attempt) {
+        clickAt(centreOf(combo->GetScreenRect()));
+        runLoopUntil([&] { return combo->IsPopupShown(); }, 5s);
+    }
+    vorn::gui::wx::ListViewComboPopup* list = combo->popup();
+    if (!expect(combo->IsPopupShown() && list, "a click on the Wave cell's field opens its list")) return false;
+    auto* view = GTK_TREE_VIEW(list->m_treeview);
+    const int entry = list->FindString(label, true);
+    if (!expect(entry != wxNOT_FOUND, std::string("the list offers ") + label)) return false;
+    wxPoint at;
+    const bool placed = runLoopUntil([&] {
+        if (!gtk_widget_get_mapped(GTK_WIDGET(view))) return false;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(entry, -1);
+        GdkRectangle area;
+        gtk_tree_view_get_background_area(view, path, nullptr, &area);
+        gtk_tree_path_free(path);
+        if (area.height <= 0) return false;
+        int x = 0, y = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(view, area.x + 20, area.y + area.height / 2, &x, &y);
+        // Where the popup has come to rest: the same point twice, inside it.
+        const wxPoint last = at;
+        return widgetPointOnScreen(GTK_WIDGET(view), x, y, at) && at == last &&
+               list->GetScreenRect().Contains(at);
+    }, 10s);
+    note("the Wave list at " + rectText(list->GetScreenRect()) + ", its entry " + label + " at " +
+         std::to_string(at.x) + "," + std::to_string(at.y));
+    if (!expect(placed, "the list shows its entries")) return false;
+    clickAt(at);
+    runLoopUntil([&] { return !combo->IsPopupShown() && wave && wave->shape == shape; }, 10s);
+    // The cell's edit ends with the next cell's double-click.
+    return !combo->IsPopupShown() && wave && wave->shape == shape;
+}
+
+// 11. RPM and Load added to the simulator's channel table, given a Sine
+// from 800 to 6000 and a Saw Up from 10 to 120: their values move.
+bool step11(Walk& w) {
+    step(11);
+    expect(clickMenu(w.frame, {"ECU", "ECU Simulator"}), "ECU > ECU Simulator is clicked");
+    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
+    if (!expect(simulator && runLoopUntil([&] { return program_runs::onTopAt(simulator); }, 20s),
+                "the simulator's window comes to the front"))
+        return false;
+    expect(program_runs::dragByTitleBar("ECU Simulator", wxPoint(20, 90)),
+           "the simulator's window is dragged back up by its title bar: " +
+               rectText(desktopWindowTitled("ECU Simulator").rect));
+    ParameterGridPanel* channels = simulatorChannels();
+    if (!expect(channels != nullptr, "the simulator shows its channel table")) return false;
+    for (const char* name : {"RPM", "Load"}) {
+        const int empty = channels->parameterModel()->entryCount();
+        expect(typeIntoCell(channels, empty, kItemColumnName, name),
+               std::string("the empty Name cell takes ") + name + " and Return");
+        expect(runLoopUntil([&] { return channelRow(channels, name) >= 0; }, 10s),
+               std::string("the table lists ") + name);
+    }
+    const int rpm = channelRow(channels, "RPM"), load = channelRow(channels, "Load");
+    if (!expect(rpm >= 0 && load >= 0, "both channels have rows")) return false;
+    expect(chooseWave(channels, rpm, kWaveSine, "Sine"), "RPM's Wave is chosen from its list");
+    expect(typeIntoCell(channels, rpm, kItemColumnWaveMin, "800"), "RPM's Min takes 800");
+    expect(typeIntoCell(channels, rpm, kItemColumnWaveMax, "6000"), "RPM's Max takes 6000");
+    expect(chooseWave(channels, load, kWaveSawUp, "Saw Up"), "Load's Wave is chosen from its list");
+    expect(typeIntoCell(channels, load, kItemColumnWaveMin, "10"), "Load's Min takes 10");
+    expect(typeIntoCell(channels, load, kItemColumnWaveMax, "120"), "Load's Max takes 120");
+    const ChannelWaveform* rpmWave = channels->waveformOfRow(rpm);
+    const ChannelWaveform* loadWave = channels->waveformOfRow(load);
+    expect(rpmWave && rpmWave->shape == kWaveSine && rpmWave->minimum == 800 && rpmWave->maximum == 6000,
+           "RPM has a Sine from 800 to 6000: " + (rpmWave ? std::to_string(rpmWave->shape) + " " + std::to_string(rpmWave->minimum) + " " + std::to_string(rpmWave->maximum) : std::string()));
+    expect(loadWave && loadWave->shape == kWaveSawUp && loadWave->minimum == 10 && loadWave->maximum == 120,
+           "Load has a Saw Up from 10 to 120");
+    // The Value column moves: what the simulated ECU holds and the cell
+    // shows changes, within the wave's ends.
+    vorncom::Parameter* rpmChannel = channels->channelOfRow(rpm);
+    const int valueColumn = channels->parameterModel()->columnOfId(kItemColumnValue);
+    const String firstShown = channels->parameterGrid()->cellText(rpm, valueColumn);
+    const String firstHeld = program_runs::simulatedText(w.frame, *rpmChannel);
+    expect(runLoopUntil([&] { return channels->parameterGrid()->cellText(rpm, valueColumn) != firstShown &&
+                                     program_runs::simulatedText(w.frame, *rpmChannel) != firstHeld; }, 30s),
+           "RPM's Value moves: " + channels->parameterGrid()->cellText(rpm, valueColumn).utf8_string());
+    const double held = program_runs::simulatedValue(w.frame, *rpmChannel).toDouble();
+    expect(held >= 799 && held <= 6001, "RPM stays within the Sine's ends: " + std::to_string(held));
+    screenshot(simulator, "11-channels.png");
+    // Back down to the corner, clear of the page, as in step 3.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    return expect(program_runs::dragByTitleBar("ECU Simulator", wxPoint(screen.GetRight() - 360, screen.GetBottom() - 60)),
+                  "the simulator's window is moved down to the corner again");
+}
+
+// The window's close button on its manager's title bar, clicked: the
+// rightmost button of openbox's title bar, at the client's right edge.
+bool closeByTitleBar(const std::string& title) {
+    const wxRect client = desktopWindowTitled(title).rect;
+    if (client.IsEmpty()) return false;
+    clickAt(wxPoint(client.GetRight() - 9, client.y - 10));
+    return runLoopUntil([&] { return desktopWindowTitled(title).rect.IsEmpty(); }, 20s);
+}
+
+// The seconds the PC-logging controls' time label counts; -1 for none.
+int loggedSeconds(vorn::PCLoggingControls* controls) {
+    const std::string text = controls->timeLabel()->GetLabel().utf8_string();
+    return !text.empty() && std::isdigit(static_cast<unsigned char>(text.front())) ? std::atoi(text.c_str()) : -1;
+}
+
+// 12. Logging > PC Logging > Configure PC Logging opens "PC Logging"; RPM
+// and Load added to its Channels table follow the simulator.
+bool step12(Walk& w) {
+    step(12);
+    expect(clickMenu(w.frame, {"Logging", "PC Logging", "Configure PC Logging"}),
+           "Logging > PC Logging > Configure PC Logging is clicked");
+    vorn::PCLoggingFrame* logging = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    logging = vorn::pcLoggingFrame();
+                    return logging && logging->IsShownOnScreen() && !desktopWindowTitled("PC Logging").rect.IsEmpty();
+                }, 30s),
+                "a window \"PC Logging\" opens"))
+        return false;
+    note("PC Logging at " + rectText(desktopWindowTitled("PC Logging").rect));
+    vorn::PCLoggingPanel* panel = logging->panel();
+    ParameterGridPanel* channels = panel->channelGrid();
+    for (const char* name : {"RPM", "Load"}) {
+        const int empty = channels->parameterModel()->entryCount();
+        expect(typeIntoCell(channels, empty, kItemColumnName, name),
+               std::string("the empty Name cell takes ") + name + " and Return");
+        expect(runLoopUntil([&] { return channelRow(channels, name) >= 0; }, 10s),
+               std::string("the Channels table lists ") + name);
+    }
+    const int rpm = channelRow(channels, "RPM");
+    if (rpm < 0) return false;
+    const int valueColumn = channels->parameterModel()->columnOfId(kItemColumnValue);
+    const String first = channels->parameterGrid()->cellText(rpm, valueColumn);
+    expect(runLoopUntil([&] { return channels->parameterGrid()->cellText(rpm, valueColumn) != first; }, 30s),
+           "RPM's Value follows the simulator: " + first.utf8_string());
+    screenshot(logging, "12-pc-logging.png");
+    return true;
+}
+
+// 13. Start, the seconds count, Stop, Ok in "Enter log notes:": the log in
+// ~/Documents/Zol/Calvix/Logs; "PC Logging" closed by its title bar.
+bool step13(Walk& w, std::string& log) {
+    step(13);
+    vorn::PCLoggingFrame* logging = vorn::pcLoggingFrame();
+    if (!expect(logging != nullptr, "\"PC Logging\" is open")) return false;
+    vorn::PCLoggingControls* controls = logging->panel()->controls();
+    expect(runLoopUntil([&] { return controls->startEnabled(); }, 20s), "Start is enabled");
+    expect(controls->timeLabel()->GetLabel() == "0s", "the time beside the buttons reads \"0s\": " +
+                                                       controls->timeLabel()->GetLabel().utf8_string());
+    clickCentre(controls->startButton());
+    if (!expect(runLoopUntil([&] { return controls->state() == vorn::PCLoggingState::Started; }, 20s),
+                "Start starts the log"))
+        return false;
+    expect(runLoopUntil([&] { return loggedSeconds(controls) >= 3; }, 30s),
+           "the seconds count: " + controls->timeLabel()->GetLabel().utf8_string());
+    log = controls->lastPreparedLog().utf8_string();
+    vorn::GuardedPtr<vorn::PCLoggingCompleteDialog> done;
+    PromptAnswers::looking() = [](wxDialog* d) { return dynamic_cast<vorn::PCLoggingCompleteDialog*>(d) != nullptr; };
+    clickCentre(controls->stopButton());
+    expect(runLoopUntil([&] {
+               for (wxWindow* t : wxTopLevelWindows)
+                   if (auto* d = dynamic_cast<vorn::PCLoggingCompleteDialog*>(t); d && d->IsShownOnScreen()) done = d;
+               return done.get() != nullptr;
+           }, 30s),
+           "Stop asks \"Enter log notes:\"");
+    if (done) {
+        std::string texts;
+        program_runs::collectTexts(done.get(), texts);
+        expect(texts.find("Enter log notes:") != std::string::npos, "the box says \"Enter log notes:\": " + texts);
+        PromptAnswers::looking() = nullptr;
+        runLoopUntil([&] { return program_runs::holdsFocus(done.get()); }, 10s);
+        if (done) clickCentre(done->okButton());
+        expect(runLoopUntil([&] { return !done || !done->IsShown(); }, 20s), "Ok closes it");
+    }
+    PromptAnswers::looking() = nullptr;
+    const fs::path folder = fs::path(vorn::String(wxGetHomeDir()).utf8_string()) / "Documents/Zol/Calvix/Logs";
+    expect(fs::path(log).parent_path() == folder && fs::path(log).extension() == ".ZolPcLog" && fs::exists(log),
+           "the log is in ~/Documents/Zol/Calvix/Logs: " + log);
+    return expect(closeByTitleBar("PC Logging"), "\"PC Logging\" closes with its title bar's close button");
+}
+
+// The channels of a log view's lanes, lane by lane ("RPM+Load").
+std::vector<std::string> laneChannels(vorn::LogViewPanel* view) {
+    std::vector<std::string> lanes;
+    for (std::size_t i = 0; i < view->laneCount(); ++i) {
+        std::string text;
+        for (const yev::LogTracePtr& trace : view->view().lane(i)->traces())
+            text += (text.empty() ? "" : "+") + trace->config().channel.utf8_string();
+        lanes.push_back(text);
+    }
+    return lanes;
+}
+
+// 14. Logging > Log Playback > Log Playback docks "Log Transport"; "Select
+// Log..." opens the chooser in the Logs folder; the new log chosen and
+// Open: the ruler shows the log's seconds and one empty lane.
+bool step14(Walk& w, const std::string& log) {
+    step(14);
+    expect(clickMenu(w.frame, {"Logging", "Log Playback", "Log Playback"}),
+           "Logging > Log Playback > Log Playback is clicked");
+    vorn::LogTransportPanel* transport = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    transport = vorn::LogTransportPanel::existing();
+                    return transport && transport->IsShownOnScreen();
+                }, 30s),
+                "\"Log Transport\" shows"))
+        return false;
+    expect(wxGetTopLevelParent(transport) == w.frame, "\"Log Transport\" is docked in the main window");
+    // GTK's own file chooser cannot be driven on the test's X server: the
+    // chooser the program opens is read where it opens, and answered with
+    // the new log when that folder lists it, as a click on it and Open
+    // answer it.
+    std::string folder;
+    const vorn::gui::wx::FileDialogChooser before = vorn::gui::wx::setFileDialogChooser(
+        [&](vorn::gui::wx::FileDialog& dialog, vorn::gui::wx::FileDialogChoice& choice) {
+            folder = dialog.GetDirectory().utf8_string();
+            std::error_code error;
+            if (!fs::exists(fs::path(folder) / fs::path(log).filename(), error)) return int(wxID_CANCEL);
+            choice.paths = {String::FromUTF8((fs::path(folder) / fs::path(log).filename()).string().c_str())};
+            choice.directory = dialog.GetDirectory();
+            return int(wxID_OK);
+        });
+    clickCentre(transport->chooser()->browseButton());
+    expect(runLoopUntil([&] { return transport->isLogLoaded(); }, 60s),
+           "Open in the chooser loads the log: " + transport->fileName().utf8_string());
+    vorn::gui::wx::setFileDialogChooser(before);
+    const fs::path logs = fs::path(log).parent_path();
+    expect(fs::path(folder) == logs, "the chooser opens in the Logs folder: " + folder);
+    expect(transport->fileName().utf8_string() == log, "the panel shows the new log");
+    vorn::LogViewPanel* view = transport->logView();
+    expect(runLoopUntil([&] { return view->laneCount() == 1 && laneChannels(view) == std::vector<std::string>{""}; },
+                        20s),
+           "the log view has one empty lane");
+    screenshot(w.frame, "14-playback.png");
+    return true;
+}
+
+// ---- the runs ----
+
+void tryIt(AppMainFrame* frame) {
+    const std::string run = program_runs::currentRun();
+    Walk w;
+    w.frame = frame;
+    w.identity = exampleIdentity();
+    if (run == "first") {
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step6(w) && step7(w) && step8(w) && step9(w) &&
+            step10(w, "tried");
+    } else if (run == "logging") {
+        std::string log;
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log);
+    }
+    note(run + " reached its end");
+}
+
+// A run on a desktop of its own: the launcher's server with openbox, the
+// example's archive on the command line as run.sh passes it. Its home is in
+// /tmp whatever TMPDIR is, so that the launcher's and the program's socket
+// paths fit.
+program_runs::RunResult runOnDesktop(const std::string& name) {
+    vorn::testing_support::TempFolder home{"tryit-" + name, "/tmp"};
+    return program_runs::runChild(home, name, {kExampleArchive}, {"CALVIX_WINDOW_MANAGER=openbox"},
+                                  {CALVIX_GUI_TEST_LAUNCHER, "--no-leak-check"});
+}
+
+TEST(TryItPath, StepsOneToTenInstallConnectReadEditWriteVerifyAndSave) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("first"), "first");
+}
+
+TEST(TryItPath, StepsElevenToFourteenMovingChannelsAPcLogAndItsPlayback) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("logging"), "logging");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return program_runs::runPathTestsOrProgram(argc, argv, &tryIt); }
