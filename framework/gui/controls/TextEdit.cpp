@@ -233,11 +233,28 @@ void TextEdit::moveFocusToParent() {
 
 void TextEdit::onSetFocus(wxFocusEvent& event) {
     event.Skip();
+    // The value shown is selected whole however the keyboard comes (Tab,
+    // Shift+Tab, a docked window or the window manager handing it over,
+    // before or after the click that asked for it), so that typing replaces
+    // it. A press that brings the focus decides at its release instead,
+    // where a drag may have selected a part of the text.
     if (m_selectAllAtFocus) {
         m_selectAllAtFocus = false;
         selectAllAfterClick();
+    } else if (m_selectAllOnClickFocus && !m_userModified && !duringButtonPress()) {
+        SelectAll();
+        requestSelectionCheck();
     }
     focusGained();
+}
+
+bool TextEdit::duringButtonPress() {
+    GdkEvent* gdkEvent = gtk_get_current_event();
+    if (!gdkEvent) return false;
+    const bool press = gdkEvent->type == GDK_BUTTON_PRESS || gdkEvent->type == GDK_2BUTTON_PRESS ||
+                       gdkEvent->type == GDK_3BUTTON_PRESS;
+    gdk_event_free(gdkEvent);
+    return press;
 }
 
 void TextEdit::selectAllAfterClick() {

@@ -128,6 +128,9 @@ protected:
     // The press being handled fell beside the native field, which will not
     // take the keyboard for it.
     bool pressMissesNativeField();
+    // Whether the event being handled is a button press (the focus it brings
+    // is then the click's to decide).
+    static bool duringButtonPress();
 };
 
 // Whether the window's own accelerator table, or an ancestor's up to the
