@@ -35,7 +35,9 @@
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/controls/AppEventFilter.h"
 #include "framework/gui/grids/PropertyForm.h"
+#include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/PostedWork.h"
@@ -48,6 +50,8 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cmath>
@@ -246,8 +250,25 @@ const std::vector<Before>& befores() {
 // The value typed into the box after the text was selected whole, and
 // Return; true when the view then holds it.
 bool typeValue(vorn::NumberEditView* number, std::initializer_list<KeySym> keys, double expected) {
+    std::string seen;
+    vorn::gui::wx::AppEventFilter keyWatch([&](wxEvent& event) {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR || type == wxEVT_CHAR_HOOK) {
+            auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
+            seen += std::string(type == wxEVT_KEY_DOWN ? " down " : type == wxEVT_CHAR ? " char " : " hook ") +
+                    std::to_string(static_cast<wxKeyEvent&>(event).GetKeyCode()) + "@" +
+                    (w ? wxString(w->GetClassInfo()->GetClassName()).utf8_string() + "/" + w->GetName().utf8_string() +
+                             (w == number->editor() ? "(the box)" : "(another, in " + (w->GetParent() ? w->GetParent()->GetName().utf8_string() : std::string("?")) + ")")
+                       : "?");
+        }
+        return -1;
+    });
     quickKeys(keys);
-    return runLoopUntil([&] { return std::abs(number->value() - expected) < 1e-9; }, 30s);
+    const bool held = runLoopUntil([&] { return std::abs(number->value() - expected) < 1e-9; }, 30s);
+    if (!held)
+        note("keys seen:" + seen + "; the box's text " + number->editor()->GetValue().utf8_string() + ", GTK focus " +
+             (gtk_widget_has_focus(number->editor()->GetConnectWidget()) ? "in the box" : "elsewhere"));
+    return held;
 }
 
 // 1. Quick clicks on the Number Edit after a click elsewhere, then Tab and
@@ -274,43 +295,45 @@ void selectAllRun(const Desk& desk) {
             if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(),
                         "the quick click after " + what + " gives the Number Edit the keyboard: " + focusName()))
                 continue;
-            expect(wholeSelected(edit), "the quick click after " + what + " selects the text whole: " + selectionText(edit));
-            expect(typeValue(desk.number, {XK_6, XK_Return}, 6.0),
+            const bool whole = expect(wholeSelected(edit), "the quick click after " + what + " selects the text whole: " + selectionText(edit));
+            const bool typed = expect(typeValue(desk.number, {XK_6, XK_Return}, 6.0),
                    "6 typed after the click on " + what + " makes the value 6: " + edit->GetValue().utf8_string() + "; " + focusName());
+            if (!whole || !typed) return;
             settled();
         }
     }
 
-    // The keyboard's own way in: Tab from the page's empty part (whatever
-    // lies between, the Tabs go on until the box has the keyboard), and
-    // Shift+Tab back into it from where the next Tab leaves it.
-    desk.number->setValue(42.5);
-    wxPoint empty;
-    if (!expect(emptyPartOfPage(desk.page, empty) && pointerTo(empty), "the pointer is on the page's empty part")) return;
-    vorn::testing_support::quickClick(1);
-    runLoopUntil([&] { return holds(desk.page); }, 30s);
-    settled();
-    bool reached = false;
-    for (int tab = 0; tab < 12 && !reached; ++tab) {
-        wxWindow* was = wxWindow::FindFocus();
-        quickKeys({XK_Tab});
-        runLoopUntil([&] { return wxWindow::FindFocus() != was; }, 2s);
+    // The keyboard's own way in: out of the box to its neighbour and back,
+    // by Shift+Tab then Tab, and by Tab then Shift+Tab.
+    const wxRect box = edit->GetScreenRect();
+    struct Way {
+        const char* out;
+        const char* in;
+        bool shiftOut;
+        KeySym digit;
+        double value;
+    };
+    for (const Way& way : {Way{"Shift+Tab", "Tab", true, XK_6, 6.0}, Way{"Tab", "Shift+Tab", false, XK_7, 7.0}}) {
+        desk.number->setValue(42.5);
+        if (!expect(pointerTo(wxPoint(box.GetRight() - 12, box.y + box.height / 2)), "the pointer is on the Number Edit"))
+            return;
+        vorn::testing_support::quickClick(1);
+        if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(), "a click gives the Number Edit the keyboard"))
+            return;
+        const std::initializer_list<KeySym> shift = {XK_Shift_L};
+        quickKeys({XK_Tab}, way.shiftOut ? shift : std::initializer_list<KeySym>{});
+        if (!expect(runLoopUntil([&] { return !holds(edit); }, 30s) && settled(),
+                    std::string(way.out) + " takes the keyboard out of the Number Edit"))
+            return;
+        quickKeys({XK_Tab}, way.shiftOut ? std::initializer_list<KeySym>{} : shift);
+        if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(),
+                    std::string(way.in) + " brings the keyboard back: " + focusName()))
+            return;
+        expect(wholeSelected(edit), std::string(way.in) + " into the Number Edit selects the text whole: " + selectionText(edit));
+        expect(typeValue(desk.number, {way.digit, XK_Return}, way.value),
+               std::string("a digit typed after ") + way.in + " replaces the value: " + edit->GetValue().utf8_string());
         settled();
-        reached = holds(edit);
     }
-    if (!expect(reached, "Tab brings the keyboard to the Number Edit: " + focusName())) return;
-    expect(wholeSelected(edit), "Tab into the Number Edit selects the text whole: " + selectionText(edit));
-    expect(typeValue(desk.number, {XK_6, XK_Return}, 6.0), "6 typed after Tab makes the value 6: " + edit->GetValue().utf8_string());
-    settled();
-    desk.number->setValue(42.5);
-    quickKeys({XK_Tab});
-    if (!expect(runLoopUntil([&] { return !holds(edit); }, 30s) && settled(), "Tab takes the keyboard on")) return;
-    quickKeys({XK_Tab}, {XK_Shift_L});
-    if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(), "Shift+Tab brings the keyboard back"))
-        return;
-    expect(wholeSelected(edit), "Shift+Tab into the Number Edit selects the text whole: " + selectionText(edit));
-    expect(typeValue(desk.number, {XK_7, XK_Return}, 7.0),
-           "7 typed after Shift+Tab makes the value 7: " + edit->GetValue().utf8_string());
     note("the Number Edit's text was selected whole every way in");
 }
 
@@ -379,14 +402,24 @@ void propertiesRun(const Desk& desk) {
     const wxRect c = caption->GetScreenRect();
     const wxPoint from(c.x + c.width / 3, c.y + c.height / 2);
     if (!expect(pointerTo(from), "the pointer is on the caption")) return;
+    // Towards the page's empty part, where the view lands on no other.
+    wxPoint landing;
+    if (!expect(emptyPartOfPage(desk.page, landing), "the page has an empty part to drag to")) return;
     wxUIActionSimulator mouse;
     mouse.MouseDown();
-    for (int step = 1; step <= 6; ++step) {
-        const wxPoint to(from.x + 10 * step, from.y + 8 * step);
+    using vorn::gui::wx::DragEventHandler;
+    if (!expect(runLoopUntil([] { return DragEventHandler::instance().handler() != nullptr; }, 30s),
+                "the press on the caption readies a drag"))
+        return;
+    // The hand held the press long enough for a drag.
+    DragEventHandler::instance().addElapsedForTest(DragEventHandler::kStartDelayMs + 50);
+    for (int step = 1; step <= 8; ++step) {
+        const wxPoint to = from + wxPoint((landing.x - from.x) * step / 8, (landing.y - from.y) * step / 8);
         mouse.MouseMove(to);
         runLoopUntil([&] { return wxGetMousePosition() == to; }, 10s);
     }
     mouse.MouseUp();
+    expect(runLoopUntil([] { return DragEventHandler::instance().handler() == nullptr; }, 30s), "the drag ends");
     expect(runLoopUntil([&] {
                const vorn::DockLayoutRecord now = docked->layout();
                return now.horz.position != start.horz.position || now.vert.position != start.vert.position;
