@@ -85,6 +85,11 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
 
 using vorn::testing_support::quickKeys;
 
+std::string rectText(const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+
 // Whether the top-level window the X server stacks on top at the point is
 // the frame (a maximized frame's own rectangle reaches a pixel past the
 // screen's edge).
@@ -116,6 +121,14 @@ bool pointerTo(const wxPoint& at) {
                      std::to_string(w->GetScreenRect().height));
     }
     return there;
+}
+
+// The window drawn at a point of the screen, for a failure's message.
+std::string windowAt(const wxPoint& at) {
+    const wxWindow* w = wxFindWindowAtPoint(at);
+    return w ? wxString(w->GetClassInfo()->GetClassName()).utf8_string() + " \"" + w->GetName().utf8_string() + "\" at " +
+                   rectText(w->GetScreenRect())
+             : std::string("no window");
 }
 
 // What holds the keyboard, for a failure's message.
@@ -162,6 +175,35 @@ struct Desk {
     vorn::PropertiesPanel* properties = nullptr;
 };
 
+// The Number Edit moved beside the grid where the page places it under the
+// grid, as the user drags it aside: a click on the grid brings the grid to
+// the front.
+bool besideTheGrid(Desk& desk) {
+    vorn::DockedWindow* docked = desk.number->dockedWindow();
+    wxWindow* holder = desk.number->GetParent();
+    wxWindow* canvas = holder ? holder->GetParent() : nullptr;
+    if (!expect(docked && canvas, "the Number Edit is docked on the page")) return false;
+    const auto apart = [&] {
+        return !desk.number->GetScreenRect().Intersects(desk.grid->GetScreenRect()) &&
+               !desk.number->editor()->GetScreenRect().Intersects(desk.grid->GetScreenRect());
+    };
+    if (apart()) return true;
+    const wxRect grid(canvas->ScreenToClient(desk.grid->GetScreenRect().GetPosition()), desk.grid->GetSize());
+    const vorn::DockLayoutRecord place = docked->layout();
+    int x = grid.GetRight() + 30, y = grid.y;
+    if (x + place.horz.size > canvas->GetClientSize().x) {
+        x = grid.x;
+        y = grid.GetBottom() + 30;
+    }
+    note("the Number Edit lay under the grid at " + rectText(desk.number->GetScreenRect()) + ", its box at " +
+         rectText(desk.number->editor()->GetScreenRect()) + "; moved to " +
+         std::to_string(x) + "," + std::to_string(y));
+    docked->setGeometry(x, y, place.horz.size, place.vert.size, 0);
+    if (vorn::DockArea* area = docked->area()) area->applyGeometry();
+    return expect(runLoopUntil([&] { return apart() && desk.number->IsShownOnScreen(); }, 30s) && settled(),
+                  "the Number Edit lies beside the grid: " + rectText(desk.number->GetScreenRect()));
+}
+
 // The calibration read, an empty page with the Fuel grid and a Number Edit,
 // the View Explorer and the Properties panel shown.
 bool setUpDesk(Desk& desk) {
@@ -195,7 +237,8 @@ bool setUpDesk(Desk& desk) {
                              desk.number->IsShownOnScreen() && desk.explorer && desk.explorer->IsShownOnScreen() &&
                              desk.properties && desk.properties->IsShownOnScreen();
                   }, 30s),
-                  "the grid, the Number Edit, the View Explorer and the Properties panel show");
+                  "the grid, the Number Edit, the View Explorer and the Properties panel show") &&
+           besideTheGrid(desk);
 }
 
 // A point of the window's client area on the screen, checked to be on what
@@ -293,7 +336,7 @@ void selectAllRun(const Desk& desk) {
             if (!expect(pointerTo(onText), "the pointer is on the Number Edit")) continue;
             vorn::testing_support::quickClick(1);
             if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(),
-                        "the quick click after " + what + " gives the Number Edit the keyboard: " + focusName()))
+                        "the quick click after " + what + " gives the Number Edit the keyboard: " + focusName() + "; at the click " + windowAt(onText) + ", the box at " + rectText(box) + ", the grid at " + rectText(desk.grid->GetScreenRect())))
                 continue;
             const bool whole = expect(wholeSelected(edit), "the quick click after " + what + " selects the text whole: " + selectionText(edit));
             const bool typed = expect(typeValue(desk.number, {XK_6, XK_Return}, 6.0),
