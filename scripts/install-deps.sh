@@ -20,7 +20,7 @@ packages=(
   portaudio19-dev libportmidi-dev libusb-dev libxxhash-dev
   libcurl4-openssl-dev libssl-dev libhidapi-dev libudev-dev
   libpugixml-dev
-  xvfb xauth openbox xdotool rapidjson-dev libmuparser-dev libx11-dev fonts-dejavu-core
+  xvfb xauth openbox xdotool rapidjson-dev libmuparser-dev libx11-dev libxtst-dev fonts-dejavu-core
   xdg-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x
   libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3
   python3-canmatrix

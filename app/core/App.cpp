@@ -40,6 +40,7 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/ToolkitSettings.h"
 #include "framework/gui/shell/AppUpdater.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/SplashFrame.h"
@@ -236,8 +237,7 @@ bool App::OnInit() {
             m_splash->fade(true);
         }
         registerPrivateFonts();
-        wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
-        wxUpdateUIEvent::SetUpdateInterval(100);
+        vorn::gui::wx::applyProgramToolkitSettings();
         createMainFrame();
         // Every registration has run by now: what is still empty stays so.
         vorn::logEmptyHookSlots();

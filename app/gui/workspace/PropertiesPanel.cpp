@@ -62,9 +62,16 @@ PropertiesPanel::PropertiesPanel(wxWindow* parent) : AppViewPanel(parent, "Prope
         m_focusConnection =
             app->focusChanged.connect([this](wxWindow*, wxWindow* gained) { onFocusChanged(gained); }, this);
     m_deferredUpdate.connect([this] { updateFromFocus(); }, this);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    // Every change of a view's state comes in some event (a key, a client's
+    // call, a drag, a file watch), and an idle pass follows each burst of
+    // them: the values are read again then. Update-UI events would do it
+    // only under a mode and at a rate the program sets for itself, and
+    // might skip the pass after the last change. Asked for by style, so
+    // that an idle mode of windows that ask still reaches the panel.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
-        if (event.GetEventObject() == this) followValues();
+        followValues();
     });
 }
 

@@ -75,7 +75,7 @@ public:
 
     // Shows anew each property whose value changed since the form last
     // showed it, except in a field the user is typing into. Runs with every
-    // UI-update pass, so the form follows the view however its state moved.
+    // idle pass, so the form follows the view however its state moved.
     void followValues();
 
     // The provider shown; null once it was destroyed.

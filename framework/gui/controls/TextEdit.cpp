@@ -55,9 +55,45 @@ TextEdit::TextEdit(wxWindow* parent, const String& value, long style)
         SetForegroundColour(themeColour(8));
         Bind(wxEVT_ERASE_BACKGROUND, &TextEdit::onEraseBackground, this);
     }
+    // Whatever moves the caret of a field whose value is selected whole
+    // (a window handing the focus on, a rewrite of the text) is heard here.
+    if (GtkWidget* field = GetConnectWidget(); field && GTK_IS_ENTRY(field)) {
+        const auto moved = +[](GObject*, GParamSpec*, gpointer self) { static_cast<TextEdit*>(self)->keepWholeSelection(); };
+        g_signal_connect(field, "notify::cursor-position", G_CALLBACK(moved), this);
+        g_signal_connect(field, "notify::selection-bound", G_CALLBACK(moved), this);
+    }
 }
 
-TextEdit::~TextEdit() = default;
+TextEdit::~TextEdit() {
+    if (GtkWidget* field = GetConnectWidget(); field && GTK_IS_ENTRY(field))
+        g_signal_handlers_disconnect_by_data(field, this);
+}
+
+void TextEdit::selectWhole() {
+    if (!selectsWhole()) {
+        m_keepingWhole = true;
+        SelectAll();
+        m_keepingWhole = false;
+    }
+    m_wholeHeld = true;
+    requestSelectionCheck();
+}
+
+bool TextEdit::selectsWhole() const {
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    return from == 0 && to == GetLastPosition();
+}
+
+void TextEdit::keepWholeSelection() {
+    // Only the user's own key or click ends the whole selection; the field
+    // may be in the middle of a rewrite (empty for a moment), which is left
+    // to finish.
+    if (!m_wholeHeld || m_keepingWhole || IsBeingDeleted() || selectsWhole()) return;
+    m_keepingWhole = true;
+    SelectAll();
+    m_keepingWhole = false;
+}
 
 // --- text -------------------------------------------------------------------
 
@@ -129,7 +165,8 @@ void TextEdit::validate(bool commit) {
         ChangeValue(current);
         m_programmaticChange = flag;
     }
-    SetInsertionPoint(std::min<long>(position, GetLastPosition()));
+    // The edit's own: a value selected whole stays so.
+    wxTextCtrl::SetInsertionPoint(std::min<long>(position, GetLastPosition()));
 }
 
 int TextEdit::validationState() const {
@@ -148,6 +185,7 @@ void TextEdit::onText(wxCommandEvent&) {
     // Consumed: the parents never see the edit's text events.
     GuardedPtr<TextEdit> self(this);
     const bool programmatic = m_programmaticChange;
+    if (!programmatic) m_wholeHeld = false;
     if (!programmatic) validate(false);
     const String current = text();
     m_lastGoodText = current;
@@ -233,22 +271,42 @@ void TextEdit::moveFocusToParent() {
 
 void TextEdit::onSetFocus(wxFocusEvent& event) {
     event.Skip();
+    // The value shown is selected whole however the keyboard comes (Tab,
+    // Shift+Tab, a docked window or the window manager handing it over,
+    // before or after the click that asked for it), so that typing replaces
+    // it. A press that brings the focus decides at its release instead,
+    // where a drag may have selected a part of the text.
     if (m_selectAllAtFocus) {
         m_selectAllAtFocus = false;
         selectAllAfterClick();
+    } else if (m_selectAllOnClickFocus && !m_userModified && !duringButtonPress()) {
+        selectWhole();
     }
     focusGained();
+}
+
+bool TextEdit::duringButtonPress() {
+    GdkEvent* gdkEvent = gtk_get_current_event();
+    if (!gdkEvent) return false;
+    const bool press = gdkEvent->type == GDK_BUTTON_PRESS || gdkEvent->type == GDK_2BUTTON_PRESS ||
+                       gdkEvent->type == GDK_3BUTTON_PRESS;
+    gdk_event_free(gdkEvent);
+    return press;
 }
 
 void TextEdit::selectAllAfterClick() {
     long from = 0, to = 0;
     GetSelection(&from, &to);
-    if (from == to) SelectAll();
-    requestSelectionCheck();
+    // A drag keeps what it selected.
+    if (from == to)
+        selectWhole();
+    else
+        requestSelectionCheck();
 }
 
 void TextEdit::onKillFocus(wxFocusEvent& event) {
     event.Skip();
+    m_wholeHeld = false;
     m_selectAllAtFocus = false;
     m_valueClicked = false;
     GuardedPtr<TextEdit> self(this);
@@ -284,6 +342,8 @@ bool TextEdit::typesText(const wxKeyEvent& event) {
 }
 
 void TextEdit::onCharHook(wxKeyEvent& event) {
+    // The user's key acts on the selection as it stands now.
+    m_wholeHeld = false;
     // The toolkit looks up accelerator tables before the control sees the
     // key. A key that types text goes straight to the native field instead
     // when a table would take it; menu shortcuts already come after the
@@ -306,6 +366,7 @@ void TextEdit::onCharHook(wxKeyEvent& event) {
 }
 
 void TextEdit::onKeyDown(wxKeyEvent& event) {
+    m_wholeHeld = false;
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) {
         event.Skip();
@@ -355,6 +416,9 @@ void TextEdit::onMouse(wxMouseEvent& event) {
     // Decided by what the edit shows, not by where the keyboard came from: a
     // caption, a tree, a window manager or Tab may each have handed it over
     // before the click, with or without a selection.
+    // Any press is the user's own say over the caret; the first click's
+    // release selects the value whole again.
+    if (event.ButtonDown() || event.ButtonDClick()) m_wholeHeld = false;
     if (event.GetEventType() == wxEVT_LEFT_DOWN) {
         m_selectAllAtFocus = false;
         // A press inside a selection (a caption or Tab may have selected
@@ -364,7 +428,7 @@ void TextEdit::onMouse(wxMouseEvent& event) {
         if (clickSelectsAll()) {
             long from = 0, to = 0;
             GetSelection(&from, &to);
-            if (from != to) SetSelection(to, to);
+            if (from != to) wxTextCtrl::SetSelection(to, to);
         }
         if (pressMissesNativeField() && wxWindow::FindFocus() != this && AcceptsFocus()) SetFocus();
     } else if (event.GetEventType() == wxEVT_LEFT_UP && clickSelectsAll()) {
@@ -423,9 +487,20 @@ void TextEdit::scrollToStart() {
     long from = 0, to = 0;
     GetSelection(&from, &to);
     const long point = GetInsertionPoint();
-    SetInsertionPoint(0);
-    SetInsertionPoint(point);
-    if (from != to) SetSelection(from, to);
+    wxTextCtrl::SetInsertionPoint(0);
+    wxTextCtrl::SetInsertionPoint(point);
+    if (from != to) wxTextCtrl::SetSelection(from, to);
+}
+
+void TextEdit::SetInsertionPoint(long position) {
+    // A caret the program places on purpose ends a whole selection.
+    if (!m_keepingWhole) m_wholeHeld = false;
+    wxTextCtrl::SetInsertionPoint(position);
+}
+
+void TextEdit::SetSelection(long from, long to) {
+    if (!m_keepingWhole) m_wholeHeld = false;
+    wxTextCtrl::SetSelection(from, to);
 }
 
 // --- look -------------------------------------------------------------------

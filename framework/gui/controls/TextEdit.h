@@ -47,6 +47,9 @@ public:
     virtual void enter();
 
     void SetValue(const wxString& value) override;
+    // A caret or selection the program sets ends a value's whole selection.
+    void SetInsertionPoint(long position) override;
+    void SetSelection(long from, long to) override;
     bool Destroy() override;
     bool TransferDataFromWindow() override;
     bool AcceptsFocus() const override { return m_acceptsFocus; }
@@ -128,6 +131,18 @@ protected:
     // The press being handled fell beside the native field, which will not
     // take the keyboard for it.
     bool pressMissesNativeField();
+    // Whether the event being handled is a button press (the focus it brings
+    // is then the click's to decide).
+    static bool duringButtonPress();
+    // Selects the whole text and keeps it so until the user's own next key
+    // or press, or until the focus leaves: a caret moved meanwhile by
+    // anything else (a window handing the focus on after the click, a
+    // rewrite of the text) selects it whole again.
+    void selectWhole();
+    bool selectsWhole() const;
+    void keepWholeSelection();
+    bool m_wholeHeld = false;
+    bool m_keepingWhole = false;
 };
 
 // Whether the window's own accelerator table, or an ancestor's up to the

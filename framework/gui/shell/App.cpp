@@ -9,6 +9,7 @@
 #include "framework/gui/controls/CoreTypes.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/ToolkitSettings.h"
 #include "framework/platform/ProcessorFeatures.h"
 #include "framework/services/shell/Elevation.h"
 #include "framework/services/system/FileVersionInfo.h"
@@ -210,6 +211,13 @@ App::~App() {
     if (m_worker) m_worker->stopAndJoin();
     relaunchIfRequested();
     m_worker.reset();
+}
+
+void applyProgramToolkitSettings() {
+    // Sent to every window, update-UI events cost each idle pass a walk of
+    // the whole window tree; the windows that follow state with them say so.
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetUpdateInterval(kUpdateUiInterval);
 }
 
 App* App::instancePointer() { return g_app.load(); }

@@ -139,11 +139,15 @@ TabSidebar::TabSidebar(wxWindow* parent, TabSidebarItemModel* model) : Panel(par
     m_grid->activated.connect([this](ModelIndex index) { onActivate(index); }, this);
     m_grid->cellMouseDown.connect([this](GridCellEvent& event) { onMouseDown(event); }, this);
     m_grid->Bind(wxEVT_CONTEXT_MENU, &TabSidebar::onContextMenu, this);
-    // The grid takes a press below its rows for its last row; a click where
-    // no tab is drawn chooses none. Bound after the grid's own handlers, so
-    // this one hears the press first.
+    // The grid takes a press below its rows for its last row; a press of
+    // any button where no tab is drawn chooses none, starts no drag and
+    // opens no tab's menu (the toolkit's menu event follows only a right
+    // press let through). Bound after the grid's own handlers, so this one
+    // hears the press first.
     if (wxWindow* viewport = m_grid->viewport())
-        for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK})
+        for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_DCLICK,
+                                wxEVT_RIGHT_DOWN, wxEVT_RIGHT_DCLICK, wxEVT_AUX1_DOWN, wxEVT_AUX1_DCLICK,
+                                wxEVT_AUX2_DOWN, wxEVT_AUX2_DCLICK})
             viewport->Bind(type, [this, viewport](wxMouseEvent& event) {
                 if (sourceRowAt(viewport->ClientToScreen(event.GetPosition())) >= 0) event.Skip();
             });
@@ -464,8 +468,12 @@ void TabSidebar::onActivate(const ModelIndex& index) {
 }
 
 void TabSidebar::onContextMenu(wxContextMenuEvent& event) {
-    const wxPoint at = m_grid->viewport()->ScreenToClient(event.GetPosition());
+    // A menu asked for with the pointer where no tab is drawn is nobody's;
+    // one from the keyboard (no position) is the selected tab's.
+    const bool fromPointer = event.GetPosition() != wxDefaultPosition;
+    const wxPoint at = fromPointer ? m_grid->viewport()->ScreenToClient(event.GetPosition()) : wxPoint(-1, -1);
     const ModelIndex index = m_grid->indexAtClientPoint(at.x, at.y);
+    if (fromPointer && sourceRowAt(event.GetPosition()) < 0) return;
     if (index.row() >= 0) {
         m_selecting = true;
         m_grid->setSelection(ModelSelection(index));

@@ -28,6 +28,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ProgramToolkitSettings.h"
 #include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -48,7 +49,9 @@ using testing_support::runLoopUntil;
 
 std::string utf8(const String& text) { return text.utf8_string(); }
 
+// Under the toolkit settings the program runs with.
 struct CellEditWorld : tables_test::ItemGridWorld {
+    testing_support::ProgramToolkitSettings programSettings;
     CommandHistory history;
     Session appSession{&ecu, nullptr, Session::kPrivate};
     testing_support::TestFrame frame{"script read cell", wxSize(1000, 700)};

@@ -19,6 +19,7 @@
 #include "framework/gui/grids/PropertyForm.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ProgramToolkitSettings.h"
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +79,10 @@ private:
 };
 
 // A frame with a work page of two views on the left and the panel on the
-// right.
+// right, under the toolkit settings the program runs with.
 struct PanelFixture {
+    testing_support::ProgramToolkitSettings programSettings;
+
     explicit PanelFixture(int extraRows = 0) {
         gui::wx::installPropertyEditorHost();
         frame = new wxFrame(nullptr, wxID_ANY, "properties", wxPoint(30, 30), wxSize(760, 420));

@@ -3,6 +3,7 @@
 #include "framework/core/Translator.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ProgramToolkitSettings.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,10 @@ namespace {
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopUntil;
 
+// Under the toolkit settings the program runs with.
 struct Frame : vorn::testing_support::TestFrame {
     Frame() : TestFrame("numbers", wxSize(360, 200)) {}
+    vorn::testing_support::ProgramToolkitSettings programSettings;
 };
 
 // What the user's typing leaves behind: the text, marked as the user's, then

@@ -9,6 +9,8 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/PostedWork.h"
+#include "framework/testsupport/ProgramToolkitSettings.h"
+#include "framework/testsupport/QuickClick.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/ScreenPoints.h"
 
@@ -678,6 +680,84 @@ TEST_F(TabSidebarInput, EveryRowOfTheWidenedColumnTakesItsClicksRoundAfterRound)
         ASSERT_TRUE(runLoopUntil(settled, 30s));
     }
     EXPECT_EQ(underPresses, 0);
+}
+
+// A quick click of each button where no row is drawn, below the rows with
+// the column narrow and widened, under the program's toolkit settings:
+// left, middle, right and a left double click each choose no tab, begin no
+// drag and open no tab's menu.
+TEST_F(TabSidebarInput, AQuickClickOfAnyButtonBelowTheRowsChangesNothing) {
+    testing_support::ProgramToolkitSettings programSettings;
+    const wxSize asked = frame->GetSize();
+    testing_support::TopLevelMapWatch frameMap(frame);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    const bool managed = testing_support::windowManagerRuns();
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            return frameMap.framed(managed) && frame->GetSize() == asked && sidebar->IsShownOnScreen() &&
+                   sidebar->GetSize().y == frame->GetClientSize().y && sidebar->GetSize().x > 10;
+        },
+        30s));
+    wxWindow* viewport = sidebar->grid()->viewport();
+    wxUIActionSimulator sim;
+    auto moveTo = [&](const wxPoint& point) {
+        sim.MouseMove(point);
+        return runLoopUntil([&] { return wxGetMousePosition() == point; }, 30s);
+    };
+    auto current = [&] { return sidebar->currentItem() ? sidebar->currentItem()->label.ToStdString() : std::string(); };
+    int menus = 0;
+    SignalConnection menuConnection = sidebar->contextMenuRequested.connect([&](wxContextMenuEvent&) { ++menus; });
+    // Every press and release the viewport is sent, so that the wait ends
+    // once the whole click has come.
+    int releases = 0;
+    AppEventFilter releaseWatch([&](wxEvent& event) {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_UP || type == wxEVT_MIDDLE_UP || type == wxEVT_RIGHT_UP) ++releases;
+        return -1;
+    });
+    const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
+    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(beta.x + 3, beta.y + beta.height / 2))));
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return current() == "Beta" && !DragEventHandler::instance().handler(); }, 30s));
+    ASSERT_TRUE(testing_support::runPostedDelegates());
+
+    const wxRect last = sidebar->grid()->clientCellRect(3, 0);
+    const wxPoint below = viewport->ClientToScreen(wxPoint(last.x + 3, last.GetBottom() + 12));
+    ASSERT_TRUE(viewport->GetScreenRect().Contains(below));
+    struct Click {
+        const char* what;
+        unsigned int button;
+        int count;
+        int releases;
+    };
+    const Click clicks[] = {{"left", 1, 1, 1}, {"middle", 2, 1, 1}, {"right", 3, 1, 1}, {"left double", 1, 2, 2}};
+    const int full = sidebar->expandedWidth() + 1;
+    for (const bool widened : {false, true}) {
+        for (const Click& click : clicks) {
+            SCOPED_TRACE(std::string(click.what) + (widened ? ", widened" : ", narrow"));
+            sidebar->setLocked(!widened);
+            ASSERT_TRUE(moveTo(below + wxPoint(widened ? 1 : 0, 0)));
+            if (widened) {
+                ASSERT_TRUE(runLoopUntil(
+                    [&] { return sidebar->isHoverExpanding() && !sidebar->isAnimating() && sidebar->overlay()->GetSize().x == full; },
+                    30s));
+            }
+            ASSERT_EQ(wxFindWindowAtPoint(below), viewport) << "nothing else is drawn there";
+            const int before = releases;
+            ASSERT_TRUE(testing_support::quickClick(click.button, click.count));
+            ASSERT_TRUE(runLoopUntil([&] { return releases >= before + click.releases; }, 30s));
+            ASSERT_TRUE(testing_support::runPostedDelegates());
+            EXPECT_EQ(current(), "Beta");
+            EXPECT_EQ(sidebar->grid()->currentRow(), 1);
+            EXPECT_EQ(menus, 0) << "no tab's menu opened";
+            EXPECT_EQ(DragEventHandler::instance().handler(), nullptr) << "no drag began";
+            // Away and back, so that the next click is no double click of this one.
+            ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(last.x + 3, last.GetBottom() + 30))));
+        }
+    }
+    sidebar->setLocked(false);
+    menuConnection.disconnect();
 }
 
 }  // namespace

@@ -1,0 +1,514 @@
+// A user's hand in the program as it starts, on a desktop with a window
+// manager (openbox): the example's calibration read from the simulated ECU,
+// the Fuel map's grid, a Number Edit, the View Explorer and the Properties
+// panel docked in the main frame, and clicks whose press and release reach
+// the X server at once, as a quick hand gives them.
+//
+// The Number Edit's text is selected whole by the first click on it and by
+// the keyboard's focus, whatever was clicked before (a grid cell, the page's
+// empty part, the View Explorer's tree) and in whatever order the press, the
+// release, the docked window's activation and the focus arrive: what is
+// typed then replaces the value. The Properties panel follows the view: a
+// value typed into it, written from outside, a script set from outside and a
+// drag of its caption.
+
+#include "app/core/AppMainFrame.h"
+#include "app/gui/controls/NumberEditView.h"
+#include "app/gui/docking/DockArea.h"
+#include "app/gui/docking/DockCaption.h"
+#include "app/gui/docking/DockedWindow.h"
+#include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/simulator/EcuSimFrame.h"
+#include "app/gui/tables/GridViews.h"
+#include "app/gui/tables/MetaGrid2.h"
+#include "app/gui/workspace/MainDocumentPanel.h"
+#include "app/gui/workspace/PropertiesPanel.h"
+#include "app/gui/workspace/ViewsPanel.h"
+#include "app/gui/workspace/WorkPage.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "framework/core/MessageDelegate.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/controls/AppEventFilter.h"
+#include "framework/gui/grids/PropertyForm.h"
+#include "framework/gui/shell/DragDrop.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/PostedWork.h"
+#include "framework/testsupport/QuickClick.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::chooseMenu;
+using program_runs::chooseSimulatorPort;
+using program_runs::connectSimulator;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::note;
+using program_runs::runTransaction;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::runPostedDelegates;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    return vyn;
+}
+
+using vorn::testing_support::quickKeys;
+
+std::string rectText(const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+
+// Whether the top-level window the X server stacks on top at the point is
+// the frame (a maximized frame's own rectangle reaches a pixel past the
+// screen's edge).
+bool frameOnTopAt(wxWindow* frame, const wxPoint& at) {
+    const wxRect top = vorn::testing_support::topWindowRectAt(at);
+    const wxRect own = frame->GetScreenRect();
+    return top.Contains(at) && std::abs(top.width - own.width) <= 24 && std::abs(top.height - own.height) <= 48;
+}
+
+// The pointer on a point of the main frame, with the frame the window the
+// X server stacks on top there.
+bool pointerTo(const wxPoint& at) {
+    wxWindow* frame = wxTheApp->GetTopWindow();
+    wxUIActionSimulator().MouseMove(at);
+    const bool there = runLoopUntil([&] {
+        return wxGetMousePosition() == at && frame &&
+               frameOnTopAt(frame, at);
+    }, 10s);
+    if (!there && frame) {
+        const wxRect top = vorn::testing_support::topWindowRectAt(at), f = frame->GetScreenRect();
+        note("at " + std::to_string(at.x) + "," + std::to_string(at.y) + " the top window is " + std::to_string(top.x) +
+             "," + std::to_string(top.y) + " " + std::to_string(top.width) + "x" + std::to_string(top.height) +
+             ", the frame " + std::to_string(f.x) + "," + std::to_string(f.y) + " " + std::to_string(f.width) + "x" +
+             std::to_string(f.height));
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w->IsShown())
+                note("shown: " + w->GetLabel().utf8_string() + " " + std::to_string(w->GetScreenRect().x) + "," +
+                     std::to_string(w->GetScreenRect().y) + " " + std::to_string(w->GetScreenRect().width) + "x" +
+                     std::to_string(w->GetScreenRect().height));
+    }
+    return there;
+}
+
+// The window drawn at a point of the screen, for a failure's message.
+std::string windowAt(const wxPoint& at) {
+    const wxWindow* w = wxFindWindowAtPoint(at);
+    return w ? wxString(w->GetClassInfo()->GetClassName()).utf8_string() + " \"" + w->GetName().utf8_string() + "\" at " +
+                   rectText(w->GetScreenRect())
+             : std::string("no window");
+}
+
+// What holds the keyboard, for a failure's message.
+std::string focusName() {
+    const wxWindow* focus = vorn::gui::wx::App::instance().focusWindow();
+    if (!focus) return "nothing holds the keyboard";
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow());
+    std::string out = std::string("the main frame is ") + (top && top->IsActive() ? "active" : "not active") +
+                      ", the keyboard is in";
+    for (const wxWindow* w = focus; w && out.size() < 300; w = w->GetParent())
+        out += std::string(" ") + wxString(w->GetClassInfo()->GetClassName()).utf8_string() + " \"" + w->GetName().utf8_string() + "\"";
+    return out;
+}
+
+bool holds(wxWindow* window) { return program_runs::holdsFocus(window); }
+
+// Everything the click or key set off has run: the focus's notices, the
+// deferred calls and the delegates posted after them.
+bool settled() {
+    for (int round = 0; round < 3; ++round)
+        if (!runPostedDelegates()) return false;
+    return true;
+}
+
+std::string selectionText(vorn::gui::wx::TextEdit* edit) {
+    long from = 0, to = 0;
+    edit->GetSelection(&from, &to);
+    return "\"" + edit->GetValue().utf8_string() + "\" selected " + std::to_string(from) + "-" + std::to_string(to) +
+           ", caret " + std::to_string(edit->GetInsertionPoint());
+}
+
+bool wholeSelected(vorn::gui::wx::TextEdit* edit) {
+    long from = 0, to = 0;
+    edit->GetSelection(&from, &to);
+    return from == 0 && to == edit->GetLastPosition() && to > 0;
+}
+
+struct Desk {
+    AppMainFrame* frame = nullptr;
+    vorn::WorkPage* page = nullptr;
+    MapGridPanel* grid = nullptr;
+    vorn::NumberEditView* number = nullptr;
+    vorn::ViewsPanel* explorer = nullptr;
+    vorn::PropertiesPanel* properties = nullptr;
+};
+
+// The Number Edit moved beside the grid where the page places it under the
+// grid, as the user drags it aside: a click on the grid brings the grid to
+// the front.
+bool besideTheGrid(Desk& desk) {
+    vorn::DockedWindow* docked = desk.number->dockedWindow();
+    wxWindow* holder = desk.number->GetParent();
+    wxWindow* canvas = holder ? holder->GetParent() : nullptr;
+    if (!expect(docked && canvas, "the Number Edit is docked on the page")) return false;
+    const auto apart = [&] {
+        return !desk.number->GetScreenRect().Intersects(desk.grid->GetScreenRect()) &&
+               !desk.number->editor()->GetScreenRect().Intersects(desk.grid->GetScreenRect());
+    };
+    if (apart()) return true;
+    const wxRect grid(canvas->ScreenToClient(desk.grid->GetScreenRect().GetPosition()), desk.grid->GetSize());
+    const vorn::DockLayoutRecord place = docked->layout();
+    int x = grid.GetRight() + 30, y = grid.y;
+    if (x + place.horz.size > canvas->GetClientSize().x) {
+        x = grid.x;
+        y = grid.GetBottom() + 30;
+    }
+    note("the Number Edit lay under the grid at " + rectText(desk.number->GetScreenRect()) + ", its box at " +
+         rectText(desk.number->editor()->GetScreenRect()) + "; moved to " +
+         std::to_string(x) + "," + std::to_string(y));
+    docked->setGeometry(x, y, place.horz.size, place.vert.size, 0);
+    if (vorn::DockArea* area = docked->area()) area->applyGeometry();
+    return expect(runLoopUntil([&] { return apart() && desk.number->IsShownOnScreen(); }, 30s) && settled(),
+                  "the Number Edit lies beside the grid: " + rectText(desk.number->GetScreenRect()));
+}
+
+// The calibration read, an empty page with the Fuel grid and a Number Edit,
+// the View Explorer and the Properties panel shown.
+bool setUpDesk(Desk& desk) {
+    AppMainFrame* frame = desk.frame;
+    const vorn::RefCountedGuardedPtr<vorncom::Vyn> example = exampleDefinition();
+    const vorncom::EcuIdentity identity = vorncom::definitionIdentity(example.get());
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+           "the definition is installed");
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return false;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    if (!expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read")) return false;
+    vorn::MainDocumentPanel* area = frame->documentArea();
+    if (!expect(runLoopUntil([&] { return (desk.page = area->currentWorkPage()) && desk.page->IsShownOnScreen(); }, 20s),
+                "a work page shows"))
+        return false;
+    expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
+    expect(chooseMenu(frame, {"View", "Other", "Add Number Edit..."}), "View > Other > Add Number Edit... is there");
+    expect(chooseMenu(frame, {"View", "View Explorer"}), "View > View Explorer is there");
+    expect(chooseMenu(frame, {"View", "Properties"}), "View > Properties is there");
+    // The simulator's window goes out of the way, as the user moves it off
+    // the main window.
+    if (wxFrame* simulator = vorncom::ecuSimFrame()) simulator->Hide();
+    frame->Raise();
+    return expect(runLoopUntil([&] {
+                      desk.grid = findChild<MapGridPanel>(desk.page);
+                      desk.number = findChild<vorn::NumberEditView>(desk.page);
+                      desk.explorer = findChild<vorn::ViewsPanel>(frame);
+                      desk.properties = vorn::PropertiesPanel::existing();
+                      return desk.grid && desk.grid->IsShownOnScreen() && desk.number &&
+                             desk.number->IsShownOnScreen() && desk.explorer && desk.explorer->IsShownOnScreen() &&
+                             desk.properties && desk.properties->IsShownOnScreen();
+                  }, 30s),
+                  "the grid, the Number Edit, the View Explorer and the Properties panel show") &&
+           besideTheGrid(desk);
+}
+
+// A point of the window's client area on the screen, checked to be on what
+// the window draws.
+bool pointOn(wxWindow* window, const wxPoint& client, wxPoint& screen) {
+    screen = window->ClientToScreen(client);
+    return window->GetScreenRect().Contains(screen);
+}
+
+// The page's empty part: a point of the page no view covers.
+bool emptyPartOfPage(vorn::WorkPage* page, wxPoint& screen) {
+    const wxRect r = page->GetScreenRect();
+    for (int y = r.GetBottom() - 10; y > r.y + 10; y -= 15)
+        for (int x = r.GetRight() - 10; x > r.x + 10; x -= 15)
+            if (wxFindWindowAtPoint(wxPoint(x, y)) == page) {
+                screen = wxPoint(x, y);
+                return true;
+            }
+    return false;
+}
+
+// Where a click lands before the one on the Number Edit, and the window that
+// holds the keyboard after it.
+struct Before {
+    std::string what;
+    std::function<bool(const Desk&, wxPoint&)> point;
+    std::function<wxWindow*(const Desk&)> focus;
+};
+
+const std::vector<Before>& befores() {
+    static const std::vector<Before> table{
+        {"a cell of the grid",
+         [](const Desk& d, wxPoint& at) {
+             MetaGrid2* grid = d.grid->grid();
+             const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, 2, 2);
+             return pointOn(grid, wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2), at);
+         },
+         [](const Desk& d) -> wxWindow* { return d.grid; }},
+        {"the page's empty part", [](const Desk& d, wxPoint& at) { return emptyPartOfPage(d.page, at); },
+         [](const Desk& d) -> wxWindow* { return d.page; }},
+        {"the View Explorer's tree",
+         [](const Desk& d, wxPoint& at) {
+             auto* tree = d.explorer->mainTree();
+             const wxRect row = tree->clientCellRect(0, 0);
+             return pointOn(tree->viewport(), wxPoint(row.x + 20, row.y + row.height / 2), at);
+         },
+         [](const Desk& d) -> wxWindow* { return d.explorer; }},
+    };
+    return table;
+}
+
+// The value typed into the box after the text was selected whole, and
+// Return; true when the view then holds it.
+bool typeValue(vorn::NumberEditView* number, std::initializer_list<KeySym> keys, double expected) {
+    std::string seen;
+    vorn::gui::wx::AppEventFilter keyWatch([&](wxEvent& event) {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR || type == wxEVT_CHAR_HOOK) {
+            auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
+            seen += std::string(type == wxEVT_KEY_DOWN ? " down " : type == wxEVT_CHAR ? " char " : " hook ") +
+                    std::to_string(static_cast<wxKeyEvent&>(event).GetKeyCode()) + "@" +
+                    (w ? wxString(w->GetClassInfo()->GetClassName()).utf8_string() + "/" + w->GetName().utf8_string() +
+                             (w == number->editor() ? "(the box)" : "(another, in " + (w->GetParent() ? w->GetParent()->GetName().utf8_string() : std::string("?")) + ")")
+                       : "?");
+        }
+        return -1;
+    });
+    quickKeys(keys);
+    const bool held = runLoopUntil([&] { return std::abs(number->value() - expected) < 1e-9; }, 30s);
+    if (!held)
+        note("keys seen:" + seen + "; the box's text " + number->editor()->GetValue().utf8_string() + ", GTK focus " +
+             (gtk_widget_has_focus(number->editor()->GetConnectWidget()) ? "in the box" : "elsewhere"));
+    return held;
+}
+
+// 1. Quick clicks on the Number Edit after a click elsewhere, then Tab and
+// Shift+Tab into it: each time the text is selected whole, and 6 then
+// Return makes the value 6.
+void selectAllRun(const Desk& desk) {
+    vorn::gui::wx::DoubleEdit* edit = desk.number->editor();
+    for (const Before& before : befores()) {
+        for (int round = 0; round < 2; ++round) {
+            const std::string what = before.what + " (" + std::to_string(round + 1) + ")";
+            desk.number->setValue(42.5);
+            wxPoint at;
+            if (!expect(before.point(desk, at), "a point on " + what)) continue;
+            if (!expect(pointerTo(at), "the pointer is on " + what)) return;
+            vorn::testing_support::quickClick(1);
+            if (!expect(runLoopUntil([&] { return holds(before.focus(desk)); }, 30s) && settled(),
+                        "the click on " + what + " takes the keyboard there: " + focusName()))
+                continue;
+            const wxRect box = edit->GetScreenRect();
+            // Inside the old value, where a press puts the caret.
+            const wxPoint onText(box.GetRight() - 12 - 6 * round, box.y + box.height / 2);
+            if (!expect(pointerTo(onText), "the pointer is on the Number Edit")) continue;
+            vorn::testing_support::quickClick(1);
+            if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(),
+                        "the quick click after " + what + " gives the Number Edit the keyboard: " + focusName() + "; at the click " + windowAt(onText) + ", the box at " + rectText(box) + ", the grid at " + rectText(desk.grid->GetScreenRect())))
+                continue;
+            const bool whole = expect(wholeSelected(edit), "the quick click after " + what + " selects the text whole: " + selectionText(edit));
+            const bool typed = expect(typeValue(desk.number, {XK_6, XK_Return}, 6.0),
+                   "6 typed after the click on " + what + " makes the value 6: " + edit->GetValue().utf8_string() + "; " + focusName());
+            if (!whole || !typed) return;
+            settled();
+        }
+    }
+
+    // The keyboard's own way in: out of the box to its neighbour and back,
+    // by Shift+Tab then Tab, and by Tab then Shift+Tab.
+    const wxRect box = edit->GetScreenRect();
+    struct Way {
+        const char* out;
+        const char* in;
+        bool shiftOut;
+        KeySym digit;
+        double value;
+    };
+    for (const Way& way : {Way{"Shift+Tab", "Tab", true, XK_6, 6.0}, Way{"Tab", "Shift+Tab", false, XK_7, 7.0}}) {
+        desk.number->setValue(42.5);
+        if (!expect(pointerTo(wxPoint(box.GetRight() - 12, box.y + box.height / 2)), "the pointer is on the Number Edit"))
+            return;
+        vorn::testing_support::quickClick(1);
+        if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(), "a click gives the Number Edit the keyboard"))
+            return;
+        const std::initializer_list<KeySym> shift = {XK_Shift_L};
+        quickKeys({XK_Tab}, way.shiftOut ? shift : std::initializer_list<KeySym>{});
+        if (!expect(runLoopUntil([&] { return !holds(edit); }, 30s) && settled(),
+                    std::string(way.out) + " takes the keyboard out of the Number Edit"))
+            return;
+        quickKeys({XK_Tab}, way.shiftOut ? std::initializer_list<KeySym>{} : shift);
+        if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(),
+                    std::string(way.in) + " brings the keyboard back: " + focusName()))
+            return;
+        expect(wholeSelected(edit), std::string(way.in) + " into the Number Edit selects the text whole: " + selectionText(edit));
+        expect(typeValue(desk.number, {way.digit, XK_Return}, way.value),
+               std::string("a digit typed after ") + way.in + " replaces the value: " + edit->GetValue().utf8_string());
+        settled();
+    }
+    note("the Number Edit's text was selected whole every way in");
+}
+
+// The text of the panel's row of that property, empty when there is none.
+std::string rowText(vorn::PropertiesPanel* panel, const char* name) {
+    for (const auto& group : panel->form()->groups())
+        for (const auto& row : group->rows)
+            if (row->property && row->property->name() == String(name) && row->editor) {
+                // The field itself, or the field of an editor with a button beside it.
+                auto* field = dynamic_cast<wxTextCtrl*>(row->editor.get());
+                if (!field) field = findChild<wxTextCtrl>(row->editor.get());
+                if (field) return field->GetValue().utf8_string();
+            }
+    return "(no row " + std::string(name) + ")";
+}
+
+bool shows(vorn::PropertiesPanel* panel, const char* name, const std::string& text) {
+    return runLoopUntil([&] { return rowText(panel, name) == text; }, 30s);
+}
+
+// 2. The Properties panel on the Number Edit follows it: a value typed into
+// the box, one written from outside, a script set from outside and a drag
+// of the view's caption.
+void propertiesRun(const Desk& desk) {
+    vorn::gui::wx::DoubleEdit* edit = desk.number->editor();
+    vorn::PropertiesPanel* panel = desk.properties;
+    desk.number->setValue(1.0);
+    wxPoint empty;
+    if (!expect(emptyPartOfPage(desk.page, empty) && pointerTo(empty), "the pointer is on the page's empty part")) return;
+    vorn::testing_support::quickClick(1);
+    settled();
+    const wxRect box = edit->GetScreenRect();
+    if (!expect(pointerTo(wxPoint(box.GetRight() - 12, box.y + box.height / 2)), "the pointer is on the Number Edit"))
+        return;
+    vorn::testing_support::quickClick(1);
+    if (!expect(runLoopUntil([&] {
+                    return holds(edit) && panel->currentProvider() == static_cast<vorn::IPropertyProvider*>(desk.number);
+                }, 30s) && settled(),
+                "the click gives the Number Edit the keyboard and the panel shows it: " + focusName()))
+        return;
+    expect(shows(panel, "value", "1"), "the panel shows the value 1: " + rowText(panel, "value"));
+    // Whatever the click selected, the typing replaces it all.
+    edit->SelectAll();
+    quickKeys({XK_4, XK_2, XK_period, XK_5, XK_Return});
+    expect(runLoopUntil([&] { return desk.number->value() == 42.5; }, 30s), "the typed 42.5 is the view's value");
+    expect(shows(panel, "value", "42.5"), "the panel shows the typed 42.5: " + rowText(panel, "value"));
+
+    // From outside: a client's call, a script written elsewhere, each
+    // arriving as an event of its own with nothing after it.
+    vorn::postDelegate([number = desk.number] { number->setValue(33.0); });
+    expect(shows(panel, "value", "33"), "the panel shows the value written from outside: " + rowText(panel, "value"));
+    const std::string scriptBefore = rowText(panel, "script");
+    const String script(L"function onGetValue() { return 12; }\nfunction onSetValue(v) { }\n");
+    vorn::postDelegate([number = desk.number, script] { number->setScript(script); });
+    expect(runLoopUntil([&] { return rowText(panel, "script") != scriptBefore && desk.number->script() == script; }, 30s),
+           "the panel shows the script set from outside: " + rowText(panel, "script"));
+    vorn::postDelegate([number = desk.number] { number->setScript(String()); });
+    expect(runLoopUntil([&] { return rowText(panel, "script") == scriptBefore; }, 30s),
+           "the panel shows the script dropped from outside: " + rowText(panel, "script"));
+
+    // The view dragged by its caption across the page.
+    vorn::DockedWindow* docked = desk.number->dockedWindow();
+    vorn::DockCaption* caption = docked ? docked->caption() : nullptr;
+    if (!expect(caption && caption->IsShownOnScreen(), "the Number Edit has a caption")) return;
+    const vorn::DockLayoutRecord start = docked->layout();
+    const wxRect c = caption->GetScreenRect();
+    const wxPoint from(c.x + c.width / 3, c.y + c.height / 2);
+    if (!expect(pointerTo(from), "the pointer is on the caption")) return;
+    // Towards the page's empty part, where the view lands on no other.
+    wxPoint landing;
+    if (!expect(emptyPartOfPage(desk.page, landing), "the page has an empty part to drag to")) return;
+    wxUIActionSimulator mouse;
+    mouse.MouseDown();
+    using vorn::gui::wx::DragEventHandler;
+    if (!expect(runLoopUntil([] { return DragEventHandler::instance().handler() != nullptr; }, 30s),
+                "the press on the caption readies a drag"))
+        return;
+    // The hand held the press long enough for a drag.
+    DragEventHandler::instance().addElapsedForTest(DragEventHandler::kStartDelayMs + 50);
+    for (int step = 1; step <= 8; ++step) {
+        const wxPoint to = from + wxPoint((landing.x - from.x) * step / 8, (landing.y - from.y) * step / 8);
+        mouse.MouseMove(to);
+        runLoopUntil([&] { return wxGetMousePosition() == to; }, 10s);
+    }
+    mouse.MouseUp();
+    expect(runLoopUntil([] { return DragEventHandler::instance().handler() == nullptr; }, 30s), "the drag ends");
+    expect(runLoopUntil([&] {
+               const vorn::DockLayoutRecord now = docked->layout();
+               return now.horz.position != start.horz.position || now.vert.position != start.vert.position;
+           }, 30s) && settled(),
+           "the drag moves the Number Edit");
+    const vorn::DockLayoutRecord moved = docked->layout();
+    expect(shows(panel, "x", std::to_string(moved.horz.position)) && shows(panel, "y", std::to_string(moved.vert.position)),
+           "the panel shows where the drag left the view: x " + rowText(panel, "x") + ", y " + rowText(panel, "y") +
+               " for " + std::to_string(moved.horz.position) + ", " + std::to_string(moved.vert.position));
+    note("the Properties panel followed the view");
+}
+
+void handRun(AppMainFrame* frame) {
+    Desk desk;
+    desk.frame = frame;
+    if (!setUpDesk(desk)) return;
+    const std::string run = program_runs::currentRun();
+    if (run == "select")
+        selectAllRun(desk);
+    else
+        propertiesRun(desk);
+    note("the hand's run reached its end");
+}
+
+// A run on a desktop of its own: the launcher's server with openbox, its
+// home in /tmp whatever TMPDIR is (the program's sockets go below it).
+program_runs::RunResult runOnDesktop(const std::string& name) {
+    vorn::testing_support::TempFolder home{"hand-" + name, "/tmp"};
+    return program_runs::runChild(home, name, {kExampleArchive}, {"CALVIX_WINDOW_MANAGER=openbox"},
+                                  {CALVIX_GUI_TEST_LAUNCHER, "--no-leak-check"});
+}
+
+void expectReachedEnd(const program_runs::RunResult& result, const std::string& what) {
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE " + what), std::string::npos) << result.checks;
+}
+
+TEST(HandInProgram, AQuickClickOrTheKeyboardSelectsTheNumberEditsTextWholeAfterAnyOtherClick) {
+    expectReachedEnd(runOnDesktop("select"), "the Number Edit's text was selected whole every way in");
+}
+
+TEST(HandInProgram, ThePropertiesPanelFollowsTheViewTypedWrittenFromOutsideAndDragged) {
+    expectReachedEnd(runOnDesktop("properties"), "the Properties panel followed the view");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return program_runs::runPathTestsOrProgram(argc, argv, handRun); }
