@@ -311,11 +311,13 @@ TEST_F(FrameScripts, APageScriptsUndoScopeIsOneStepThatCtrlZTakesBack) {
     EXPECT_DOUBLE_EQ(optionValue(1), before[1]);
 }
 
-TEST_F(FrameScripts, ConnectAskedByAScriptStartsAfterTheScriptWithTheSavePrompt) {
+// The save question of a script's connect comes while the script runs, so
+// that a connect the answer stopped stops the script at its line, saying
+// why, rather than let it go on as if connected.
+TEST_F(FrameScripts, ConnectAskedByAScriptAsksTheSavePromptAtOnceAndAKeptEditStopsTheScript) {
     m_frame->ecuMediator()->setModified(true);
     bool promptedBeforeTheEnd = false;
     bool prompted = false;
-    // The save question comes up: it must be after the script ended.
     vorn::testing_support::ModalDriver<vorn::gui::wx::TaskDialog> answer({[&](vorn::gui::wx::TaskDialog* dialog) {
         prompted = true;
         promptedBeforeTheEnd = !m_completion.has_value();
@@ -324,10 +326,10 @@ TEST_F(FrameScripts, ConnectAskedByAScriptStartsAfterTheScriptWithTheSavePrompt)
     vorn::WorkPage* page = pageRunning(L"app.connectEcu(); var after = 'returned'; after");
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitForCompletion());
-    EXPECT_EQ(m_completion->code, AsyncScript::Success);
-    EXPECT_EQ(m_completion->result.toString(), String("returned")) << "the script went on at once";
-    EXPECT_TRUE(runLoopUntil([&] { return prompted; }, 10s)) << "the mediator's save prompt came up";
-    EXPECT_FALSE(promptedBeforeTheEnd);
+    EXPECT_TRUE(prompted) << "the mediator's save prompt came up";
+    EXPECT_TRUE(promptedBeforeTheEnd) << "while the script ran";
+    EXPECT_EQ(m_completion->code, AsyncScript::RunFailed);
+    EXPECT_NE(m_completion->result.toString(), String("returned")) << "the script stopped at the connect";
     EXPECT_TRUE(m_frame->ecuMediator()->isModified()) << "cancelled: nothing saved, no connection";
 }
 

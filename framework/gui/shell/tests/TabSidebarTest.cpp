@@ -688,23 +688,14 @@ TEST_F(TabSidebarInput, EveryRowOfTheWidenedColumnTakesItsClicksRoundAfterRound)
 // drag and open no tab's menu.
 TEST_F(TabSidebarInput, AQuickClickOfAnyButtonBelowTheRowsChangesNothing) {
     testing_support::ProgramToolkitSettings programSettings;
-    const wxSize asked = frame->GetSize();
-    testing_support::TopLevelMapWatch frameMap(frame);
     frame->Show();
     wxTheApp->SetTopWindow(frame);
-    const bool managed = testing_support::windowManagerRuns();
-    ASSERT_TRUE(runLoopUntil(
-        [&] {
-            return frameMap.framed(managed) && frame->GetSize() == asked && sidebar->IsShownOnScreen() &&
-                   sidebar->GetSize().y == frame->GetClientSize().y && sidebar->GetSize().x > 10;
-        },
-        30s));
     wxWindow* viewport = sidebar->grid()->viewport();
     wxUIActionSimulator sim;
-    auto moveTo = [&](const wxPoint& point) {
-        sim.MouseMove(point);
-        return runLoopUntil([&] { return wxGetMousePosition() == point; }, 30s);
-    };
+    // A point of the column, taken once the frame is where it stays.
+    auto at = [&](const wxPoint& client) { return testing_support::screenPoint(viewport, client, asked); };
+    auto moveTo = [&](const wxPoint& point) { return testing_support::pointerTo(point); };
+    ASSERT_TRUE(testing_support::waitUntilPlaced(viewport, asked)) << "the frame is placed at its size";
     auto current = [&] { return sidebar->currentItem() ? sidebar->currentItem()->label.ToStdString() : std::string(); };
     int menus = 0;
     SignalConnection menuConnection = sidebar->contextMenuRequested.connect([&](wxContextMenuEvent&) { ++menus; });
@@ -717,13 +708,13 @@ TEST_F(TabSidebarInput, AQuickClickOfAnyButtonBelowTheRowsChangesNothing) {
         return -1;
     });
     const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
-    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(beta.x + 3, beta.y + beta.height / 2))));
+    ASSERT_TRUE(moveTo(at(wxPoint(beta.x + 3, beta.y + beta.height / 2))));
     sim.MouseClick();
     ASSERT_TRUE(runLoopUntil([&] { return current() == "Beta" && !DragEventHandler::instance().handler(); }, 30s));
     ASSERT_TRUE(testing_support::runPostedDelegates());
 
     const wxRect last = sidebar->grid()->clientCellRect(3, 0);
-    const wxPoint below = viewport->ClientToScreen(wxPoint(last.x + 3, last.GetBottom() + 12));
+    const wxPoint below = at(wxPoint(last.x + 3, last.GetBottom() + 12));
     ASSERT_TRUE(viewport->GetScreenRect().Contains(below));
     struct Click {
         const char* what;
@@ -753,7 +744,7 @@ TEST_F(TabSidebarInput, AQuickClickOfAnyButtonBelowTheRowsChangesNothing) {
             EXPECT_EQ(menus, 0) << "no tab's menu opened";
             EXPECT_EQ(DragEventHandler::instance().handler(), nullptr) << "no drag began";
             // Away and back, so that the next click is no double click of this one.
-            ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(last.x + 3, last.GetBottom() + 30))));
+            ASSERT_TRUE(moveTo(at(wxPoint(last.x + 3, last.GetBottom() + 30))));
         }
     }
     sidebar->setLocked(false);
