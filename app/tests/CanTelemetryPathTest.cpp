@@ -36,6 +36,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -202,11 +203,15 @@ void telemetryRun(AppMainFrame* frame) {
     if (!expect(hash != nullptr && hash->IsShownOnScreen(), "the picker offers a fixed byte")) return;
     using Driver = vorn::testing_support::ModalDriver<qvcore::ComcodeFixedValueEditor>;
     bool asked = false;
+    // A step runs no loop of its own: the click is sent once the box is
+    // placed, a later tick trying again until it is.
     Driver driver({[&](qvcore::ComcodeFixedValueEditor* editor) {
-        asked = true;
-        editor->decimalEdit()->setUIntValue(kFixedByte);
-        program_runs::clickCentre(editor->FindWindow(wxID_OK));
-    }});
+                       asked = true;
+                       editor->decimalEdit()->setUIntValue(kFixedByte);
+                   },
+                   [&](qvcore::ComcodeFixedValueEditor* editor) {
+                       if (!vorn::testing_support::clickCentreNow(editor->FindWindow(wxID_OK))) Driver::stayOnThisStep();
+                   }});
     program_runs::clickCentre(hash);
     expect(runLoopUntil([&] { return asked && grid->editor() == nullptr; }, 20s), "the fixed byte is chosen");
     const double fixed = double(0x7F00 | kFixedByte);

@@ -8,7 +8,6 @@
 #include "app/tests/ProgramSteps.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PointerFocus.h"
-#include "framework/testsupport/ScreenPoints.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -86,11 +85,9 @@ inline bool clickMenu(wxFrame* frame, const std::vector<std::string>& path) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         wxPoint titleAt;
         if (!runLoopUntil([&] { return widgetCentre(menu->m_owner, titleAt); }, 5s)) return false;
-        // The title's point, taken once the frame is where it stays.
-        runLoopUntil([&] { return vorn::testing_support::placedOnScreen(frame) && widgetCentre(menu->m_owner, titleAt) &&
-                                  vorn::testing_support::topWindowRectAt(titleAt).Contains(titleAt) &&
+        runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(titleAt).Contains(titleAt) &&
                                   frame->GetScreenRect().Contains(titleAt); },
-                     30s);
+                     5s);
         wxUIActionSimulator input;
         input.MouseMove(titleAt);
         input.MouseClick();
