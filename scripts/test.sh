@@ -433,7 +433,7 @@ run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
 # and clicked where they show, in a frame the manager maps and sizes on its
 # own time; a tab's menu, which the manager's stacking must show above the
 # column; a clicked property row as the description area below it grows.
-run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing|NumberEditOnPage\..*|TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm|WorkPageWindows\..*|TabSidebarInput\.ARightClickOnATabOpensItsMenuOverANarrowColumn|PropertyGridPanel\.AClickedRowStaysUnderThePointerAsTheDescriptionGrows)$" env CALVIX_WINDOW_MANAGER=openbox
+run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing|NumberEditOnPage\..*|TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm|WorkPageWindows\..*|TabSidebarInput\.ARightClickOnATabOpensItsMenuOverANarrowColumn|TabSidebarInput\.AQuickClickOfAnyButtonBelowTheRowsChangesNothing|PropertyGridPanel\.AClickedRowStaysUnderThePointerAsTheDescriptionGrows)$" env CALVIX_WINDOW_MANAGER=openbox
 # Number edits on a work page under a manager at 144 DPI too.
 run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 extra_tested=$(date +%s)
