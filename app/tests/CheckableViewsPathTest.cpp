@@ -91,10 +91,7 @@ constexpr double kHigh = 40;
 constexpr double kLow = 12;
 
 vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
-    vorncom::VynFileData data;
-    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
-    return vyn;
+    return program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn");
 }
 
 // The object picker is answered by the run itself.

@@ -71,10 +71,7 @@ constexpr const char* kReplayVariable = "CALVIX_MIDI_REPLAY";
 const String kTarget(L"Lambda");
 
 vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
-    vorncom::VynFileData data;
-    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
-    return vyn;
+    return program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn");
 }
 
 // The link the engineer made earlier: control change 7 of "Knobs" to the

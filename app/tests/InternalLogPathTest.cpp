@@ -66,10 +66,7 @@ const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
 const char kNotes[] = "Second stint, wet track";
 
 vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
-    vorncom::VynFileData data;
-    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
-    return vyn;
+    return program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn");
 }
 
 // The run's boxes: the erase question is answered "Erase ECU"; the rate

@@ -61,10 +61,7 @@ const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
 const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
 
 vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
-    vorncom::VynFileData data;
-    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
-    return vyn;
+    return program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn");
 }
 
 double sessionValue(vorncom::Ecu* ecu, vorncom::MetaObject& object) {

@@ -112,10 +112,7 @@ const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
 // The example definition as its file holds it: an ECU the simulator can
 // play, one calibration region and a 16 x 12 fuel map over RPM and load.
 vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
-    vorncom::VynFileData data;
-    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
-    return vyn;
+    return program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn");
 }
 
 vorncom::EcuIdentity pathIdentity() { return vorncom::definitionIdentity(exampleDefinition().get()); }
