@@ -52,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/utils.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 
@@ -424,9 +425,17 @@ bool step7(Walk& w) {
     const wxRect grid = gridView->GetScreenRect();
     const wxRect graph = graphView->GetScreenRect();
     std::optional<wxPoint> beside;
+    // The point must reach the graph itself: the page's border or a scroll
+    // bar beside it would take the click instead.
+    const auto graphAt = [&](const wxPoint& p) {
+        wxWindow* hit = wxFindWindowAtPoint(p);
+        return hit && (hit == graphView || graphView->IsDescendant(hit));
+    };
     for (int y = graph.y + graph.height / 2; y < graph.GetBottom() && !beside; y += 10)
-        for (int x = graph.GetRight() - 10; x > graph.x && !beside; x -= 10)
-            if (!grid.Contains(wxPoint(x, y)) && mainWindowAt(w.frame, wxPoint(x, y))) beside = wxPoint(x, y);
+        for (int x = graph.GetRight() - 4; x > graph.x && !beside; x -= 4)
+            if (!grid.Contains(wxPoint(x, y)) && graphAt(wxPoint(x, y)) && graphAt(wxPoint(x - 2, y)) &&
+                graphAt(wxPoint(x + 2, y)) && mainWindowAt(w.frame, wxPoint(x, y)))
+                beside = wxPoint(x, y);
     if (!expect(beside.has_value(), "a part of the graph shows beside the grid")) {
         const wxPoint probe(graph.GetRight() - 5, graph.y + graph.height / 2);
         note("grid view at " + rectText(grid) + ", graph view at " + rectText(graph) + "; at " + std::to_string(probe.x) + "," + std::to_string(probe.y) + " the X server shows " +
