@@ -15,6 +15,7 @@
 #include "app/gui/pclog/LogTraceModel.h"
 #include "app/gui/pclog/LogTransportConfigDialog.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "app/gui/pclog/LogTransportPanel.h"
 #include "app/gui/pclog/LogViewPanel.h"
 #include "app/gui/pclog/PcLogging.h"
@@ -107,7 +108,7 @@ void click(wxWindow* window) {
     // the click waits until the server has the window where the toolkit has it.
     wxWindow* top = wxGetTopLevelParent(window);
     runLoopUntil([&] {
-        return window->IsShownOnScreen() && window->IsEnabled() &&
+        return window->IsShownOnScreen() && window->IsEnabled() && testing_support::placedOnScreen(top) &&
                testing_support::topWindowRectAt(centreOf(window)).Contains(top->GetScreenRect());
     });
     const wxPoint centre = centreOf(window);
