@@ -11,9 +11,11 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/StatusBar.h"
 #include "app/gui/graphs/MapGraphWin.h"
+#include "app/gui/instruments/TachoView.h"
 #include "app/gui/layouts/CalBrowser.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
+#include "app/gui/pclog/LogTransportConfigDialog.h"
 #include "app/gui/pclog/LogTransportPanel.h"
 #include "app/gui/pclog/LogViewPanel.h"
 #include "app/gui/pclog/PcLogging.h"
@@ -37,8 +39,11 @@
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "logdata/config/gui/ChannelSelectionDialog.h"
 #include "logdata/view/LogLane.h"
+#include "logdata/view/gui/LogLaneConfigPanel.h"
 #include "logdata/view/LogTrace.h"
+#include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
@@ -52,6 +57,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/utils.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 
@@ -62,6 +68,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -424,9 +431,21 @@ bool step7(Walk& w) {
     const wxRect grid = gridView->GetScreenRect();
     const wxRect graph = graphView->GetScreenRect();
     std::optional<wxPoint> beside;
+    // The point must reach the graph itself: the page's border or a scroll
+    // bar beside it would take the click instead.
+    wxWindow* page = graphView->GetParent();
+    const wxRect pageClient(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+    note("the page's client area at " + rectText(pageClient));
+    const auto graphAt = [&](const wxPoint& p) {
+        if (!pageClient.Contains(p)) return false;
+        wxWindow* hit = wxFindWindowAtPoint(p);
+        return hit && (hit == graphView || graphView->IsDescendant(hit));
+    };
     for (int y = graph.y + graph.height / 2; y < graph.GetBottom() && !beside; y += 10)
-        for (int x = graph.GetRight() - 10; x > graph.x && !beside; x -= 10)
-            if (!grid.Contains(wxPoint(x, y)) && mainWindowAt(w.frame, wxPoint(x, y))) beside = wxPoint(x, y);
+        for (int x = graph.GetRight() - 4; x > graph.x && !beside; x -= 4)
+            if (!grid.Contains(wxPoint(x, y)) && graphAt(wxPoint(x, y)) && graphAt(wxPoint(x - 2, y)) &&
+                graphAt(wxPoint(x + 2, y)) && mainWindowAt(w.frame, wxPoint(x, y)))
+                beside = wxPoint(x, y);
     if (!expect(beside.has_value(), "a part of the graph shows beside the grid")) {
         const wxPoint probe(graph.GetRight() - 5, graph.y + graph.height / 2);
         note("grid view at " + rectText(grid) + ", graph view at " + rectText(graph) + "; at " + std::to_string(probe.x) + "," + std::to_string(probe.y) + " the X server shows " +
@@ -435,9 +454,14 @@ bool step7(Walk& w) {
         screenshot(w.frame, "7-failed.png");
         return false;
     }
+    note("the graph's part clicked: " + std::to_string(beside->x) + "," + std::to_string(beside->y) + " on " +
+         wxString(wxFindWindowAtPoint(*beside)->GetClassInfo()->GetClassName()).utf8_string());
     clickAt(*beside);
-    expect(runLoopUntil([&] { return inFront(graphView, gridView); }, 20s),
-           "a click on the graph's part beside the grid brings it back to the front");
+    if (!expect(runLoopUntil([&] { return inFront(graphView, gridView); }, 20s),
+                "a click on the graph's part beside the grid brings it back to the front")) {
+        screenshot(w.frame, "7-graph-not-raised.png");
+        return false;
+    }
     expect(runLoopUntil([&] { return changedPixels(graphBefore, screenOf(w.graph)) > 0; }, 20s),
            "the graph's surface shows the new value");
     screenshot(w.frame, "7-typed.png");
@@ -798,6 +822,156 @@ bool step14(Walk& w, const std::string& log) {
     return true;
 }
 
+// The channel picked in "Add Channels...": its row clicked, Ok.
+bool addLaneChannel(yev::LogLaneConfigPanel* lanes, const char* name) {
+    using Picker = vorn::testing_support::ModalDriver<yev::ChannelSelectionDialog>;
+    PromptAnswers::looking() = [](wxDialog* d) { return dynamic_cast<yev::ChannelSelectionDialog*>(d) != nullptr; };
+    bool picked = false;
+    {
+        Picker driver({[&](yev::ChannelSelectionDialog* d) {
+                           vorn::gui::wx::ModelGrid* grid = d->grid();
+                           std::string rows;
+                           for (int row = 0; row < grid->rowCount(); ++row)
+                               rows += grid->cellText(row, 0).utf8_string() + ";";
+                           note("the picker lists " + rows);
+                           for (int row = 0; row < grid->rowCount(); ++row)
+                               if (grid->cellText(row, 0) == String(name)) {
+                                   const wxRect cell = grid->clientCellRect(row, 0);
+                                   clickAt(grid->viewport()->ClientToScreen(
+                                       wxPoint(cell.x + 5, cell.y + cell.height / 2)));
+                                   return;
+                               }
+                           Picker::stayOnThisStep();
+                       },
+                       [&](yev::ChannelSelectionDialog* d) {
+                           const std::vector<String> chosen = d->selectedChannels();
+                           if (chosen.size() != 1 || chosen.front() != String(name)) return Picker::stayOnThisStep();
+                           picked = true;
+                           clickCentre(d->okButton());
+                       }});
+        // The dialog framed by the manager and at rest, so that the button
+        // is where the toolkit says.
+        wxTopLevelWindow* owner = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(lanes));
+        wxRect last;
+        int same = 0;
+        runLoopUntil([&] {
+            const wxRect now = lanes->addChannelButton()->GetScreenRect();
+            same = now == last ? same + 1 : 0;
+            last = now;
+            return owner && owner->GetSize() != owner->GetClientSize() && same >= 5;
+        }, 10s);
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            clickCentre(lanes->addChannelButton());
+            opened = runLoopUntil([&] { return Picker::running() != nullptr || picked; }, 5s);
+        }
+        runLoopUntil([&] { return picked && !Picker::running(); }, 30s);
+        if (!picked)
+            note(std::string("Add Channels... at ") + rectText(lanes->addChannelButton()->GetScreenRect()) +
+                 (lanes->addChannelButton()->IsEnabled() ? ", enabled" : ", disabled") + "; the X server has " +
+                 rectText(vorn::testing_support::topWindowRectAt(centreOf(lanes->addChannelButton()->GetScreenRect()))) +
+                 " there; a picker " + (Picker::running() ? "runs" : "does not run"));
+    }
+    PromptAnswers::looking() = nullptr;
+    return picked;
+}
+
+// 15. The panel's first button opens "Configure Log Playback" on its
+// Lanes page with "Lane 1" selected; RPM and Load added through "Add
+// Channels..."; Ok: the lane shows the two traces.
+bool step15(Walk& w) {
+    step(15);
+    vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
+    if (!expect(transport != nullptr, "\"Log Transport\" is there")) return false;
+    clickCentre(transport->configureButton());
+    vorn::LogTransportConfigDialog* dialog = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    dialog = transport->configDialog();
+                    return dialog && dialog->IsShownOnScreen() &&
+                           !desktopWindowTitled("Configure Log Playback").rect.IsEmpty();
+                }, 30s),
+                "\"Configure Log Playback\" opens"))
+        return false;
+    yev::LogLaneConfigPanel* lanes = dialog->lanesPage();
+    expect(runLoopUntil([&] { return lanes->IsShownOnScreen(); }, 10s), "it opens on its Lanes page");
+    expect(lanes->selectedLanes().size() == 1, "a lane is selected");
+    expect(lanes->grid()->isSelected(0, 0) && lanes->grid()->cellText(0, 0) == String("Lane 1"),
+           "the selected lane is \"Lane 1\": " + lanes->grid()->cellText(0, 0).utf8_string());
+    for (const char* name : {"RPM", "Load"}) expect(addLaneChannel(lanes, name), std::string("Add Channels... adds ") + name);
+    screenshot(dialog, "15-lanes.png");
+    vorn::GuardedPtr<vorn::LogTransportConfigDialog> open(dialog);
+    clickCentre(dialog->okButton());
+    expect(runLoopUntil([&] { return !open || !open->IsShown(); }, 20s), "Ok closes the dialog");
+    vorn::LogViewPanel* view = transport->logView();
+    expect(runLoopUntil([&] { return laneChannels(view) == std::vector<std::string>{"RPM+Load"}; }, 20s),
+           "the lane shows the two traces");
+    // The legend is rebuilt at each paint: a value or "-" for each channel.
+    const auto legendValues = [&] {
+        std::string text;
+        if (view->laneCount() != 1) return text;
+        for (const yev::LaneLegendRow& row : view->view().lane(0)->legendRows())
+            text += (text.empty() ? "" : ";") + row.key.utf8_string() + "=" + row.value.utf8_string();
+        return text;
+    };
+    const auto shown = [](const std::string& text) {
+        if (text == "-") return true;
+        char* end = nullptr;
+        std::strtod(text.c_str(), &end);
+        return end != text.c_str();
+    };
+    const bool legend = runLoopUntil([&] {
+               if (view->laneCount() != 1) return false;
+               const auto& rows = view->view().lane(0)->legendRows();
+               return rows.size() == 2 && rows[0].key == String("RPM") && rows[1].key == String("Load") &&
+                      shown(rows[0].value.utf8_string()) && shown(rows[1].value.utf8_string());
+           }, 20s);
+    expect(legend, "the legend shows the two values at the cursor: " + legendValues());
+    screenshot(w.frame, "15-traces.png");
+    return true;
+}
+
+// 16. View > Channels > Add Tacho...: RPM picked in "Pick Channel(s)"; the
+// tacho docks on the work page with a scale of 0 to 8000 and its needle and
+// number follow the simulator's Sine.
+bool step16(Walk& w) {
+    step(16);
+    vorncom::Ecu* ecu = w.frame->ecuMediator()->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    vorncom::Parameter* rpm = vyn ? vyn->findChannelByName(String(L"RPM")) : nullptr;
+    if (!expect(rpm != nullptr, "the definition has RPM")) return false;
+    auto* tacho = program_runs::addPickedView<vorn::TachoView>(w.frame, rpm, {"View", "Channels", "Add Tacho..."});
+    if (!expect(tacho != nullptr, "the tacho docks on the work page")) return false;
+    expect(tacho->handler().object() == rpm, "the tacho shows RPM");
+    const auto scale = [&] {
+        vorn::TachoRenderer& r = tacho->renderer();
+        const vorn::TachoMetrics m = r.metrics(tacho->canvas().drawSize().x, tacho->canvas().drawSize().y);
+        return std::pair<double, double>(m.minimum, m.maximum);
+    };
+    expect(runLoopUntil([&] { return scale() == std::pair<double, double>(0.0, 8000.0); }, 20s),
+           "its scale is 0 to 8000: " + std::to_string(scale().first) + " to " + std::to_string(scale().second));
+    // The Sine moves the value: the number drawn takes new values within the
+    // wave's 800 to 6000, each the simulator's at the time it was drawn.
+    std::set<std::string> drawn;
+    std::set<double> angles;
+    const bool follows = runLoopUntil([&] {
+        vorn::TachoRenderer& r = tacho->renderer();
+        if (tacho->handler().isDirty() || !tacho->drawnLive()) return false;
+        const std::string text = r.drawn().valueText.utf8_string();
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() && value >= 799.5 && value <= 6000.5) {
+            drawn.insert(text);
+            angles.insert(r.drawn().needleAngle);
+        }
+        return drawn.size() >= 3 && angles.size() >= 3;
+    }, 60s);
+    std::string seen;
+    for (const std::string& text : drawn) seen += (seen.empty() ? "" : ", ") + text;
+    expect(follows, "the needle and the number follow the simulator's RPM: " + seen);
+    screenshot(w.frame, "16-tacho.png");
+    return true;
+}
+
 // ---- the runs ----
 
 void tryIt(AppMainFrame* frame) {
@@ -810,7 +984,10 @@ void tryIt(AppMainFrame* frame) {
             step10(w, "tried");
     } else if (run == "logging") {
         std::string log;
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log);
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log) &&
+            step15(w);
+    } else if (run == "instruments") {
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step16(w);
     }
     note(run + " reached its end");
 }
@@ -829,8 +1006,12 @@ TEST(TryItPath, StepsOneToTenInstallConnectReadEditWriteVerifyAndSave) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("first"), "first");
 }
 
-TEST(TryItPath, StepsElevenToFourteenMovingChannelsAPcLogAndItsPlayback) {
+TEST(TryItPath, StepsElevenToFifteenMovingChannelsAPcLogAndItsPlayback) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("logging"), "logging");
+}
+
+TEST(TryItPath, StepSixteenATachoFollowingTheSimulatedRpm) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("instruments"), "instruments");
 }
 
 }  // namespace

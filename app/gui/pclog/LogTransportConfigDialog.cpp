@@ -14,6 +14,7 @@
 
 #include <wx/display.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 namespace vorn {
 
@@ -57,15 +58,43 @@ LogTransportConfigDialog::LogTransportConfigDialog(LogTransportPanel* transport)
     SetSize(FromDIP(wxSize(400, 500)));
     Layout();
     m_tabs->Layout();
+    growToShowPages();
+    // Measured before the manager framed it and the toolkit laid it out,
+    // the pages can still come out short once shown: measured again then.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (!IsShown()) return;
+        CallAfter([guard = wxWeakRef<LogTransportConfigDialog>(this)] {
+            if (guard) guard->growToShowPages();
+        });
+    });
+}
+
+void LogTransportConfigDialog::growToShowPages() {
     wxSize lacking(0, 0);
     for (wxWindow* page : {static_cast<wxWindow*>(m_lanesPage), static_cast<wxWindow*>(m_mappingsPage),
                            static_cast<wxWindow*>(m_optionsPage)})
-        if (page) lacking.IncTo(page->GetBestSize() - page->GetSize());
-    wxSize size = GetSize() + lacking;
-    const int display = wxDisplay::GetFromWindow(transport);
+        if (page && page->GetSize().x > 0 && page->GetSize().y > 0)
+            lacking.IncTo(page->GetBestSize() - page->GetSize());
+        else if (page)
+            lacking.IncTo(page->GetBestSize() - m_lanesPage->GetSize());
+    const wxSize has = GetSize();
+    if (IsShown() && (has.x < 100 || has.y < 100)) return;  // not framed yet
+    wxSize size = has + lacking;
+    size.IncTo(has);
+    const int display = wxDisplay::GetFromWindow(m_transport);
     size.DecTo(wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().GetSize());
-    SetSize(size);
-    Layout();
+    // Under a window manager the toolkit may settle the frame at the size
+    // it asked for before the pages were laid out, squeezing the lanes
+    // page's buttons to nothing: the manager is told the least size that
+    // shows every page.
+    SetMinSize(size);
+    if (size != has) {
+        // A manager that keeps refusing is not asked for ever.
+        if (IsShown() && ++m_regrowths > 3) return;
+        SetSize(size);
+        Layout();
+    }
 }
 
 LogTransportConfigDialog::~LogTransportConfigDialog() = default;

@@ -44,6 +44,9 @@ public:
     gui::wx::Button* okButton() const { return m_okButton; }
 
 private:
+    // Grows the dialog by what its widest and tallest page lacks.
+    void growToShowPages();
+
     LogTransportPanel* m_transport;
     gui::wx::TabControl* m_tabs = nullptr;
     yev::LogLaneConfigPanel* m_lanesPage = nullptr;
@@ -51,6 +54,7 @@ private:
     yev::LogViewOptionsPanel* m_optionsPage = nullptr;
     gui::wx::Button* m_paletteButton = nullptr;
     gui::wx::Button* m_okButton = nullptr;
+    int m_regrowths = 0;
 };
 
 }  // namespace vorn

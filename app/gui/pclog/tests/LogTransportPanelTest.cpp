@@ -14,6 +14,8 @@
 #include "app/gui/pclog/LogChannelMappingPanel.h"
 #include "app/gui/pclog/LogTraceModel.h"
 #include "app/gui/pclog/LogTransportConfigDialog.h"
+#include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "app/gui/pclog/LogTransportPanel.h"
 #include "app/gui/pclog/LogViewPanel.h"
 #include "app/gui/pclog/PcLogging.h"
@@ -99,8 +101,17 @@ wxColour cornerOf(wxWindow* button) {
     return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
 }
 
+wxPoint centreOf(wxWindow* window) { return window->GetScreenRect().GetPosition() + window->GetSize() / 2; }
+
 void click(wxWindow* window) {
-    const wxPoint centre = window->GetScreenRect().GetPosition() + window->GetSize() / 2;
+    // Under a window manager a frame just mapped is placed a moment later:
+    // the click waits until the server has the window where the toolkit has it.
+    wxWindow* top = wxGetTopLevelParent(window);
+    runLoopUntil([&] {
+        return window->IsShownOnScreen() && window->IsEnabled() && testing_support::placedOnScreen(top) &&
+               testing_support::topWindowRectAt(centreOf(window)).Contains(top->GetScreenRect());
+    });
+    const wxPoint centre = centreOf(window);
     wxUIActionSimulator mouse;
     mouse.MouseMove(centre);
     runLoopUntil([&] { return wxGetMousePosition() == centre; });
@@ -305,6 +316,48 @@ TEST_F(LogTransportEndToEnd, AChosenLogPlaysStopsRewindsAndClosesThroughTheButto
     EXPECT_FALSE(panel->handler().isOpen());
     panel->play();
     EXPECT_FALSE(panel->playing()) << "after Close there is nothing to play";
+}
+
+// However the manager frames it, and however often it opens, the dialog
+// keeps the size that shows its pages: the lanes page's buttons keep their
+// height and each page its content.
+TEST_F(LogTransportEndToEnd, TheConfigurationDialogOpensWholeEachTime) {
+    LogTransportPanel* panel = makePanel();
+    ASSERT_TRUE(loadLog(panel, logPath));
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("opening " + std::to_string(round + 1));
+        click(panel->configureButton());
+        ASSERT_TRUE(runLoopUntil([&] { return panel->configDialog() && panel->configDialog()->IsShownOnScreen(); }, 10s))
+            << "Configure at " << centreOf(panel->configureButton()).x << "," << centreOf(panel->configureButton()).y
+            << " enabled " << panel->configureButton()->IsEnabled() << ", pointer at " << wxGetMousePosition().x << ","
+            << wxGetMousePosition().y << ", frame at " << top.frame->GetScreenRect().x << "," << top.frame->GetScreenRect().y
+            << " " << top.frame->GetSize().x << "x" << top.frame->GetSize().y << ", the server's window there "
+            << testing_support::topWindowRectAt(centreOf(panel->configureButton())).x << ","
+            << testing_support::topWindowRectAt(centreOf(panel->configureButton())).y << " dialog "
+            << (panel->configDialog() ? "made" : "none");
+        LogTransportConfigDialog* dialog = panel->configDialog();
+        yev::LogLaneConfigPanel* lanes = dialog->lanesPage();
+        const auto whole = [&] {
+            const wxSize need = lanes->GetBestSize();
+            const wxSize has = lanes->GetSize();
+            return has.x >= need.x && has.y >= need.y && lanes->addChannelButton()->GetSize().y > 0 &&
+                   dialog->GetSize().x >= dialog->GetMinSize().x && dialog->GetSize().y >= dialog->GetMinSize().y &&
+                   // and the server has the frame where the toolkit has it, so a click lands on its Ok.
+                   testing_support::topWindowRectAt(centreOf(dialog->okButton())).Contains(dialog->GetScreenRect());
+        };
+        EXPECT_TRUE(runLoopUntil(whole, 10s))
+            << "the lanes page is " << lanes->GetSize().x << "x" << lanes->GetSize().y << ", its content needs "
+            << lanes->GetBestSize().x << "x" << lanes->GetBestSize().y << ", the dialog is " << dialog->GetSize().x
+            << "x" << dialog->GetSize().y << ", at least " << dialog->GetMinSize().x << "x" << dialog->GetMinSize().y;
+        const wxSize least = dialog->GetMinSize();
+        EXPECT_GE(least.x, lanes->GetBestSize().x) << "the manager is told the least size that shows the page";
+        EXPECT_GE(least.y, lanes->GetBestSize().y);
+        click(dialog->okButton());
+        ASSERT_TRUE(runLoopUntil([&] { return !panel->configDialog(); }, 10s))
+            << "Ok at " << centreOf(dialog->okButton()).x << "," << centreOf(dialog->okButton()).y << ", the server's window there "
+            << testing_support::topWindowRectAt(centreOf(dialog->okButton())).x << ","
+            << testing_support::topWindowRectAt(centreOf(dialog->okButton())).y;
+    }
 }
 
 TEST_F(LogTransportTest, ACursorMovedWhileStoppedStartsPausedThereAndShowsTheValue) {
