@@ -51,11 +51,16 @@ private:
 };
 
 // Calls found(text, offset) for every 13-byte printable stretch whose last
-// 4 bytes hold at least 2 digits, in the order of the file.
+// 4 bytes hold at least 2 digits, in the order of the file; tells the
+// progress, when given, at each megabyte.
 template <class Found>
-void forEachIdentityText(const uint8_t* begin, const uint8_t* end, Found&& found) {
+void forEachIdentityText(const uint8_t* begin, const uint8_t* end, Found&& found, const ScanProgress& progress = {}) {
+    constexpr std::size_t kProgressStep = std::size_t(1) << 20;
     std::size_t run = 0;
     for (const uint8_t* p = begin; p < end; ++p) {
+        if (progress && std::size_t(p - begin) % kProgressStep == 0 &&
+            !progress(double(p - begin) / double(end - begin)))
+            throw IdentificationStopped();
         if (!std::isprint(*p)) {
             run = 0;
             continue;
@@ -88,7 +93,8 @@ bool isDefinitionFile(const vorn::String& path) {
 
 namespace {
 
-bool readIdentity(const vorn::String& path, EcuIdentity* identity, InstalledCheck& installed) {
+bool readIdentity(const vorn::String& path, EcuIdentity* identity, InstalledCheck& installed,
+                  const ScanProgress& progress = {}) {
     auto handOut = [&](const EcuIdentity& id) {
         if (identity) *identity = id;
         return installed(id);
@@ -130,11 +136,11 @@ bool readIdentity(const vorn::String& path, EcuIdentity* identity, InstalledChec
         AnswerPerText answers;
         forEachIdentityText(data, data + size, [&](std::string_view text, int32_t offset) {
             chooser.offer(text, offset, [&](std::string_view t) { return answers.answer(t, [&] { return installed.text(t); }); });
-        });
+        }, progress);
     } else {
         forEachIdentityText(data, data + size, [&](std::string_view text, int32_t offset) {
             chooser.offer(text, offset, [&](std::string_view t) { return installed.text(t); });
-        });
+        }, progress);
     }
     const auto chosen = chooser.choice();
     if (!chosen) return false;
@@ -149,8 +155,10 @@ bool readFirmwareIdentity(const vorn::String& path, EcuIdentity* identity,
     return readIdentity(path, identity, installed);
 }
 
+IdentificationStopped::IdentificationStopped() : vorn::Exception(vorn::String(vorn::tr("Stopped"))) {}
+
 void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
-                          const std::function<bool(const EcuIdentity&)>& isInstalled) {
+                          const std::function<bool(const EcuIdentity&)>& isInstalled, const ScanProgress& progress) {
     InstalledCheck installed(isInstalled);
     info = FirmwareFileInfo();
     info.path = path;
@@ -168,7 +176,7 @@ void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
         info.kind = FirmwareFileInfo::IdentityFile;
         info.hasIdentity = true;
         EcuIdentity identity;
-        info.definitionInstalled = readIdentity(path, &identity, installed);
+        info.definitionInstalled = readIdentity(path, &identity, installed, progress);
         takeIdentity(identity);
     } else if (ext == ".bin") {
         info.kind = FirmwareFileInfo::RawImage;

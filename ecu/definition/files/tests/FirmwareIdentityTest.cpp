@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <unordered_set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -163,6 +164,32 @@ TEST(FirmwareIdentityTest, TheTextsOfAFileAreChosenAsTheRuleSays) {
         EXPECT_EQ(expected.installed, c.installedChosen) << c.what << ": the case as meant";
         EXPECT_EQ(identity.name() + identity.version(), expected.text) << c.what;
     }
+}
+
+// The scan tells how far it is a megabyte apart, and a stop asked for ends
+// it with IdentificationStopped.
+TEST(FirmwareIdentityTest, TheScanTellsItsProgressAndStopsWhenAsked) {
+    vorn::testing_support::TempFolder folder;
+    const std::string image(3u << 20, '7');
+    std::ofstream(folder.path() / "sevens.fin", std::ios::binary) << image;
+    const vorn::String path((folder.path() / "sevens.fin").wstring());
+    const auto none = [](const vorncom::EcuIdentity&) { return false; };
+    std::vector<double> told;
+    vorncom::FirmwareFileInfo info;
+    vorncom::identifyFirmwareFile(path, info, none, [&](double share) {
+        told.push_back(share);
+        return true;
+    });
+    EXPECT_EQ(told, (std::vector<double>{0.0, 1.0 / 3, 2.0 / 3}));
+    EXPECT_EQ(info.identity.name(), "77777777");
+    told.clear();
+    EXPECT_THROW(vorncom::identifyFirmwareFile(path, info, none,
+                                               [&](double share) {
+                                                   told.push_back(share);
+                                                   return share < 0.5;
+                                               }),
+                 vorncom::IdentificationStopped);
+    EXPECT_EQ(told.size(), 3u) << "no further once stopped";
 }
 
 // An installed identity is chosen wherever it stands among the texts found,
