@@ -807,7 +807,7 @@ bool step14(Walk& w, const std::string& log) {
             choice.directory = dialog.GetDirectory();
             return int(wxID_OK);
         });
-    clickCentre(transport->chooser()->browseButton());
+    expect(clickCentre(transport->chooser()->browseButton()), "\"Select Log...\" is clicked where it shows");
     expect(runLoopUntil([&] { return transport->isLogLoaded(); }, 60s),
            "Open in the chooser loads the log: " + transport->fileName().utf8_string());
     vorn::gui::wx::setFileDialogChooser(before);
@@ -883,7 +883,7 @@ bool step15(Walk& w) {
     step(15);
     vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
     if (!expect(transport != nullptr, "\"Log Transport\" is there")) return false;
-    clickCentre(transport->configureButton());
+    expect(clickCentre(transport->configureButton()), "the panel's first button is clicked where it shows");
     vorn::LogTransportConfigDialog* dialog = nullptr;
     if (!expect(runLoopUntil([&] {
                     dialog = transport->configDialog();
@@ -986,8 +986,6 @@ void tryIt(AppMainFrame* frame) {
         std::string log;
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log);
     } else if (run == "playback") {
-        // Not run by the suite yet: in step 14 the Log Transport's "Select
-        // Log..." opens no chooser in this run, for a cause still to find.
         std::string log;
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log) &&
             step15(w);
@@ -1017,6 +1015,10 @@ TEST(TryItPath, StepsElevenToThirteenMovingChannelsAndAPcLog) {
 
 TEST(TryItPath, StepSixteenATachoFollowingTheSimulatedRpm) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("instruments"), "instruments");
+}
+
+TEST(TryItPath, StepsFourteenAndFifteenPlayingTheLogBack) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("playback"), "playback");
 }
 
 }  // namespace
