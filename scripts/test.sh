@@ -423,6 +423,9 @@ run_group "-L gui -R ^(SimulatorWindow\.TheSimulatorStaysAboveTheMainWindowAsIts
 run_group "-L gui -R ^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored" env CALVIX_WINDOW_MANAGER=openbox
 # The program's own message box as a manager places it on its first showing.
 run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_WINDOW_MANAGER=openbox
+# A click at a button's centre in a maximized frame, which a manager places
+# where the toolkit does not follow it.
+run_group "-L gui -R ^ButtonInput\.AClickAtItsCentreInAMaximizedFrameLandsOnIt$" env CALVIX_WINDOW_MANAGER=openbox
 # Number edits clicked as a manager activates their window with the click:
 # it hands the window the keyboard before it passes the click on.
 run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
