@@ -831,6 +831,13 @@ bool step14(Walk& w, const std::string& log) {
     expect(runLoopUntil([&] { return view->laneCount() == 1 && laneChannels(view) == std::vector<std::string>{""}; },
                         20s),
            "the log view has one empty lane");
+    // The ruler spans the log's seconds: step 13 logged three or more.
+    const auto shownSeconds = [&] {
+        const yev::RangeVariant range = view->range();
+        return range.time() ? double((range.time()->end - range.time()->start).count) / 1e9 : 0.0;
+    };
+    expect(runLoopUntil([&] { return shownSeconds() >= 2.0; }, 20s),
+           "the time ruler shows the log's seconds: " + std::to_string(shownSeconds()));
     screenshot(w.frame, "14-playback.png");
     return true;
 }
@@ -1008,30 +1015,41 @@ bool typeProperty(AppMainFrame* frame, vorn::SequencerView* view, const char* na
     wxWindow* port = grid->viewport();
     const int row = propertyRow(grid, name);
     if (!expect(row >= 0, std::string("the properties list ") + name)) return false;
-    const auto valueCell = [&] { return grid->clientCellRect(row, 1); };
+    // A point of the value cell near its left end: at a narrow width the
+    // value column reaches past the grid's right edge.
+    const auto valuePoint = [&] {
+        const wxRect cell = grid->clientCellRect(row, 1);
+        return wxPoint(cell.x + std::min(20, cell.width / 2), cell.y + cell.height / 2);
+    };
     const auto shows = [&] {
-        const wxRect cell = valueCell();
-        return !cell.IsEmpty() && wxRect(port->GetClientSize()).Contains(cell) &&
-               reaches(frame, port, port->ClientToScreen(centreOf(cell)));
+        const wxRect cell = grid->clientCellRect(row, 1);
+        const wxRect client(port->GetClientSize());
+        return !cell.IsEmpty() && cell.y >= 0 && cell.GetBottom() <= client.GetBottom() &&
+               client.Contains(valuePoint()) && reaches(frame, port, port->ClientToScreen(valuePoint()));
     };
     const wxRect area = vorn::testing_support::screenRect(port);
     if (!expect(reaches(frame, port, centreOf(area)), "the properties show on the screen at " + rectText(area)))
         return false;
-    int notches = 0;
-    for (; !shows() && notches < 40; ++notches) {
+    int notches = 0, stuck = 0;
+    for (; !shows() && notches < 40 && stuck < 3; ++notches) {
         if (!vorn::testing_support::pointerTo(centreOf(area))) break;
         int first = 0, last = 0;
         grid->visibleRows(first, last);
         vorn::testing_support::quickClick(5);
-        runLoopUntil([&] {
+        const bool moved = runLoopUntil([&] {
             int nowFirst = 0, nowLast = 0;
             grid->visibleRows(nowFirst, nowLast);
             return nowFirst != first;
         }, 5s);
+        stuck = moved ? 0 : stuck + 1;
     }
-    note(std::string("the wheel turned ") + std::to_string(notches) + " notches to " + name);
-    if (!expect(shows(), std::string("the wheel scrolls the properties to ") + name)) return false;
-    const wxPoint at = port->ClientToScreen(centreOf(valueCell()));
+    note(std::string("the wheel turned ") + std::to_string(notches) + " notches to " + name + "; its value cell at " +
+         rectText(grid->clientCellRect(row, 1)) + " in the grid's " + rectText(wxRect(port->GetClientSize())));
+    if (!expect(shows(), std::string("the wheel scrolls the properties to ") + name)) {
+        screenshot(frame, std::string("19-no-") + name + ".png");
+        return false;
+    }
+    const wxPoint at = port->ClientToScreen(valuePoint());
     wxWindow* editor = nullptr;
     const auto editing = [&] {
         editor = grid->editor();
@@ -1039,6 +1057,7 @@ bool typeProperty(AppMainFrame* frame, vorn::SequencerView* view, const char* na
     };
     clickAt(at);
     runLoopUntil([&] { return grid->currentRow() == row || editing(); }, 10s);
+    note(std::string("the first click on ") + name + "'s value " + (editing() ? "opened its field" : "selected its row"));
     for (int attempt = 0; attempt < 3 && !editing(); ++attempt) {
         clickAt(at);
         runLoopUntil(editing, 10s);
