@@ -423,6 +423,9 @@ run_group "-L gui -R ^(SimulatorWindow\.TheSimulatorStaysAboveTheMainWindowAsIts
 run_group "-L gui -R ^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored" env CALVIX_WINDOW_MANAGER=openbox
 # The program's own message box as a manager places it on its first showing.
 run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_WINDOW_MANAGER=openbox
+# A click at a button's centre in a maximized frame, which a manager places
+# where the toolkit does not follow it.
+run_group "-L gui -R ^ButtonInput\.AClickAtItsCentreInAMaximizedFrameLandsOnIt$" env CALVIX_WINDOW_MANAGER=openbox
 # Number edits clicked as a manager activates their window with the click:
 # it hands the window the keyboard before it passes the click on.
 run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
@@ -436,6 +439,9 @@ run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
 run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing|NumberEditOnPage\..*|TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm|WorkPageWindows\..*|TabSidebarInput\.ARightClickOnATabOpensItsMenuOverANarrowColumn|TabSidebarInput\.AQuickClickOfAnyButtonBelowTheRowsChangesNothing|PropertyGridPanel\.AClickedRowStaysUnderThePointerAsTheDescriptionGrows)$" env CALVIX_WINDOW_MANAGER=openbox
 # Number edits on a work page under a manager at 144 DPI too.
 run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
+# The README walk's playback (steps 14 and 15) and sequencer (step 19) runs at
+# 144 DPI too; each run starts its own openbox.
+run_group "-L gui -R ^TryItPath\.(StepsFourteenAndFifteenPlayingTheLogBack|StepNineteenASequencerRunsASleepAndCancelsIt)$" env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

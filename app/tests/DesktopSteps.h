@@ -11,6 +11,8 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
@@ -236,3 +238,84 @@ inline bool dragByTitleBar(const std::string& title, const wxPoint& to) {
 }  // namespace program_runs
 
 #include "framework/testsupport/XlibNamesUndone.h"
+
+namespace program_runs {
+
+// The text of the first label inside a widget (an entry with an icon holds
+// its label in a box beside the icon); empty for none.
+inline std::string labelInside(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+    if (!GTK_IS_CONTAINER(widget)) return std::string();
+    std::string text;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && text.empty(); c = c->next) text = labelInside(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return text;
+}
+
+// The centre of the enabled entry with that label in a popup menu that
+// shows; false while none shows it.
+inline bool popupMenuEntryCentre(const std::string& label, wxPoint& centre) {
+    bool found = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t && !found; t = t->next) {
+        GtkWidget* top = GTK_WIDGET(t->data);
+        if (!GTK_IS_WINDOW(top) || !gtk_widget_get_mapped(top) ||
+            gtk_window_get_window_type(GTK_WINDOW(top)) != GTK_WINDOW_POPUP)
+            continue;
+        GtkWidget* menu = gtk_bin_get_child(GTK_BIN(top));
+        if (!menu || !GTK_IS_MENU(menu)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* i = items; i && !found; i = i->next) {
+            GtkWidget* item = GTK_WIDGET(i->data);
+            if (!GTK_IS_MENU_ITEM(item) || !gtk_widget_get_mapped(item) || !gtk_widget_is_sensitive(item)) continue;
+            if (labelInside(item) == label) found = widgetCentre(item, centre);
+        }
+        g_list_free(items);
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// Clicks an entry of a popup menu once the menu shows and has come to rest,
+// as the user clicks it. A popup menu runs a loop of its own inside the
+// click that opened it: this is a timer, which runs in that loop.
+class PopupMenuClick : public wxTimer {
+public:
+    explicit PopupMenuClick(std::string label) : m_label(std::move(label)) { Start(50); }
+    bool clicked() const { return m_clicked; }
+    void Notify() override {
+        wxPoint at;
+        if (!popupMenuEntryCentre(m_label, at)) {
+            m_still = 0;
+            // A menu without the entry would hold the run in its loop for
+            // good: Escape closes it once the entry is long overdue.
+            if (m_since.Time() > 30000 && m_since.Time() > m_escapedAt + 2000) {
+                m_escapedAt = m_since.Time();
+                wxUIActionSimulator().Char(WXK_ESCAPE);
+            }
+            return;
+        }
+        m_still = at == m_at ? m_still + 1 : 0;
+        m_at = at;
+        if (m_still < 3) return;
+        wxUIActionSimulator input;
+        if (wxGetMousePosition() != at) {
+            input.MouseMove(at);
+            return;
+        }
+        input.MouseClick();
+        m_clicked = true;
+        Stop();
+    }
+
+private:
+    std::string m_label;
+    wxPoint m_at;
+    int m_still = 0;
+    bool m_clicked = false;
+    wxStopWatch m_since;
+    long m_escapedAt = 0;
+};
+
+}  // namespace program_runs

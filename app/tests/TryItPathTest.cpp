@@ -23,6 +23,10 @@
 #include "app/gui/pclog/PcLoggingControls.h"
 #include "app/gui/pclog/PcLoggingPanel.h"
 #include "app/gui/settings/PreferencesDialog.h"
+#include "app/base/sequencer/SeqProcessItems.h"
+#include "app/gui/sequencer/SeqDialogs.h"
+#include "app/gui/sequencer/SequencerTreeGrid.h"
+#include "app/gui/sequencer/SequencerView.h"
 #include "app/gui/simulator/EcuSimFrame.h"
 #include "app/gui/simulator/EcuSimPanel.h"
 #include "app/gui/tables/GridViews.h"
@@ -47,7 +51,12 @@
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
+#include "framework/gui/controls/LogTextView.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/PropertyGrid.h"
+#include "framework/gui/grids/TreeGrid.h"
+#include "framework/services/system/Process.h"
+#include "framework/testsupport/QuickClick.h"
 #include "framework/gui/grids/ListViewComboPopup.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -64,8 +73,12 @@
 #include <gtk/gtk.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cctype>
+#include <csignal>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -807,7 +820,7 @@ bool step14(Walk& w, const std::string& log) {
             choice.directory = dialog.GetDirectory();
             return int(wxID_OK);
         });
-    clickCentre(transport->chooser()->browseButton());
+    expect(clickCentre(transport->chooser()->browseButton()), "\"Select Log...\" is clicked where it shows");
     expect(runLoopUntil([&] { return transport->isLogLoaded(); }, 60s),
            "Open in the chooser loads the log: " + transport->fileName().utf8_string());
     vorn::gui::wx::setFileDialogChooser(before);
@@ -818,6 +831,13 @@ bool step14(Walk& w, const std::string& log) {
     expect(runLoopUntil([&] { return view->laneCount() == 1 && laneChannels(view) == std::vector<std::string>{""}; },
                         20s),
            "the log view has one empty lane");
+    // The ruler spans the log's seconds: step 13 logged three or more.
+    const auto shownSeconds = [&] {
+        const yev::RangeVariant range = view->range();
+        return range.time() ? double((range.time()->end - range.time()->start).count) / 1e9 : 0.0;
+    };
+    expect(runLoopUntil([&] { return shownSeconds() >= 2.0; }, 20s),
+           "the time ruler shows the log's seconds: " + std::to_string(shownSeconds()));
     screenshot(w.frame, "14-playback.png");
     return true;
 }
@@ -883,7 +903,7 @@ bool step15(Walk& w) {
     step(15);
     vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
     if (!expect(transport != nullptr, "\"Log Transport\" is there")) return false;
-    clickCentre(transport->configureButton());
+    expect(clickCentre(transport->configureButton()), "the panel's first button is clicked where it shows");
     vorn::LogTransportConfigDialog* dialog = nullptr;
     if (!expect(runLoopUntil([&] {
                     dialog = transport->configDialog();
@@ -972,6 +992,197 @@ bool step16(Walk& w) {
     return true;
 }
 
+// The topmost window under the point is the main window and the toolkit's
+// window there is the one given or inside it: a click there reaches it.
+bool reaches(AppMainFrame* frame, wxWindow* window, const wxPoint& at) {
+    wxWindow* hit = wxFindWindowAtPoint(at);
+    return hit && (hit == window || window->IsDescendant(hit)) && mainWindowAt(frame, at);
+}
+
+// A row of the property grid whose name cell reads the text; -1 for none.
+int propertyRow(vorn::gui::wx::PropertyGrid* grid, const char* name) {
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->cellText(row, 0) == String(name)) return row;
+    return -1;
+}
+
+// A property's value given as the README says: the wheel over the
+// properties until its row shows, a click on its value, a second click
+// opens the field, the text typed and Return; true once the step holds it.
+bool typeProperty(AppMainFrame* frame, vorn::SequencerView* view, const char* name, const std::string& text,
+                  const std::function<bool()>& taken) {
+    vorn::gui::wx::PropertyGrid* grid = view->propertyGrid()->grid();
+    wxWindow* port = grid->viewport();
+    const int row = propertyRow(grid, name);
+    if (!expect(row >= 0, std::string("the properties list ") + name)) return false;
+    // A point of the value cell near its left end: at a narrow width the
+    // value column reaches past the grid's right edge.
+    const auto valuePoint = [&] {
+        const wxRect cell = grid->clientCellRect(row, 1);
+        return wxPoint(cell.x + std::min(20, cell.width / 2), cell.y + cell.height / 2);
+    };
+    const auto shows = [&] {
+        const wxRect cell = grid->clientCellRect(row, 1);
+        const wxRect client(port->GetClientSize());
+        return !cell.IsEmpty() && cell.y >= 0 && cell.GetBottom() <= client.GetBottom() &&
+               client.Contains(valuePoint()) && reaches(frame, port, port->ClientToScreen(valuePoint()));
+    };
+    const wxRect area = vorn::testing_support::screenRect(port);
+    if (!expect(reaches(frame, port, centreOf(area)), "the properties show on the screen at " + rectText(area)))
+        return false;
+    int notches = 0, stuck = 0;
+    for (; !shows() && notches < 40 && stuck < 3; ++notches) {
+        if (!vorn::testing_support::pointerTo(centreOf(area))) break;
+        int first = 0, last = 0;
+        grid->visibleRows(first, last);
+        vorn::testing_support::quickClick(5);
+        const bool moved = runLoopUntil([&] {
+            int nowFirst = 0, nowLast = 0;
+            grid->visibleRows(nowFirst, nowLast);
+            return nowFirst != first;
+        }, 5s);
+        stuck = moved ? 0 : stuck + 1;
+    }
+    note(std::string("the wheel turned ") + std::to_string(notches) + " notches to " + name + "; its value cell at " +
+         rectText(grid->clientCellRect(row, 1)) + " in the grid's " + rectText(wxRect(port->GetClientSize())));
+    if (!expect(shows(), std::string("the wheel scrolls the properties to ") + name)) {
+        screenshot(frame, std::string("19-no-") + name + ".png");
+        return false;
+    }
+    const wxPoint at = port->ClientToScreen(valuePoint());
+    wxWindow* editor = nullptr;
+    const auto editing = [&] {
+        editor = grid->editor();
+        return editor && editor->IsShownOnScreen() && program_runs::holdsFocus(editor);
+    };
+    clickAt(at);
+    runLoopUntil([&] { return grid->currentRow() == row || editing(); }, 10s);
+    note(std::string("the first click on ") + name + "'s value " + (editing() ? "opened its field" : "selected its row"));
+    for (int attempt = 0; attempt < 3 && !editing(); ++attempt) {
+        clickAt(at);
+        runLoopUntil(editing, 10s);
+    }
+    if (!expect(editing(), std::string("a second click on ") + name + "'s value opens its field")) return false;
+    typeText(text);
+    runLoopUntil([&] {
+        auto* field = dynamic_cast<wxTextEntry*>(grid->editor());
+        return field && field->GetValue().utf8_string() == text;
+    }, 10s);
+    pressKey(WXK_RETURN);
+    return expect(runLoopUntil(taken, 10s), std::string(name) + " takes " + text);
+}
+
+// 19. View > Other > Add Sequencer... docks a "Sequencer"; a right-click on
+// its empty step list, Add Item..., "Run Process / Batch" and OK list
+// "Item1" with its properties on the right; Program /bin/sleep and
+// Arguments 60 given there; Run: Status Running, the trace says "Run
+// Process"; Cancel: "Failed: Process closed", "Canceled: Item1", Status
+// Canceled, and the sleep is ended.
+bool step19(Walk& w) {
+    step(19);
+    std::vector<vorn::SequencerView*> before;
+    program_runs::collectChildren(w.frame, before);
+    expect(clickMenu(w.frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is clicked");
+    vorn::SequencerView* view = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    std::vector<vorn::SequencerView*> now;
+                    program_runs::collectChildren(w.frame, now);
+                    for (vorn::SequencerView* v : now)
+                        if (std::find(before.begin(), before.end(), v) == before.end()) view = v;
+                    return view && view->IsShownOnScreen();
+                }, 30s),
+                "a Sequencer docks on the work page"))
+        return false;
+    expect(view->title() == String("Sequencer"), "the view is titled \"Sequencer\": " + view->title().utf8_string());
+    note("the sequencer at " + rectText(view->GetScreenRect()) + ", the page at " +
+         rectText(viewOf(view, w.frame->statusBar())->GetScreenRect()));
+    vorn::SequencerTreeGrid* steps = view->grid();
+    wxWindow* list = steps->viewport();
+    const wxRect listArea = vorn::testing_support::screenRect(list);
+    // The step list's empty part: below its rows, where it shows.
+    const wxPoint empty(listArea.x + listArea.width / 2, listArea.y + listArea.height * 2 / 3);
+    if (!expect(steps->rowCount() == 0 && reaches(w.frame, list, empty),
+                "the empty step list shows at " + rectText(listArea))) {
+        screenshot(w.frame, "19-no-list.png");
+        return false;
+    }
+    using Picker = vorn::testing_support::ModalDriver<vorn::SeqItemTypeDialog>;
+    PromptAnswers::looking() = [](wxDialog* d) { return dynamic_cast<vorn::SeqItemTypeDialog*>(d) != nullptr; };
+    bool picked = false;
+    {
+        Picker driver({[&](vorn::SeqItemTypeDialog* d) {
+                           vorn::gui::wx::StandardItemGrid* kinds = d->list();
+                           for (int row = 0; row < kinds->rowCount(); ++row)
+                               if (kinds->cellText(row, 0) == String("Run Process / Batch")) {
+                                   const wxRect cell = kinds->clientCellRect(row, 0);
+                                   if (!wxRect(kinds->viewport()->GetClientSize()).Contains(cell)) break;
+                                   vorn::testing_support::clickAt(kinds->viewport(),
+                                                                  wxPoint(cell.x + 10, cell.y + cell.height / 2));
+                                   return;
+                               }
+                           note("\"Add Item\" shows no row \"Run Process / Batch\"");
+                           Picker::stayOnThisStep();
+                       },
+                       [&](vorn::SeqItemTypeDialog* d) {
+                           const vorn::SeqItemPtr chosen = d->createSelectedStep();
+                           if (!dynamic_cast<vorn::SeqItemRunProcess*>(chosen.get())) return Picker::stayOnThisStep();
+                           picked = true;
+                           screenshot(d, "19-add-item.png");
+                           clickCentre(d->okButton());
+                       }});
+        program_runs::PopupMenuClick entry("Add Item...");
+        vorn::testing_support::clickAt(list, list->ScreenToClient(empty), wxMOUSE_BTN_RIGHT);
+        expect(runLoopUntil([&] { return entry.clicked(); }, 30s),
+               "the right-click opens the step list's menu and Add Item... is clicked");
+        expect(runLoopUntil([&] { return picked && !Picker::running(); }, 30s),
+               "\"Run Process / Batch\" is clicked in \"Add Item\" and OK closes it");
+    }
+    PromptAnswers::looking() = nullptr;
+    std::vector<vorn::SeqItem*> items = view->stepModel().allItems();
+    auto* item = items.size() == 1 ? dynamic_cast<vorn::SeqItemRunProcess*>(items.front()) : nullptr;
+    if (!expect(item != nullptr, "the step list holds one Run Process step: " + std::to_string(items.size()))) return false;
+    const auto shownRow = [&] { return steps->fromRoot(view->stepModel().indexOf(item)).row(); };
+    expect(runLoopUntil([&] { return steps->rowCount() == 1 && steps->cellText(0, 0) == String("Item1"); }, 10s),
+           "the step \"Item1\" is listed: " + (steps->rowCount() > 0 ? steps->cellText(0, 0).utf8_string() : ""));
+    vorn::gui::wx::PropertyGrid* properties = view->propertyGrid()->grid();
+    expect(runLoopUntil([&] { return view->propertiesShown() && view->propertyGrid()->IsShownOnScreen() &&
+                                     propertyRow(properties, "Program") >= 0; }, 10s),
+           "its properties show on the sequencer's right");
+    const wxRect right = view->propertyGrid()->GetScreenRect(), left = listArea;
+    expect(right.x >= left.GetRight(), "the properties lie right of the steps: " + rectText(right));
+    typeProperty(w.frame, view, "Program", "/bin/sleep", [&] { return item->program() == String("/bin/sleep"); });
+    typeProperty(w.frame, view, "Arguments", "60", [&] { return item->arguments() == String("60"); });
+    screenshot(w.frame, "19-properties.png");
+
+    const auto status = [&] {
+        return steps->rowCount() > shownRow() ? steps->cellText(shownRow(), 2).utf8_string() : std::string();
+    };
+    const auto trace = [&] { return view->traceWindow()->GetValue().utf8_string(); };
+    expect(clickCentre(view->runButton()), "Run is clicked where it shows");
+    int pid = -1;
+    const bool running = runLoopUntil([&] {
+        if (!item->process() || !item->process()->isRunning()) return false;
+        pid = item->process()->processId();
+        return pid > 0 && status() == "Running" && trace().find("Run Process") != std::string::npos;
+    }, 30s);
+    if (!expect(running, "Run: the Status reads Running and the trace says \"Run Process\": " + status() + "; " +
+                             trace()))
+        return false;
+    expect(::kill(pid, 0) == 0, "the sleep runs: pid " + std::to_string(pid));
+    screenshot(w.frame, "19-running.png");
+    expect(clickCentre(view->cancelButton()), "Cancel is clicked where it shows");
+    const bool canceled = runLoopUntil([&] {
+        const std::string text = trace();
+        return status() == "Canceled" && text.find("Failed: Process closed") != std::string::npos &&
+               text.find("Canceled: Item1") != std::string::npos;
+    }, 30s);
+    expect(canceled, "Cancel: the trace says \"Failed: Process closed\" and \"Canceled: Item1\" and the Status "
+                     "reads Canceled: " + status() + "; " + trace());
+    expect(runLoopUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, 20s), "the sleep is ended");
+    screenshot(w.frame, "19-canceled.png");
+    return canceled;
+}
+
 // ---- the runs ----
 
 void tryIt(AppMainFrame* frame) {
@@ -986,11 +1197,11 @@ void tryIt(AppMainFrame* frame) {
         std::string log;
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log);
     } else if (run == "playback") {
-        // Not run by the suite yet: in step 14 the Log Transport's "Select
-        // Log..." opens no chooser in this run, for a cause still to find.
         std::string log;
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log) &&
             step15(w);
+    } else if (run == "sequencer") {
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step19(w);
     } else if (run == "instruments") {
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step16(w);
     }
@@ -1017,6 +1228,14 @@ TEST(TryItPath, StepsElevenToThirteenMovingChannelsAndAPcLog) {
 
 TEST(TryItPath, StepSixteenATachoFollowingTheSimulatedRpm) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("instruments"), "instruments");
+}
+
+TEST(TryItPath, StepsFourteenAndFifteenPlayingTheLogBack) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("playback"), "playback");
+}
+
+TEST(TryItPath, StepNineteenASequencerRunsASleepAndCancelsIt) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("sequencer"), "sequencer");
 }
 
 }  // namespace
