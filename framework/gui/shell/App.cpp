@@ -97,9 +97,13 @@ void keepTopLevelPosition(wxEvent& event) {
     GtkWidget* widget = top->GetHandle();
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!window || !gdk_window_is_visible(window)) return;
+    // Until the manager has told the window of its frame the toolkit asks
+    // GTK, which knows no better.
+    const auto& decor = top->m_decorSize;
+    if (decor.left == 0 && decor.top == 0 && decor.right == 0 && decor.bottom == 0) return;
     int x = 0, y = 0;
     gdk_window_get_origin(window, &x, &y);
-    const wxPoint corner(x - top->m_decorSize.left, y - top->m_decorSize.top);
+    const wxPoint corner(x - decor.left, y - decor.top);
     if (corner == wxPoint(top->m_x, top->m_y)) return;
     top->m_x = corner.x;
     top->m_y = corner.y;
