@@ -1371,8 +1371,8 @@ bool step20(Walk& w) {
     jscript::ScriptEditorFrame* script = nullptr;
     if (!expect(runLoopUntil([&] {
                     script = jscript::ScriptEditorFrame::existing(panel);
-                    return script && script->IsShownOnScreen() &&
-                           !desktopWindowTitled(program_runs::plain(script->GetTitle())).rect.IsEmpty();
+                    // Found by its own window: it bears the editor's title.
+                    return script && vorn::testing_support::placedOnScreen(script);
                 }, 30s),
                 "Edit Script opens the wizard's script")) {
         std::string windows;
@@ -1384,7 +1384,7 @@ bool step20(Walk& w) {
         return false;
     }
     const std::string scriptTitle = program_runs::plain(script->GetTitle());
-    note("the script window \"" + scriptTitle + "\" at " + rectText(desktopWindowTitled(scriptTitle).rect) +
+    note("the script window \"" + scriptTitle + "\" at " + rectText(script->GetScreenRect()) +
          ", holding \"" + script->editor()->text().utf8_string() + "\"");
     expect(script->editor()->text().empty(), "the new wizard's script is empty");
     expect(runLoopUntil([&] { return program_runs::holdsFocus(script->editor()); }, 20s),
@@ -1412,7 +1412,7 @@ bool step20(Walk& w) {
         std::error_code error;
         return fs::exists(layoutPath, error) && keptWizard(layoutPath).found;
     }, 30s);
-    note("the layout boxes: " + std::to_string(boxesSaying("Store current layout as the default?")));
+    note("boxes asking to store the layout: " + std::to_string(boxesSaying("Store current layout as the default?")));
     expect(stored, "the wizard is stored in the working layout " + layoutPath);
     screenshot(editing, "20-saved.png");
     wxWeakRef<vorn::UserWizardDialog> editorOpen(editing);
