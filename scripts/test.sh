@@ -411,8 +411,9 @@ run_group "-L gui -R ^((DpiScaling|GridFixture|SwatchRenderers|GradientEditorTes
 # hands the keyboard to a new window on its own time, as on a desktop.
 run_group "-L gui -R ^MetaGrid2\.AValueTypedKeyByKey" env CALVIX_WINDOW_MANAGER=openbox
 # Dialogs placed before their first showing, likewise: a manager shows where
-# the toolkit maps a window.
-run_group "-L gui -R ^DialogGeometry\.(EveryShowingOpensWhereTheDialogWasPlaced|ADialogOpensCentredOnItsOwnersFrame)$" env CALVIX_WINDOW_MANAGER=openbox
+# the toolkit maps a window; and a dialog's place as the toolkit keeps it
+# once another of its kind has gone and the manager moves it.
+run_group "-L gui -R ^DialogGeometry\.(EveryShowingOpensWhereTheDialogWasPlaced|ADialogOpensCentredOnItsOwnersFrame|ADialogKeepsItsPlaceAfterAnotherOfItsKindHasGone)$" env CALVIX_WINDOW_MANAGER=openbox
 # The connect's progress dialog, which a manager sizes below its minimum for
 # a moment as it appears.
 run_group "-L gui -R ^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed" env CALVIX_WINDOW_MANAGER=openbox

@@ -237,6 +237,44 @@ inline bool dragByTitleBar(const std::string& title, const wxPoint& to) {
 
 }  // namespace program_runs
 
+// Text typed as the user types it on the keyboard: each character its own
+// key, pressed and released at once, Shift held around the ones that need it
+// (capitals, "(", "{", ...), through XTest on a connection of its own; a line
+// end is Return. False without a display or for a character the keyboard
+// lacks.
+#include "framework/testsupport/QuickClick.h"
+
+namespace program_runs {
+
+inline bool typeOnKeyboard(const std::string& text) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    bool typed = true;
+    for (const char c : text) {
+        const KeySym symbol = c == '\n' ? KeySym(XK_Return) : KeySym(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        if (code == 0) {
+            typed = false;
+            continue;
+        }
+        // The key's first symbol is the one it gives without Shift.
+        int perCode = 0;
+        KeySym* symbols = XGetKeyboardMapping(display, code, 1, &perCode);
+        const bool shifted = symbols && perCode > 0 && symbols[0] != symbol;
+        if (symbols) XFree(symbols);
+        if (shifted) XTestFakeKeyEvent(display, shift, 1, CurrentTime);
+        XTestFakeKeyEvent(display, code, 1, CurrentTime);
+        XTestFakeKeyEvent(display, code, 0, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display, shift, 0, CurrentTime);
+    }
+    XSync(display, 0);
+    XCloseDisplay(display);
+    return typed;
+}
+
+}  // namespace program_runs
+
 #include "framework/testsupport/XlibNamesUndone.h"
 
 namespace program_runs {
