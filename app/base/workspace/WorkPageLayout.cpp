@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace vorn {
 
@@ -42,23 +43,6 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
     std::vector<PageRect> free = uncoveredParts(PageRect{0, 0, client.width, client.height}, others);
     std::stable_sort(free.begin(), free.end(), [](const PageRect& a, const PageRect& b) { return a.x < b.x; });
     return free;
-}
-
-PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
-                            const PagePoint& fallback, const PageScroll& scroll) {
-    if (others.empty()) return PagePoint{0, 0};
-    const std::vector<PageRect> free = freeRectangles(client, others);
-    const int w = window.width, h = window.height;
-    // A free rectangle holds the window without touching another one; the
-    // check keeps the rule of the page whatever the rectangles are.
-    const auto takes = [&](const PageRect& f) {
-        return isReachablePlace(client, others, PageRect{f.x, f.y, w, h}, scroll);
-    };
-    for (const PageRect& f : free)
-        if (((w == f.width && h <= f.height) || (h == f.height && w <= f.width)) && takes(f)) return f.position();
-    for (const PageRect& f : free)
-        if (w <= f.width && h <= f.height && takes(f)) return f.position();
-    return reachablePosition(client, others, window, fallback, scroll);
 }
 
 std::array<PageRect, 3> reachableSquares(const PageRect& r) {
@@ -202,6 +186,81 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
         if (found) return best;
     }
     return wanted;
+}
+
+namespace {
+
+// The clear place nearest the wanted one (ties: the higher, then the
+// further left) in the page's space beyond what it shows: the free part of
+// the page grown by the window's size past its views' and the viewport's far
+// edges, in each direction it scrolls to. There the window covers no pixel
+// of another, so each keeps all of itself; none where the page scrolls in
+// neither direction.
+std::optional<PagePoint> clearPlaceBeyond(const PageSize& client, const std::vector<PageRect>& others,
+                                          const PageSize& window, const PagePoint& wanted, const PageScroll& scroll) {
+    const int w = window.width, h = window.height;
+    if (w <= 0 || h <= 0 || (!scroll.x && !scroll.y)) return std::nullopt;
+    int right = client.width, bottom = client.height;
+    for (const PageRect& o : others) {
+        right = std::max(right, o.x + o.width);
+        bottom = std::max(bottom, o.y + o.height);
+    }
+    const PageRect area{0, 0, scroll.x ? right + w : client.width, scroll.y ? bottom + h : client.height};
+    const std::vector<Shown> shown = shownOfEach(others);
+    std::optional<PagePoint> best;
+    long long bestDistance = 0;
+    for (const PageRect& f : uncoveredParts(area, others)) {
+        if (f.width < w || f.height < h) continue;
+        const int lastX = f.x + f.width - w, lastY = f.y + f.height - h;
+        // Nearest the wanted place within the part, or at an edge that a
+        // stretching page's snap leaves alone.
+        const int xs[] = {std::clamp(wanted.x, f.x, lastX), f.x, lastX, client.width - w,
+                          client.width + scroll.snapX + 1 - w};
+        const int ys[] = {std::clamp(wanted.y, f.y, lastY), f.y, lastY, client.height - h,
+                          client.height + scroll.snapY + 1 - h};
+        for (const int y : ys) {
+            if (y < f.y || y > lastY) continue;
+            for (const int x : xs) {
+                if (x < f.x || x > lastX) continue;
+                const long long dx = x - wanted.x, dy = y - wanted.y;
+                const long long distance = dx * dx + dy * dy;
+                if (best && (distance > bestDistance ||
+                             (distance == bestDistance && (y > best->y || (y == best->y && x >= best->x)))))
+                    continue;
+                if (!reachableBeside(client, others, shown, PageRect{x, y, w, h}, scroll)) continue;
+                best = PagePoint{x, y};
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
+                            const PagePoint& fallback, const PageScroll& scroll) {
+    if (others.empty()) return PagePoint{0, 0};
+    const std::vector<PageRect> free = freeRectangles(client, others);
+    const int w = window.width, h = window.height;
+    // A free rectangle holds the window without touching another one; the
+    // check keeps the rule of the page whatever the rectangles are.
+    const auto takes = [&](const PageRect& f) {
+        return isReachablePlace(client, others, PageRect{f.x, f.y, w, h}, scroll);
+    };
+    for (const PageRect& f : free)
+        if (((w == f.width && h <= f.height) || (h == f.height && w <= f.width)) && takes(f)) return f.position();
+    for (const PageRect& f : free)
+        if (w <= f.width && h <= f.height && takes(f)) return f.position();
+    // Over other windows only with a square of it in sight: a click on one
+    // of them then still leaves a part in sight that brings it back. A square
+    // past the viewport's edge would leave the window under the one clicked,
+    // out of reach until the page is scrolled.
+    const PageScroll inSight{false, false, scroll.snapX, scroll.snapY};
+    const PagePoint near = reachablePosition(client, others, window, fallback, inSight);
+    if (isReachablePlace(client, others, PageRect{near.x, near.y, w, h}, inSight)) return near;
+    if (const std::optional<PagePoint> clear = clearPlaceBeyond(client, others, window, fallback, scroll)) return *clear;
+    return reachablePosition(client, others, window, fallback, scroll);
 }
 
 namespace {

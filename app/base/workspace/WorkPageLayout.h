@@ -65,8 +65,13 @@ struct PageScroll {
 // else the first free rectangle (from the left) that the window fits
 // exactly in one direction and within in the other, then the first it fits
 // within, each only where the window is reachable there (isReachablePlace).
-// Where none holds it, the fallback when the window is reachable there,
-// else the reachable place nearest to it (see reachablePosition).
+// Where none holds it, the fallback or the reachable place nearest to it
+// with a square of the window inside the client area (see
+// reachablePosition), over other windows. Where no such place is in sight,
+// the clear place nearest the fallback beyond what the page shows, beside
+// or below the others where the page scrolls, covering none of them; only
+// on a page that scrolls in neither direction the nearest reachable place
+// anywhere.
 PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
                             const PagePoint& fallback, const PageScroll& scroll = {});
 
