@@ -276,10 +276,11 @@ const std::vector<Before>& befores() {
     static const std::vector<Before> table{
         {"a cell of the grid",
          [](const Desk& d, wxPoint& at) {
-             // The first from (2, 2) on that shows on the page, the page
-             // scrolled as it is.
+             // The first from (2, 2) on that shows in the grid and on the
+             // page, the page scrolled as it is.
              MetaGrid2* grid = d.grid->grid();
-             const wxRect shown = pageShown(d.page);
+             const wxRect shown = pageShown(d.page).Intersect(
+                 wxRect(grid->ClientToScreen(wxPoint(0, 0)), grid->GetClientSize()));
              for (int i = 2; i < 16; ++i)
                  for (int j = 2; j < 12; ++j) {
                      const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, i, j);
