@@ -151,6 +151,14 @@ TEST(FreeSpacePlacement, AWindowWithNoPlaceInSightGoesToTheClearSpaceBeyondIt) {
          {415, 20}},
         {"a page that scrolls in neither direction", page15, {grid15}, numberEdit15, {20, 20},
          {false, false, 24, 24}, {20, 20}},
+        // Scrolled right to the graph, the page shows the part below it:
+        // the new window goes there, in sight, not below the grid.
+        {"a page scrolled right to the graph", page15, {grid15, {503, 20, 450, 368}}, numberEdit15, {40, 40},
+         {true, true, 24, 24, {450, 0}}, {503, 388}},
+        // Scrolled down past the grid's top: the new window over the grid
+        // keeps its square in sight, not above what the page shows.
+        {"a page scrolled down", {400, 300}, {{0, 0, 400, 600}}, {100, 100}, {20, 20}, {true, true, 0, 0, {0, 300}},
+         {400, 300}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
