@@ -440,9 +440,11 @@ run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
 run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing|NumberEditOnPage\..*|TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm|WorkPageWindows\..*|TabSidebarInput\.ARightClickOnATabOpensItsMenuOverANarrowColumn|TabSidebarInput\.AQuickClickOfAnyButtonBelowTheRowsChangesNothing|PropertyGridPanel\.AClickedRowStaysUnderThePointerAsTheDescriptionGrows)$" env CALVIX_WINDOW_MANAGER=openbox
 # Number edits on a work page under a manager at 144 DPI too.
 run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
-# The README walk's playback (steps 14 and 15) and sequencer (step 19) runs at
-# 144 DPI too; each run starts its own openbox.
-run_group "-L gui -R ^TryItPath\.(StepsFourteenAndFifteenPlayingTheLogBack|StepNineteenASequencerRunsASleepAndCancelsIt)$" env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
+# The README's walk and the hand in the program at 144 DPI as well, where
+# the views of a page go past what it shows and the walk scrolls to them.
+# Each test starts the program on an openbox desktop of its own, so the
+# whole suite above has run them under a manager at 96 DPI already.
+run_group "-L gui -R ^(TryItPath|HandInProgram)\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -6,8 +6,11 @@
 
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
+#include "framework/gui/grids/ScrollBar.h"
+#include "framework/gui/shell/ScrolledWindow.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPoints.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -233,6 +236,60 @@ inline bool dragByTitleBar(const std::string& title, const wxPoint& to) {
         const wxRect now = desktopWindowTitled(title).rect;
         return std::abs(now.x - to.x) <= 2 && std::abs(now.y - to.y) <= 2;
     }, 10s);
+}
+
+// A scrolled window (a work page) scrolled as the user scrolls it: quick
+// clicks on an arrow of its own scroll bar of that orientation, the far one
+// forward (right or down), the near one back, one at a time, each waited
+// for until the window's view has moved, until `shows` holds. False when
+// the bar reaches its end first, or the window has no such bar.
+inline bool scrollUntil(wxWindow* window, int orientation, bool forward, const std::function<bool()>& shows) {
+    using namespace std::chrono_literals;
+    using vorn::testing_support::runLoopUntil;
+    auto* scrolled = dynamic_cast<vorn::gui::wx::ScrolledWindow*>(window);
+    vorn::gui::wx::WindowScrollBar* bar = scrolled ? scrolled->scrollBar(orientation) : nullptr;
+    const auto start = [&] {
+        int x = 0, y = 0;
+        scrolled->GetViewStart(&x, &y);
+        return orientation == wxVERTICAL ? y : x;
+    };
+    if (!bar) note("the window has no scroll bar of its own that way");
+    for (int click = 0; bar && click < 200; ++click) {
+        if (shows()) return true;
+        if (forward ? bar->isAtEnd() : bar->GetThumbPosition() <= 0) {
+            note("the scroll bar is at its end: position " + std::to_string(bar->GetThumbPosition()) + " of " +
+                 std::to_string(bar->GetRange()) + ", a page " + std::to_string(bar->GetPageSize()));
+            break;
+        }
+        const int before = start();
+        const wxSize size = bar->GetClientSize();
+        const int side = orientation == wxVERTICAL ? size.x : size.y;
+        const int along = orientation == wxVERTICAL ? size.y : size.x;
+        // Each click a few pixels from the last one, inside the arrow: the
+        // toolkit makes a double or triple click of quick clicks on one
+        // spot, and keeps no third one.
+        const int across = click % 2 ? side / 4 : side - 1 - side / 4;
+        const int at = forward ? along - side / 2 : side / 2;
+        const wxPoint arrow = orientation == wxVERTICAL ? wxPoint(across, at) : wxPoint(at, across);
+        // The point as the bar is now (a maximized main frame's own
+        // rectangle never matches its manager's frame, so the frame is not
+        // waited for): the pointer there as the X server says, then a quick
+        // click.
+        if (!bar->IsShownOnScreen() || !vorn::testing_support::pointerTo(bar->ClientToScreen(arrow))) {
+            note("the scroll bar's arrow is not on the screen");
+            break;
+        }
+        wxUIActionSimulator().MouseClick();
+        if (!runLoopUntil([&] { return start() != before && start() == bar->GetThumbPosition(); }, 10s)) {
+            const wxWindow* hit = wxFindWindowAtPoint(bar->ClientToScreen(arrow));
+            note("a click on the scroll bar's arrow did not scroll the view: the view at " + std::to_string(start()) +
+                 ", the bar at " + std::to_string(bar->GetThumbPosition()) + " of " + std::to_string(bar->GetRange()) +
+                 (bar->isSkinned() ? ", drawn by itself" : ", the toolkit's") + "; at the click " +
+                 (hit ? wxString(hit->GetClassInfo()->GetClassName()).utf8_string() : std::string("nothing")));
+            break;
+        }
+    }
+    return shows();
 }
 
 }  // namespace program_runs

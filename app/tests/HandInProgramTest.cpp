@@ -14,9 +14,9 @@
 
 #include "app/core/AppMainFrame.h"
 #include "app/gui/controls/NumberEditView.h"
-#include "app/gui/docking/DockArea.h"
 #include "app/gui/docking/DockCaption.h"
 #include "app/gui/docking/DockedWindow.h"
+#include "app/gui/docking/PlacedDockArea.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/simulator/EcuSimFrame.h"
 #include "app/gui/tables/GridViews.h"
@@ -25,6 +25,7 @@
 #include "app/gui/workspace/PropertiesPanel.h"
 #include "app/gui/workspace/ViewsPanel.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/tests/DesktopSteps.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
@@ -172,33 +173,39 @@ struct Desk {
     vorn::PropertiesPanel* properties = nullptr;
 };
 
-// The Number Edit moved beside the grid where the page places it under the
-// grid, as the user drags it aside: a click on the grid brings the grid to
-// the front.
-bool besideTheGrid(Desk& desk) {
-    vorn::DockedWindow* docked = desk.number->dockedWindow();
-    wxWindow* holder = desk.number->GetParent();
-    wxWindow* canvas = holder ? holder->GetParent() : nullptr;
-    if (!expect(docked && canvas, "the Number Edit is docked on the page")) return false;
-    const auto apart = [&] {
-        return !desk.number->GetScreenRect().Intersects(desk.grid->GetScreenRect()) &&
-               !desk.number->editor()->GetScreenRect().Intersects(desk.grid->GetScreenRect());
+// What the work page shows of its views on the screen.
+wxRect pageShown(vorn::WorkPage* page) {
+    wxWindow* shown = page->dockArea().areaWindow();
+    return wxRect(shown->ClientToScreen(wxPoint(0, 0)), shown->GetClientSize());
+}
+
+// The page places the Number Edit clear of the grid, so that a click on the
+// grid leaves it whole: beside or below the grid, past what the page shows
+// where the grid fills it (at a font scale of 1.5), and the page is then
+// scrolled to it, as the README's step 17 says.
+bool numberEditInSight(Desk& desk) {
+    const wxRect number = desk.number->GetScreenRect(), grid = desk.grid->GetScreenRect();
+    if (!expect(!number.Intersects(grid) && !desk.number->editor()->GetScreenRect().Intersects(grid),
+                "the page places the Number Edit clear of the grid: the Number Edit at " + rectText(number) +
+                    ", the grid at " + rectText(grid) + ", the page shows " + rectText(pageShown(desk.page))))
+        return false;
+    wxWindow* scrolled = desk.page->dockArea().areaWindow();
+    const auto across = [&] {
+        const wxRect r = desk.number->GetScreenRect(), shown = pageShown(desk.page);
+        return r.x >= shown.x && r.GetRight() <= shown.GetRight();
     };
-    if (apart()) return true;
-    const wxRect grid(canvas->ScreenToClient(desk.grid->GetScreenRect().GetPosition()), desk.grid->GetSize());
-    const vorn::DockLayoutRecord place = docked->layout();
-    int x = grid.GetRight() + 30, y = grid.y;
-    if (x + place.horz.size > canvas->GetClientSize().x) {
-        x = grid.x;
-        y = grid.GetBottom() + 30;
-    }
-    note("the Number Edit lay under the grid at " + rectText(desk.number->GetScreenRect()) + ", its box at " +
-         rectText(desk.number->editor()->GetScreenRect()) + "; moved to " +
-         std::to_string(x) + "," + std::to_string(y));
-    docked->setGeometry(x, y, place.horz.size, place.vert.size, 0);
-    if (vorn::DockArea* area = docked->area()) area->applyGeometry();
-    return expect(runLoopUntil([&] { return apart() && desk.number->IsShownOnScreen(); }, 30s) && settled(),
-                  "the Number Edit lies beside the grid: " + rectText(desk.number->GetScreenRect()));
+    const auto down = [&] {
+        const wxRect r = desk.number->GetScreenRect(), shown = pageShown(desk.page);
+        return r.y >= shown.y && r.GetBottom() <= shown.GetBottom();
+    };
+    if (!across() || !down())
+        note("the Number Edit at " + rectText(number) + " lies past what the page shows, " +
+             rectText(pageShown(desk.page)) + ": the page is scrolled to it");
+    return expect(program_runs::scrollUntil(scrolled, wxHORIZONTAL, true, across) &&
+                      program_runs::scrollUntil(scrolled, wxVERTICAL, true, down) &&
+                      desk.number->editor()->IsShownOnScreen() && settled(),
+                  "the page shows the Number Edit whole: " + rectText(desk.number->GetScreenRect()) + " in " +
+                      rectText(pageShown(desk.page)));
 }
 
 // The calibration read, an empty page with the Fuel grid and a Number Edit,
@@ -235,7 +242,7 @@ bool setUpDesk(Desk& desk) {
                              desk.properties && desk.properties->IsShownOnScreen();
                   }, 30s),
                   "the grid, the Number Edit, the View Explorer and the Properties panel show") &&
-           besideTheGrid(desk);
+           numberEditInSight(desk);
 }
 
 // A point of the window's client area on the screen, checked to be on what
@@ -269,9 +276,20 @@ const std::vector<Before>& befores() {
     static const std::vector<Before> table{
         {"a cell of the grid",
          [](const Desk& d, wxPoint& at) {
+             // The first from (2, 2) on that shows in the grid and on the
+             // page, the page scrolled as it is.
              MetaGrid2* grid = d.grid->grid();
-             const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, 2, 2);
-             return pointOn(grid, wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2), at);
+             const wxRect shown = pageShown(d.page).Intersect(
+                 wxRect(grid->ClientToScreen(wxPoint(0, 0)), grid->GetClientSize()));
+             for (int i = 2; i < 16; ++i)
+                 for (int j = 2; j < 12; ++j) {
+                     const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, i, j);
+                     const wxRect onScreen(grid->ClientToScreen(cell.GetTopLeft()), cell.GetSize());
+                     if (shown.Contains(onScreen) && !onScreen.Intersects(d.number->GetScreenRect()) &&
+                         pointOn(grid, wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2), at))
+                         return true;
+                 }
+             return false;
          },
          [](const Desk& d) -> wxWindow* { return d.grid; }},
         {"the page's empty part", [](const Desk& d, wxPoint& at) { return emptyPartOfPage(d.page, at); },

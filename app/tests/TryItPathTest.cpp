@@ -430,7 +430,29 @@ bool step7(Walk& w) {
         if (inFront(graphView, gridView) && graphView->GetScreenRect().Intersects(cell)) return false;
         return mainWindowAt(w.frame, centreOf(cell));
     };
+    // The page and what it shows on the screen: a point must reach the
+    // graph itself, where the page's border or a scroll bar beside it would
+    // take the click instead.
+    wxWindow* page = graphView->GetParent();
+    const auto pageClient = [&] { return wxRect(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize()); };
+    const auto graphInSight = [&] { return pageClient().Contains(graphView->GetScreenRect()); };
+    const auto graphPastRightEdge = [&] { return graphView->GetScreenRect().x >= pageClient().GetRight(); };
+    // At a large font scale the grid fills the page's width and the graph
+    // lies beside it past the page's right edge: the user scrolls right to
+    // look at it and back to the grid, so that its surface before the new
+    // value is known.
+    if (graphPastRightEdge()) {
+        note("the graph lies past what the page shows, at " + rectText(graphView->GetScreenRect()) +
+             "; the page shows " + rectText(pageClient()) + ": the page is scrolled right to it and back");
+        if (!expect(program_runs::scrollUntil(page, wxHORIZONTAL, true, graphInSight) &&
+                        !graphView->GetScreenRect().Intersects(gridView->GetScreenRect()),
+                    "scrolled right, the page shows the graph whole beside the grid"))
+            return false;
+    }
     const std::vector<wxColour> graphBefore = screenOf(w.graph);
+    expect(program_runs::scrollUntil(page, wxHORIZONTAL, false,
+                                     [&] { return pageClient().Contains(gridView->GetScreenRect().GetTopLeft()); }),
+           "the page shows the grid's left edge");
     std::optional<Site> target;
     for (int i = 15; i >= 0 && !target; --i)
         for (int j = 0; j < 12 && !target; ++j)
@@ -456,17 +478,18 @@ bool step7(Walk& w) {
            "the calibration holds 42.5");
     expect(runLoopUntil([&] { return shownTitle(w.frame).rfind("[Modified]", 0) == 0; }, 20s),
            "the title starts with \"[Modified]\": " + shownTitle(w.frame));
-    // The graph's part beside the grid.
+    // The graph's part beside the grid, the page scrolled right to it where
+    // it lies past the page's right edge.
+    if (graphPastRightEdge())
+        expect(program_runs::scrollUntil(page, wxHORIZONTAL, true, graphInSight),
+               "scrolled right, the page shows the graph whole");
     const wxRect grid = gridView->GetScreenRect();
     const wxRect graph = graphView->GetScreenRect();
     std::optional<wxPoint> beside;
-    // The point must reach the graph itself: the page's border or a scroll
-    // bar beside it would take the click instead.
-    wxWindow* page = graphView->GetParent();
-    const wxRect pageClient(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
-    note("the page's client area at " + rectText(pageClient));
+    const wxRect shown = pageClient();
+    note("the page's client area at " + rectText(shown));
     const auto graphAt = [&](const wxPoint& p) {
-        if (!pageClient.Contains(p)) return false;
+        if (!shown.Contains(p)) return false;
         wxWindow* hit = wxFindWindowAtPoint(p);
         return hit && (hit == graphView || graphView->IsDescendant(hit));
     };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace vorn {
 
@@ -38,27 +39,18 @@ std::vector<PageRect> uncoveredParts(const PageRect& area, const std::vector<Pag
 
 }  // namespace
 
-std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<PageRect>& others) {
-    std::vector<PageRect> free = uncoveredParts(PageRect{0, 0, client.width, client.height}, others);
+namespace {
+
+std::vector<PageRect> freeRectanglesIn(const PageRect& area, const std::vector<PageRect>& others) {
+    std::vector<PageRect> free = uncoveredParts(area, others);
     std::stable_sort(free.begin(), free.end(), [](const PageRect& a, const PageRect& b) { return a.x < b.x; });
     return free;
 }
 
-PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
-                            const PagePoint& fallback, const PageScroll& scroll) {
-    if (others.empty()) return PagePoint{0, 0};
-    const std::vector<PageRect> free = freeRectangles(client, others);
-    const int w = window.width, h = window.height;
-    // A free rectangle holds the window without touching another one; the
-    // check keeps the rule of the page whatever the rectangles are.
-    const auto takes = [&](const PageRect& f) {
-        return isReachablePlace(client, others, PageRect{f.x, f.y, w, h}, scroll);
-    };
-    for (const PageRect& f : free)
-        if (((w == f.width && h <= f.height) || (h == f.height && w <= f.width)) && takes(f)) return f.position();
-    for (const PageRect& f : free)
-        if (w <= f.width && h <= f.height && takes(f)) return f.position();
-    return reachablePosition(client, others, window, fallback, scroll);
+}  // namespace
+
+std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<PageRect>& others) {
+    return freeRectanglesIn(PageRect{0, 0, client.width, client.height}, others);
 }
 
 std::array<PageRect, 3> reachableSquares(const PageRect& r) {
@@ -70,8 +62,9 @@ std::array<PageRect, 3> reachableSquares(const PageRect& r) {
 namespace {
 
 bool onPage(const PageSize& client, const PageScroll& scroll, const PageRect& r) {
-    return r.x >= 0 && r.y >= 0 && (scroll.x || r.x + r.width <= client.width) &&
-           (scroll.y || r.y + r.height <= client.height);
+    const PagePoint& view = scroll.viewStart;
+    return r.x >= 0 && r.y >= 0 && (scroll.x || (r.x >= view.x && r.x + r.width <= view.x + client.width)) &&
+           (scroll.y || (r.y >= view.y && r.y + r.height <= view.y + client.height));
 }
 
 bool hasArea(const PageRect& r) { return r.width > 0 && r.height > 0; }
@@ -154,8 +147,13 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
     // lies where the wanted one does in each direction or on an edge of one
     // of the boxes: a square of it just beside another window, the window
     // just beside another one's square, a square of it at the client's edge.
-    std::vector<int> xs{wanted.x, 0, client.width - side, client.width - w, client.width + scroll.snapX + 1 - w};
-    std::vector<int> ys{wanted.y, 0, client.height - side, client.height - h, client.height + scroll.snapY + 1 - h};
+    // What the page shows starts at its view start: its edges are places
+    // too.
+    const PagePoint& view = scroll.viewStart;
+    std::vector<int> xs{wanted.x, 0, client.width - side, client.width - w, client.width + scroll.snapX + 1 - w,
+                        view.x, view.x + client.width - side, view.x + client.width - w};
+    std::vector<int> ys{wanted.y, 0, client.height - side, client.height - h, client.height + scroll.snapY + 1 - h,
+                        view.y, view.y + client.height - side, view.y + client.height - h};
     for (const PageRect& o : others) {
         for (const int offset : {0, w - side}) xs.insert(xs.end(), {o.x - side - offset, o.x + o.width - offset});
         for (const int offset : {0, h - side}) ys.insert(ys.end(), {o.y - side - offset, o.y + o.height - offset});
@@ -180,7 +178,7 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
     unique(xs);
     unique(ys);
     // Inside the viewport first; only where it has no place, beyond it.
-    for (const PageScroll& reach : {PageScroll{false, false, scroll.snapX, scroll.snapY}, scroll}) {
+    for (const PageScroll& reach : {PageScroll{false, false, scroll.snapX, scroll.snapY, scroll.viewStart}, scroll}) {
         bool found = false;
         PagePoint best = wanted;
         long long bestDistance = 0;
@@ -202,6 +200,90 @@ PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>&
         if (found) return best;
     }
     return wanted;
+}
+
+namespace {
+
+// The clear place whose corner lies nearest what the page shows (in it or
+// on its edge first), then nearest the wanted one (ties: the higher, then
+// the further left), in the page's space beyond what it shows: the free part of
+// the page grown by the window's size past its views' and the viewport's far
+// edges, in each direction it scrolls to. There the window covers no pixel
+// of another, so each keeps all of itself; none where the page scrolls in
+// neither direction.
+std::optional<PagePoint> clearPlaceBeyond(const PageSize& client, const std::vector<PageRect>& others,
+                                          const PageSize& window, const PagePoint& wanted, const PageScroll& scroll) {
+    const int w = window.width, h = window.height;
+    if (w <= 0 || h <= 0 || (!scroll.x && !scroll.y)) return std::nullopt;
+    int right = scroll.viewStart.x + client.width, bottom = scroll.viewStart.y + client.height;
+    for (const PageRect& o : others) {
+        right = std::max(right, o.x + o.width);
+        bottom = std::max(bottom, o.y + o.height);
+    }
+    const PageRect area{0, 0, scroll.x ? right + w : client.width, scroll.y ? bottom + h : client.height};
+    const std::vector<Shown> shown = shownOfEach(others);
+    const PagePoint& view = scroll.viewStart;
+    // How far the corner lies from what the page shows, then from the
+    // wanted place, then how high and how far left: smaller is better.
+    const auto rank = [&](int x, int y) {
+        const long long outX = std::max({0, view.x - x, x - (view.x + client.width)});
+        const long long outY = std::max({0, view.y - y, y - (view.y + client.height)});
+        const long long dx = x - wanted.x, dy = y - wanted.y;
+        return std::array<long long, 4>{outX * outX + outY * outY, dx * dx + dy * dy, y, x};
+    };
+    std::optional<PagePoint> best;
+    std::array<long long, 4> bestRank{};
+    for (const PageRect& f : uncoveredParts(area, others)) {
+        if (f.width < w || f.height < h) continue;
+        const int lastX = f.x + f.width - w, lastY = f.y + f.height - h;
+        // Nearest the wanted place within the part, at an edge of what the
+        // page shows, or at an edge that a stretching page's snap leaves
+        // alone.
+        const int xs[] = {std::clamp(wanted.x, f.x, lastX), f.x, lastX, view.x, view.x + client.width,
+                          view.x + client.width - w, client.width - w, client.width + scroll.snapX + 1 - w};
+        const int ys[] = {std::clamp(wanted.y, f.y, lastY), f.y, lastY, view.y, view.y + client.height,
+                          view.y + client.height - h, client.height - h, client.height + scroll.snapY + 1 - h};
+        for (const int y : ys) {
+            if (y < f.y || y > lastY) continue;
+            for (const int x : xs) {
+                if (x < f.x || x > lastX) continue;
+                const std::array<long long, 4> ranked = rank(x, y);
+                if (best && ranked >= bestRank) continue;
+                if (!reachableBeside(client, others, shown, PageRect{x, y, w, h}, scroll)) continue;
+                best = PagePoint{x, y};
+                bestRank = ranked;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
+                            const PagePoint& fallback, const PageScroll& scroll) {
+    if (others.empty()) return PagePoint{0, 0};
+    const std::vector<PageRect> free = freeRectanglesIn(
+        PageRect{scroll.viewStart.x, scroll.viewStart.y, client.width, client.height}, others);
+    const int w = window.width, h = window.height;
+    // A free rectangle holds the window without touching another one; the
+    // check keeps the rule of the page whatever the rectangles are.
+    const auto takes = [&](const PageRect& f) {
+        return isReachablePlace(client, others, PageRect{f.x, f.y, w, h}, scroll);
+    };
+    for (const PageRect& f : free)
+        if (((w == f.width && h <= f.height) || (h == f.height && w <= f.width)) && takes(f)) return f.position();
+    for (const PageRect& f : free)
+        if (w <= f.width && h <= f.height && takes(f)) return f.position();
+    // Over other windows only with a square of it in sight: a click on one
+    // of them then still leaves a part in sight that brings it back. A square
+    // past the viewport's edge would leave the window under the one clicked,
+    // out of reach until the page is scrolled.
+    const PageScroll inSight{false, false, scroll.snapX, scroll.snapY, scroll.viewStart};
+    const PagePoint near = reachablePosition(client, others, window, fallback, inSight);
+    if (isReachablePlace(client, others, PageRect{near.x, near.y, w, h}, inSight)) return near;
+    if (const std::optional<PagePoint> clear = clearPlaceBeyond(client, others, window, fallback, scroll)) return *clear;
+    return reachablePosition(client, others, window, fallback, scroll);
 }
 
 namespace {

@@ -59,14 +59,24 @@ struct PageScroll {
     // placed so.
     int snapX = 0;
     int snapY = 0;
+    // The page's point at the viewport's top-left corner, where the user
+    // has scrolled it to: what the page shows is the client area from
+    // there.
+    PagePoint viewStart = {};
 };
 
 // The top-left corner for a window of that size: (0, 0) on an empty page;
-// else the first free rectangle (from the left) that the window fits
+// else the first free rectangle (from the left) of what the page shows
+// (the client area from the scroll's view start) that the window fits
 // exactly in one direction and within in the other, then the first it fits
 // within, each only where the window is reachable there (isReachablePlace).
-// Where none holds it, the fallback when the window is reachable there,
-// else the reachable place nearest to it (see reachablePosition).
+// Where none holds it, the fallback or the reachable place nearest to it
+// with a square of the window inside what the page shows (see
+// reachablePosition), over other windows. Where no such place is in sight,
+// the clear place nearest the fallback beyond what the page shows, beside
+// or below the others where the page scrolls, covering none of them; only
+// on a page that scrolls in neither direction the nearest reachable place
+// anywhere.
 PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
                             const PagePoint& fallback, const PageScroll& scroll = {});
 
@@ -83,7 +93,7 @@ inline constexpr int kReachableCorner = 20;
 std::array<PageRect, 3> reachableSquares(const PageRect& window);
 
 // True when a window at that place keeps the page reachable: one of its
-// squares lies on the page (inside the client area, or beyond its edge
+// squares lies on the page (inside what it shows, or beyond its edge
 // where the page scrolls) and outside every other window, and each other
 // window that has a square clear of the rest keeps one clear of it too. A
 // window with none (moved there by its user) keeps a square's worth of
@@ -95,7 +105,7 @@ bool isReachablePlace(const PageSize& client, const std::vector<PageRect>& other
 
 // The place nearest to the wanted one (ties: the higher, then the further
 // left) where a window of that size is reachable beside the others, first
-// with its square inside the client area, then anywhere the page scrolls
+// with its square inside what the page shows, then anywhere it scrolls
 // to; the wanted place itself when it is reachable, and when no place is.
 PagePoint reachablePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
                             const PagePoint& wanted, const PageScroll& scroll = {});

@@ -233,6 +233,10 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
     PlacedDockAreaWindow* page = area.areaWindow();
     const wxSize client = page->GetClientSize();
     PageScroll scroll{page->horizontalAllowed(), page->verticalAllowed()};
+    // What the page shows is its client area from where the user has
+    // scrolled it to.
+    const wxRect shown = area.windowToComponent(wxRect(wxPoint(0, 0), client));
+    scroll.viewStart = PagePoint{shown.x, shown.y};
     if (area.isStretchMode()) {
         // As far as the stretch layout pulls a window's far edge back.
         scroll.snapX = int(std::ceil(1.5 * wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page))) + 1;

@@ -284,8 +284,11 @@ void destroyDockedWindow(DockedWindow* window);
 
 // Puts the window at the first free place of the area (see
 // freeSpacePosition) and lays the area out again. Where no free place holds
-// it, it stays where the area docked it: the area's cascade point, so that
-// it never lands exactly over the window added before it.
+// it, it goes over the others near where the area docked it (the area's
+// cascade point, so that it never lands exactly over the window added
+// before it) with a part in sight that raises it; where there is no such
+// place, to the clear space beyond what the page shows, where the page
+// scrolls.
 void placeInFreeSpace(PlacedDockArea& area, DockComponent* window);
 
 }  // namespace vorn

@@ -424,7 +424,9 @@ void ScrollBar::onMouse(wxMouseEvent& event) {
     const wxPoint p = event.GetPosition();
     const wxEventType type = event.GetEventType();
     update();
-    if (type == wxEVT_LEFT_DOWN) {
+    // The toolkit hands the second of two quick presses on one spot over as
+    // a double click instead of a press: it steps the bar as a press does.
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
         if (!HasCapture()) CaptureMouse();
         if (skin.thumbRect().Contains(p)) {
             impl.grabbed = impl.dragging = true;

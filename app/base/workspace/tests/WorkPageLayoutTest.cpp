@@ -42,11 +42,13 @@ TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenTheFallback) {
         // preferred over the earlier bottom part that holds it too.
         {"an exact width fit is preferred over an earlier fit", {800, 600}, {{0, 0, 200, 100}}, {600, 400}, {200, 0}},
         {"an exact height fit", {800, 600}, {{0, 0, 800, 300}}, {100, 300}, {0, 300}},
-        // The page scrolls: below the other, its bottom-left corner shows.
-        {"nothing holds it", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 220}},
+        // No square of it would show in sight beside the other: the page
+        // scrolls, and it goes clear of the other just below what shows.
+        {"nothing holds it", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 300}},
         {"exactly the free part fits", {400, 300}, {{0, 0, 200, 300}}, {200, 300}, {200, 0}},
-        // One pixel more would cover the other window's last column.
-        {"one pixel larger does not", {400, 300}, {{0, 0, 200, 300}}, {201, 300}, {40, 40}},
+        // One pixel more would cover the other window's last column: over
+        // the other instead, its bottom-right corner in sight beside it.
+        {"one pixel larger does not", {400, 300}, {{0, 0, 200, 300}}, {201, 300}, {40, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +113,63 @@ TEST(FreeSpacePlacement, AWindowThatFindsNoFreeSpaceKeepsEveryWindowReachable) {
     }
     // The free-space placement falls back to it.
     EXPECT_EQ(freeSpacePosition({700, 500}, {{20, 20, 623, 460}}, {450, 368}, {20, 20}), (PagePoint{20, 0}));
+}
+
+// Where no place in sight keeps a square of the new window showing, as on
+// a page that a map's grid fills at a font scale of 1.5 (the page 503 x 584,
+// the grid 503 x 567), the window goes to the clear space beyond what the
+// page shows, beside or below the others, nearest the wanted place: no
+// pixel of another covers it, so a click on another leaves it whole, and
+// the page scrolls to it. Only a page that scrolls in neither direction
+// lays it over another.
+TEST(FreeSpacePlacement, AWindowWithNoPlaceInSightGoesToTheClearSpaceBeyondIt) {
+    struct Case {
+        const char* name;
+        PageSize client;
+        std::vector<PageRect> others;
+        PageSize window;
+        PagePoint wanted;
+        PageScroll scroll;
+        PagePoint expected;
+    };
+    const PageSize page15{503, 584};
+    const PageRect grid15{0, 0, 503, 567};
+    const PageSize graph15{450, 368}, numberEdit15{130, 68};
+    const PageScroll stretching{true, true, 24, 24};
+    const Case cases[] = {
+        {"the graph beside the grid at 1.5", page15, {grid15}, graph15, {20, 20}, stretching, {503, 20}},
+        {"a Number Edit beside the grid at 1.5", page15, {grid15}, numberEdit15, {20, 20}, stretching, {503, 20}},
+        // Right of the grid the graph lies, below them both it is nearer.
+        {"a Number Edit below the grid and the graph beside it", page15, {grid15, {503, 20, 450, 368}}, numberEdit15,
+         {40, 40}, stretching, {40, 567}},
+        {"a page that scrolls down only", page15, {grid15}, graph15, {20, 20}, {false, true, 24, 24}, {20, 567}},
+        {"a page that scrolls sideways only", page15, {grid15}, graph15, {20, 0}, {true, false, 24, 24}, {503, 0}},
+        // A strip too narrow for a square beside the other; a stretching
+        // page would pull back a far edge that passes its edge by up to 24
+        // pixels, over the other: the window goes a pixel further.
+        {"past a stretching page's pull", {420, 300}, {{0, 0, 405, 300}}, {30, 100}, {20, 20}, {true, false, 24, 24},
+         {415, 20}},
+        {"a page that scrolls in neither direction", page15, {grid15}, numberEdit15, {20, 20},
+         {false, false, 24, 24}, {20, 20}},
+        // Scrolled right to the graph, the page shows the part below it:
+        // the new window goes there, in sight, not below the grid.
+        {"a page scrolled right to the graph", page15, {grid15, {503, 20, 450, 368}}, numberEdit15, {40, 40},
+         {true, true, 24, 24, {450, 0}}, {503, 388}},
+        // Scrolled down past the grid's top: the new window over the grid
+        // keeps its square in sight, not above what the page shows.
+        {"a page scrolled down", {400, 300}, {{0, 0, 400, 600}}, {100, 100}, {20, 20}, {true, true, 0, 0, {0, 300}},
+         {400, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PagePoint at = freeSpacePosition(c.client, c.others, c.window, c.wanted, c.scroll);
+        EXPECT_EQ(at, c.expected);
+        const PageRect placed{at.x, at.y, c.window.width, c.window.height};
+        if (c.scroll.x || c.scroll.y) {
+            EXPECT_TRUE(isReachablePlace(c.client, c.others, placed, c.scroll));
+            for (const PageRect& other : c.others) EXPECT_FALSE(placed.intersects(other)) << "it covers another";
+        }
+    }
 }
 
 // Sixteen views of the sizes a page collects, each placed in turn as the

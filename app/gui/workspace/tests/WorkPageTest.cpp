@@ -10,6 +10,7 @@
 #include "app/base/workspace/WorkPageLayout.h"
 #include "app/gui/docking/DockCaption.h"
 #include "app/gui/docking/DockLayoutArchive.h"
+#include "app/gui/docking/PlacedDockArea.h"
 #include "app/gui/docking/DockSplitter.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/WorkPage.h"
@@ -434,6 +435,48 @@ TEST(WorkPageWindows, AClickOnAPartOfAViewThatTakesNoFocusRaisesAndActivatesIt) 
         EXPECT_TRUE(runLoopUntil([&] { return onTop(added[i]) && DockComponent::activeComponent() == added[i]; }, 30s))
             << "the click raises and activates the view: on top " << onTop(added[i]) << ", active " << (DockComponent::activeComponent() == added[i]);
     }
+}
+
+// A view that finds no room in sight (the page's client area filled by one
+// view, as the Fuel grid fills it at a font scale of 1.5) goes to the clear
+// space past what the page shows, covering no pixel of the other; once the
+// page is scrolled there, the next view goes where the page shows then.
+TEST(WorkPageWindows, AViewWithNoRoomInSightGoesClearPastItAndOneAfterAScrollGoesWhereThePageShows) {
+    PageFixture fixture;
+    ASSERT_TRUE(fixture.waitUntilSized());
+    PlacedDockAreaWindow* shown = fixture.page->dockArea().areaWindow();
+    const wxSize client = shown->GetClientSize();
+    std::vector<DockedWindow*> added;
+    const auto addView = [&](wxSize size) {
+        auto* view = new PageView(fixture.page);
+        view->SetMinSize(size);
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String("View"), gui::wx::Icon(), 0));
+        fixture.page->addWindow(docked.get());
+        added.push_back(docked.get());
+        settle();
+        return rectOf(docked.get());
+    };
+    const wxRect filling = addView(client);
+    ASSERT_EQ(filling, wxRect(wxPoint(0, 0), client));
+    const wxRect past = addView(wxSize(300, 200));
+    EXPECT_FALSE(past.Intersects(filling)) << past.x << "," << past.y;
+    EXPECT_FALSE(wxRect(wxPoint(0, 0), client).Intersects(past)) << "it lies past what the page shows";
+
+    // Scrolled as far as it goes towards the new view.
+    shown->Scroll(past.x >= client.x ? 1000 : 0, past.y >= client.y ? 1000 : 0);
+    settle();
+    const wxRect inSight = fixture.page->dockArea().windowToComponent(wxRect(wxPoint(0, 0), client));
+    ASSERT_NE(inSight.GetPosition(), wxPoint(0, 0));
+    const wxRect next = addView(wxSize(300, 200));
+    // A square of it that raises it lies in what the page shows now, under
+    // neither of the others.
+    bool raisable = false;
+    for (const PageRect& square : reachableSquares(PageRect{next.x, next.y, next.width, next.height})) {
+        const wxRect r(square.x, square.y, square.width, square.height);
+        raisable = raisable || (inSight.Contains(r) && !r.Intersects(filling) && !r.Intersects(past));
+    }
+    EXPECT_TRUE(raisable) << next.x << "," << next.y << " " << next.width << "x" << next.height << " in " << inSight.x
+                          << "," << inSight.y;
 }
 
 TEST(WorkPageWindows, NewWindowsTakeThePageSwitchesAndNullIsIgnored) {

@@ -5,6 +5,9 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
+// After the GTK headers, which need Xlib's short names that it undoes.
+#include "framework/testsupport/QuickClick.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +246,43 @@ TEST_F(ScrollBarTest, ArrowPressesAndAHeldPageAreaRepeatUntilThePointer) {
     EXPECT_TRUE(thumb.y <= 150 && 150 <= thumb.GetBottom() + 1) << thumb.y << " " << thumb.GetBottom();
     mouse(bar, wxEVT_LEFT_UP, 8, 150);
     EXPECT_EQ(bar->impl()->timer, nullptr);
+}
+
+// A quick hand's clicks, press and release at once through the X server,
+// twice on one spot of an arrow or of the track beside the thumb: the
+// toolkit makes a double click of the second, and each click steps the bar.
+TEST_F(ScrollBarTest, TwoQuickClicksOnOneSpotStepTheBarTwice) {
+    ScrollBar* bar = skinnedBar();
+    bar->update();
+    const ScrollBarSkin& skin = bar->impl()->skin;
+    const auto centre = [](const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); };
+    const wxRect track = skin.trackRect();
+    struct Case {
+        const char* what;
+        wxPoint at;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the far arrow", centre(skin.secondArrowRect()), 2},
+        {"the near arrow", centre(skin.firstArrowRect()), 0},
+        // Near the track's far end, where the thumb two pages on is not.
+        {"the track past the thumb", wxPoint(track.x + track.width / 2, track.GetBottom() - 4), 20},
+    };
+    int spot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case a few pixels aside, so that no click makes a double
+        // click with the case before.
+        const wxPoint at = c.at + wxPoint(spot++ % 2 ? -4 : 4, 0);
+        ASSERT_TRUE(testing_support::pointerTo(bar, at));
+        const size_t before = log.size();
+        ASSERT_TRUE(testing_support::quickClick(1, 2));
+        // Both released: the bar holds no capture and no repeat.
+        EXPECT_TRUE(runLoopUntil([&] {
+            return log.size() >= before + 4 && !bar->HasCapture() && bar->impl()->timer == nullptr;
+        }, std::chrono::seconds(30)));
+        EXPECT_EQ(bar->GetThumbPosition(), c.expected) << "after " << log.size() - before << " notices";
+    }
 }
 
 TEST_F(ScrollBarTest, ThumbDragStopsAtBothEnds) {
