@@ -12,6 +12,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/scrolbar.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -366,12 +367,20 @@ inline bool scrollPageTo(wxWindow* page, wxWindow* window, const std::function<b
         const wxRect client(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
         return window->IsShownOnScreen() && client.Contains(window->GetScreenRect());
     };
-    for (int turn = 0; turn < 60 && !inSight(); ++turn) {
+    for (int turn = 0; turn < 20 && !inSight(); ++turn) {
         const wxRect client(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
         const bool down = window->GetScreenRect().GetBottom() > client.GetBottom();
         std::optional<wxPoint> over;
-        for (int y = client.GetBottom() - 4; y > client.y && !over; y -= 12)
-            for (int x = client.GetRight() - 4; x > client.x && !over; x -= 12) {
+        // Over the page's vertical scroll bar where it has one, else over
+        // its own part.
+        const wxRect whole = page->GetScreenRect();
+        if (whole.GetRight() - client.GetRight() >= 6) {
+            const wxPoint bar((client.GetRight() + whole.GetRight()) / 2, client.y + client.height / 2);
+            if (wxWindow* hit = wxFindWindowAtPoint(bar); hit && (hit == page || page->IsDescendant(hit)) && !ofAView(hit))
+                over = bar;
+        }
+        for (int y = whole.GetBottom() - 4; y > whole.y && !over; y -= 12)
+            for (int x = whole.GetRight() - 4; x > whole.x && !over; x -= 12) {
                 wxWindow* hit = wxFindWindowAtPoint(wxPoint(x, y));
                 if (hit && (hit == page || page->IsDescendant(hit)) && !ofAView(hit)) over = wxPoint(x, y);
             }
@@ -382,7 +391,28 @@ inline bool scrollPageTo(wxWindow* page, wxWindow* window, const std::function<b
         if (!vorn::testing_support::pointerTo(*over)) return false;
         const wxRect before = window->GetScreenRect();
         vorn::testing_support::quickClick(down ? 5 : 4);
-        vorn::testing_support::runLoopUntil([&] { return window->GetScreenRect() != before; }, 2s);
+        if (vorn::testing_support::runLoopUntil([&] { return window->GetScreenRect() != before; }, 2s)) continue;
+        // A scroll bar the wheel does not move: its arrow at the end clicked.
+        if (wxWindow* hit = wxFindWindowAtPoint(*over); hit && hit->IsKindOf(wxCLASSINFO(wxScrollBar))) {
+            const wxRect bar = hit->GetScreenRect();
+            const bool vertical = bar.height > bar.width;
+            const wxPoint arrow = !vertical ? *over
+                                  : down    ? wxPoint(bar.x + bar.width / 2, bar.GetBottom() - bar.width / 2)
+                                            : wxPoint(bar.x + bar.width / 2, bar.y + bar.width / 2);
+            if (vertical && vorn::testing_support::pointerTo(arrow)) {
+                wxUIActionSimulator().MouseClick();
+                if (vorn::testing_support::runLoopUntil([&] { return window->GetScreenRect() != before; }, 2s)) continue;
+            }
+        }
+        {
+            wxWindow* hit = wxFindWindowAtPoint(*over);
+            note("the wheel at " + std::to_string(over->x) + "," + std::to_string(over->y) + " over " +
+                 (hit ? wxString(hit->GetClassInfo()->GetClassName()).utf8_string() : std::string("nothing")) +
+                 " moved nothing; the page's virtual size " + std::to_string(page->GetVirtualSize().x) + "x" +
+                 std::to_string(page->GetVirtualSize().y) + ", its client size " + std::to_string(client.width) + "x" +
+                 std::to_string(client.height));
+            break;
+        }
     }
     return inSight();
 }

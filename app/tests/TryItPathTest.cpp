@@ -1030,9 +1030,16 @@ bool boxSelectedWhole(vorn::NumberEditView* number) {
     return from == 0 && to > 0 && to == number->editor()->GetLastPosition();
 }
 
-// Whether the window lies in a view of the page (a docked view takes the
-// wheel and the clicks over it).
-bool inAView(wxWindow* window) { return vorn::AppView::viewOfWindow(window) != nullptr; }
+// Whether the window lies in a view on the page (a docked view takes the
+// wheel and the clicks over it); the page's own part is in the document
+// area's view.
+std::function<bool(wxWindow*)> inAViewOn(wxWindow* page) {
+    return [page](wxWindow* window) {
+        vorn::AppView* view = vorn::AppView::viewOfWindow(window);
+        wxWindow* own = view ? view->viewWindow() : nullptr;
+        return own && own != page && page->IsDescendant(own);
+    };
+}
 
 // The Number Edit's box clicked as the user clicks it, the keyboard there
 // after the click, the text then as the click left it; the value typed
@@ -1092,7 +1099,7 @@ bool step17(Walk& w) {
     vorn::WorkPage* page = w.frame->documentArea()->currentWorkPage();
     note("the Number Edit at " + rectText(viewOf(number, page)->GetScreenRect()) + ", the page's client area at " +
          rectText(wxRect(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize())));
-    expect(program_runs::scrollPageTo(page, viewOf(number, page), inAView),
+    expect(program_runs::scrollPageTo(page, viewOf(number, page), inAViewOn(page)),
            "the Number Edit shows in the page, scrolled to where it is not in sight: " +
                rectText(viewOf(number, page)->GetScreenRect()));
     screenshot(w.frame, "17-number-edit.png");
@@ -1263,9 +1270,17 @@ bool step22(Walk& w) {
         clickAt(items->viewport()->ClientToScreen(wxPoint(first.x + 5, first.y + first.height / 2)));
     }
     expect(runLoopUntil(siteRow, 20s), "beside it the differing site: RPM 2000, Load 30: " + row);
-    const wxRect page(documents->ClientToScreen(wxPoint(0, 0)), documents->GetClientSize());
+    // What the tab shows of the panel.
+    const wxRect page = panel->GetScreenRect();
     note("the comparison tab at " + rectText(panel->GetScreenRect()) + ", its list at " +
          rectText(items->GetScreenRect()) + ", the sites at " + rectText(sites->GetScreenRect()));
+    // Where the tab is short (a docked panel beside it at a large font
+    // scale) the user scrolls it down to the lists, the wheel over its part
+    // around them.
+    const auto inAList = [&](wxWindow* hit) { return hit == items || items->IsDescendant(hit) || hit == sites || sites->IsDescendant(hit); };
+    if (!page.Contains(items->viewport()->GetScreenRect()))
+        expect(program_runs::scrollPageTo(panel, items, inAList),
+               "the tab scrolls to the lists: " + rectText(items->GetScreenRect()) + " in " + rectText(panel->GetScreenRect()));
     for (auto* grid : {items, sites})
         expect(readable(grid) && page.Contains(grid->viewport()->GetScreenRect()),
                "the list and its sites show a few rows within the tab: " + rectText(grid->viewport()->GetScreenRect()) +
