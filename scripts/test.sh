@@ -436,6 +436,12 @@ run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
 run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing|NumberEditOnPage\..*|TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm|WorkPageWindows\..*|TabSidebarInput\.ARightClickOnATabOpensItsMenuOverANarrowColumn|TabSidebarInput\.AQuickClickOfAnyButtonBelowTheRowsChangesNothing|PropertyGridPanel\.AClickedRowStaysUnderThePointerAsTheDescriptionGrows)$" env CALVIX_WINDOW_MANAGER=openbox
 # Number edits on a work page under a manager at 144 DPI too.
 run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
+# The README's value script, comparison and automation client at 1.5 (a
+# docked panel leaves the comparison tab short there), and the comparison
+# panel's short and small tabs, under a manager at both scales.
+run_group "-L gui -R ^TryItPath\.StepsSeventeenToTwentyThree" env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
+run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl|InASmallTabEveryControlStaysWithinTheTab)$" env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
+run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl|InASmallTabEveryControlStaysWithinTheTab)$" env CALVIX_WINDOW_MANAGER=openbox
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"
