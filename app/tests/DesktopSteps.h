@@ -12,7 +12,6 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
-#include <wx/scrolbar.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -391,20 +390,7 @@ inline bool scrollPageTo(wxWindow* page, wxWindow* window, const std::function<b
         if (!vorn::testing_support::pointerTo(*over)) return false;
         const wxRect before = window->GetScreenRect();
         vorn::testing_support::quickClick(down ? 5 : 4);
-        if (vorn::testing_support::runLoopUntil([&] { return window->GetScreenRect() != before; }, 2s)) continue;
-        // A scroll bar the wheel does not move: its arrow at the end clicked.
-        if (wxWindow* hit = wxFindWindowAtPoint(*over); hit && hit->IsKindOf(wxCLASSINFO(wxScrollBar))) {
-            const wxRect bar = hit->GetScreenRect();
-            const bool vertical = bar.height > bar.width;
-            const wxPoint arrow = !vertical ? *over
-                                  : down    ? wxPoint(bar.x + bar.width / 2, bar.GetBottom() - bar.width / 2)
-                                            : wxPoint(bar.x + bar.width / 2, bar.y + bar.width / 2);
-            if (vertical && vorn::testing_support::pointerTo(arrow)) {
-                wxUIActionSimulator().MouseClick();
-                if (vorn::testing_support::runLoopUntil([&] { return window->GetScreenRect() != before; }, 2s)) continue;
-            }
-        }
-        {
+        if (!vorn::testing_support::runLoopUntil([&] { return window->GetScreenRect() != before; }, 2s)) {
             wxWindow* hit = wxFindWindowAtPoint(*over);
             note("the wheel at " + std::to_string(over->x) + "," + std::to_string(over->y) + " over " +
                  (hit ? wxString(hit->GetClassInfo()->GetClassName()).utf8_string() : std::string("nothing")) +
