@@ -3,19 +3,24 @@
 // the identity scan of a definition file after its markers, and the ranking
 // of the identity texts of a ".fin" file. The one-pass search must find,
 // from every place, the object that the search key by key finds (checked on
-// inputs short enough for that slow search), and stay within the bytes.
+// inputs short enough for that slow search), and stay within the bytes; the
+// one-pass choice among the texts must be the one their stable sorts give.
 
 #include "ecu/definition/FirmwarePackage.h"
 #include "ecu/definition/tests/KeyByKeyIdentitySearch.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/FirmwareIdentity.h"
 #include "ecu/definition/files/ProgramFileCandidates.h"
+#include "ecu/definition/files/tests/SortedCandidateChoice.h"
 #include "framework/core/Exception.h"
+#include "framework/core/TextConversion.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,15 +69,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The ranking of identity texts, as for an identity file on disk.
     const auto candidates = vorncom::scanIdentityTexts(begin, end);
     check(candidates.size() <= bytes.size());
-    const auto chosen = vorncom::chooseCandidate(candidates, vorn::String(L"/tmp/RX36 3.10.fin"),
-                                                 [](const vorncom::Candidate& c) { return c.text[0] == 'R'; });
+    const vorn::String path(L"/tmp/RX36 3.10.fin");
+    const auto installed = [](const std::string& text) { return !text.empty() && text[0] == 'R'; };
+    const auto chosen = vorncom::chooseCandidate(candidates, path,
+                                                 [&](const vorncom::Candidate& c) { return installed(c.text); });
     check(chosen.has_value() == !candidates.empty());
+    // The one-pass choice is the step-by-step one (on few enough texts for
+    // its whole tables).
+    const bool fewTexts = candidates.size() <= 2000;
+    std::optional<vorncom::Candidate> expected;
+    if (fewTexts) {
+        expected = vorncom::testing_support::sortedChoice(candidates, path, installed);
+        check(chosen.has_value() == expected.has_value());
+        if (chosen) check(chosen->text == expected->text && chosen->offset == expected->offset);
+    }
     const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
-    if (folder.put("image.fin", data, size)) {
+    if (folder.put("RX36 3.10.fin", data, size)) {
         try {
             vorncom::EcuIdentity found;
-            vorncom::readFirmwareIdentity(vorn::String(folder.file("image.fin").c_str()), &found,
-                                          [](const vorncom::EcuIdentity& id) { return id.name() == "RX36"; });
+            const bool foundInstalled = vorncom::readFirmwareIdentity(
+                vorn::String(folder.file("RX36 3.10.fin").c_str()), &found,
+                [](const vorncom::EcuIdentity& id) { return !id.name().empty() && id.name()[0] == 'R'; });
+            // Without an embedded object, a header or an installed text at
+            // a standard offset, the file's identity is the scan's choice.
+            bool atOffset = false;
+            for (const int32_t offset : vorncom::standardOffsets)
+                atOffset = atOffset || (size >= static_cast<std::size_t>(offset) + 13 && begin[offset] == 'R');
+            const bool header = text.starts_with("VORN INI File") || text.starts_with("CORVANE");
+            if (fewTexts && !atOffset && !header && !vorncom::findIdentityObject(begin, end, identity)) {
+                check(foundInstalled == (expected && installed(expected->text)));
+                if (expected) {
+                    const auto identityOfExpected = vorncom::EcuIdentity::fromIdentityText(vorn::fromAnsi(expected->text));
+                    check(found.name() == identityOfExpected.name() && found.version() == identityOfExpected.version());
+                }
+            }
         } catch (const vorn::Exception&) {
         }
     }

@@ -411,8 +411,9 @@ run_group "-L gui -R ^((DpiScaling|GridFixture|SwatchRenderers|GradientEditorTes
 # hands the keyboard to a new window on its own time, as on a desktop.
 run_group "-L gui -R ^MetaGrid2\.AValueTypedKeyByKey" env CALVIX_WINDOW_MANAGER=openbox
 # Dialogs placed before their first showing, likewise: a manager shows where
-# the toolkit maps a window.
-run_group "-L gui -R ^DialogGeometry\.(EveryShowingOpensWhereTheDialogWasPlaced|ADialogOpensCentredOnItsOwnersFrame)$" env CALVIX_WINDOW_MANAGER=openbox
+# the toolkit maps a window; and a dialog's place as the toolkit keeps it
+# once another of its kind has gone and the manager moves it.
+run_group "-L gui -R ^DialogGeometry\.(EveryShowingOpensWhereTheDialogWasPlaced|ADialogOpensCentredOnItsOwnersFrame|ADialogKeepsItsPlaceAfterAnotherOfItsKindHasGone)$" env CALVIX_WINDOW_MANAGER=openbox
 # The connect's progress dialog, which a manager sizes below its minimum for
 # a moment as it appears.
 run_group "-L gui -R ^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed" env CALVIX_WINDOW_MANAGER=openbox
@@ -423,6 +424,9 @@ run_group "-L gui -R ^(SimulatorWindow\.TheSimulatorStaysAboveTheMainWindowAsIts
 run_group "-L gui -R ^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored" env CALVIX_WINDOW_MANAGER=openbox
 # The program's own message box as a manager places it on its first showing.
 run_group "-L gui -R ^MessageBoxInput\.DarkBoxesShowAllOfTheirText" env CALVIX_WINDOW_MANAGER=openbox
+# A click at a button's centre in a maximized frame, which a manager places
+# where the toolkit does not follow it.
+run_group "-L gui -R ^ButtonInput\.AClickAtItsCentreInAMaximizedFrameLandsOnIt$" env CALVIX_WINDOW_MANAGER=openbox
 # Number edits clicked as a manager activates their window with the click:
 # it hands the window the keyboard before it passes the click on.
 run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
@@ -442,6 +446,9 @@ run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_
 run_group "-L gui -R ^TryItPath\.StepsSeventeenToTwentyThree" env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl|InASmallTabEveryControlStaysWithinTheTab)$" env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl|InASmallTabEveryControlStaysWithinTheTab)$" env CALVIX_WINDOW_MANAGER=openbox
+# The README walk's playback (steps 14 and 15) and sequencer (step 19) runs at
+# 144 DPI too; each run starts its own openbox.
+run_group "-L gui -R ^TryItPath\.(StepsFourteenAndFifteenPlayingTheLogBack|StepNineteenASequencerRunsASleepAndCancelsIt)$" env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -12,6 +12,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -29,8 +30,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -245,6 +246,43 @@ inline bool dragByTitleBar(const std::string& title, const wxPoint& to) {
 
 }  // namespace program_runs
 
+// Text typed as the user types it on the keyboard: each character its own
+// key, pressed and released at once, Shift held around the ones that need it
+// (capitals, "(", "{", ...), through XTest on a connection of its own; a line
+// end is Return. False without a display or for a character the keyboard
+// lacks.
+#include "framework/testsupport/QuickClick.h"
+
+namespace program_runs {
+
+inline bool typeOnKeyboard(const std::string& text) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    bool typed = true;
+    for (const char c : text) {
+        const KeySym symbol = c == '\n' ? KeySym(XK_Return) : KeySym(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        if (code == 0) {
+            typed = false;
+            continue;
+        }
+        // The key's first symbol is the one it gives without Shift.
+        int perCode = 0;
+        KeySym* symbols = XGetKeyboardMapping(display, code, 1, &perCode);
+        const bool shifted = symbols && perCode > 0 && symbols[0] != symbol;
+        if (symbols) XFree(symbols);
+        if (shifted) XTestFakeKeyEvent(display, shift, 1, CurrentTime);
+        XTestFakeKeyEvent(display, code, 1, CurrentTime);
+        XTestFakeKeyEvent(display, code, 0, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display, shift, 0, CurrentTime);
+    }
+    XSync(display, 0);
+    XCloseDisplay(display);
+    return typed;
+}
+
+}  // namespace program_runs
 
 namespace program_runs {
 
@@ -318,42 +356,20 @@ inline bool rightClickAndChoose(const wxPoint& at, const std::string& label) {
     return clicked;
 }
 
-// Text typed key by key through the X server, as the keyboard gives it:
-// Shift held for a character on a key's shifted level, Return for a line's
-// end. Each key waits until the receiver says it has taken it (the text it
-// shows changed); false when one was not taken.
+// Text typed key by key as typeOnKeyboard types it, each key waited for
+// until the receiver says it has taken it (the text it shows changed); false
+// when one was not taken.
 inline bool typeByKeys(const std::string& text, const std::function<std::string()>& shown) {
     using namespace std::chrono_literals;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    int lowest = 0, highest = 0, perCode = 0;
-    XDisplayKeycodes(display, &lowest, &highest);
-    KeySym* map = XGetKeyboardMapping(display, KeyCode(lowest), highest - lowest + 1, &perCode);
-    bool all = true;
     for (const char c : text) {
-        const KeySym sym = c == '\n' ? XK_Return : KeySym(static_cast<unsigned char>(c));
-        const KeyCode code = XKeysymToKeycode(display, sym);
-        if (!code) {
-            all = false;
-            break;
-        }
-        const bool shifted = perCode > 1 && map[(code - lowest) * perCode] != sym && map[(code - lowest) * perCode + 1] == sym;
         const std::string before = shown();
-        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-        if (shifted) XTestFakeKeyEvent(display, shift, 1, CurrentTime);
-        XTestFakeKeyEvent(display, code, 1, CurrentTime);
-        XTestFakeKeyEvent(display, code, 0, CurrentTime);
-        if (shifted) XTestFakeKeyEvent(display, shift, 0, CurrentTime);
-        XSync(display, 0);
-        if (!vorn::testing_support::runLoopUntil([&] { return shown() != before; }, 10s)) {
+        if (!typeOnKeyboard(std::string(1, c)) ||
+            !vorn::testing_support::runLoopUntil([&] { return shown() != before; }, 10s)) {
             note(std::string("the key for '") + c + "' changed nothing");
-            all = false;
-            break;
+            return false;
         }
     }
-    if (map) XFree(map);
-    XCloseDisplay(display);
-    return all;
+    return true;
 }
 
 // A window of a work page brought into the page's sight as the user
@@ -438,3 +454,84 @@ inline int runProgram(const std::vector<std::string>& arguments, const std::stri
 }  // namespace program_runs
 
 #include "framework/testsupport/XlibNamesUndone.h"
+
+namespace program_runs {
+
+// The text of the first label inside a widget (an entry with an icon holds
+// its label in a box beside the icon); empty for none.
+inline std::string labelInside(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+    if (!GTK_IS_CONTAINER(widget)) return std::string();
+    std::string text;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && text.empty(); c = c->next) text = labelInside(GTK_WIDGET(c->data));
+    g_list_free(children);
+    return text;
+}
+
+// The centre of the enabled entry with that label in a popup menu that
+// shows; false while none shows it.
+inline bool popupMenuEntryCentre(const std::string& label, wxPoint& centre) {
+    bool found = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t && !found; t = t->next) {
+        GtkWidget* top = GTK_WIDGET(t->data);
+        if (!GTK_IS_WINDOW(top) || !gtk_widget_get_mapped(top) ||
+            gtk_window_get_window_type(GTK_WINDOW(top)) != GTK_WINDOW_POPUP)
+            continue;
+        GtkWidget* menu = gtk_bin_get_child(GTK_BIN(top));
+        if (!menu || !GTK_IS_MENU(menu)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* i = items; i && !found; i = i->next) {
+            GtkWidget* item = GTK_WIDGET(i->data);
+            if (!GTK_IS_MENU_ITEM(item) || !gtk_widget_get_mapped(item) || !gtk_widget_is_sensitive(item)) continue;
+            if (labelInside(item) == label) found = widgetCentre(item, centre);
+        }
+        g_list_free(items);
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// Clicks an entry of a popup menu once the menu shows and has come to rest,
+// as the user clicks it. A popup menu runs a loop of its own inside the
+// click that opened it: this is a timer, which runs in that loop.
+class PopupMenuClick : public wxTimer {
+public:
+    explicit PopupMenuClick(std::string label) : m_label(std::move(label)) { Start(50); }
+    bool clicked() const { return m_clicked; }
+    void Notify() override {
+        wxPoint at;
+        if (!popupMenuEntryCentre(m_label, at)) {
+            m_still = 0;
+            // A menu without the entry would hold the run in its loop for
+            // good: Escape closes it once the entry is long overdue.
+            if (m_since.Time() > 30000 && m_since.Time() > m_escapedAt + 2000) {
+                m_escapedAt = m_since.Time();
+                wxUIActionSimulator().Char(WXK_ESCAPE);
+            }
+            return;
+        }
+        m_still = at == m_at ? m_still + 1 : 0;
+        m_at = at;
+        if (m_still < 3) return;
+        wxUIActionSimulator input;
+        if (wxGetMousePosition() != at) {
+            input.MouseMove(at);
+            return;
+        }
+        input.MouseClick();
+        m_clicked = true;
+        Stop();
+    }
+
+private:
+    std::string m_label;
+    wxPoint m_at;
+    int m_still = 0;
+    bool m_clicked = false;
+    wxStopWatch m_since;
+    long m_escapedAt = 0;
+};
+
+}  // namespace program_runs

@@ -77,7 +77,7 @@ inline void collectTexts(wxWindow* window, std::string& out) {
 
 // A click at a window's centre, the point taken once the window is where it
 // stays on the screen.
-inline void clickCentre(wxWindow* window) { vorn::testing_support::clickCentreOf(window); }
+inline bool clickCentre(wxWindow* window) { return vorn::testing_support::clickCentreOf(window); }
 
 // A user's drag on a dial: pressed at its centre, moved up, released.
 inline void dragUp(vorn::gui::wx::Knob* dial, int pixels) {

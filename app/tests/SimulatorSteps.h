@@ -151,10 +151,16 @@ public:
         static std::function<bool(wxDialog*)> step;
         return step;
     }
+    // While set, a step drives the dialogs it says yes to itself, from
+    // their first tick to their end.
+    static std::function<bool(wxDialog*)>& drivenDialogs() {
+        static std::function<bool(wxDialog*)> step;
+        return step;
+    }
 
 protected:
     bool drivenByStep(wxDialog* dialog) override {
-        return dynamic_cast<SafetyWarningDialog*>(dialog) ||
+        return dynamic_cast<SafetyWarningDialog*>(dialog) || (drivenDialogs() && drivenDialogs()(dialog)) ||
                (dynamic_cast<vorn::layouts::CalBrowser*>(dialog) && browserDriven()) ||
                (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven()) ||
                (dynamic_cast<VynObjectSelectDialog*>(dialog) && objectPickerDriven()) ||

@@ -10,17 +10,7 @@
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StatusBar.h"
-#include "app/gui/controls/NumberEditView.h"
-#include "app/gui/conversion/ComparePanel.h"
-#include "app/gui/docking/DockCaption.h"
-#include "app/gui/docking/DockedWindow.h"
 #include "app/gui/graphs/MapGraphWin.h"
-#include "app/gui/layouts/FileBrowserPanel.h"
-#include "app/gui/scripting/ScriptCodeEditor.h"
-#include "app/gui/scripting/ScriptEditorFrame.h"
-#include "app/gui/workspace/MainDocumentPanel.h"
-#include "app/gui/workspace/TabsView.h"
-#include "app/gui/workspace/WorkPage.h"
 #include "app/gui/instruments/TachoView.h"
 #include "app/gui/layouts/CalBrowser.h"
 #include "app/gui/mediator/EcuMediator.h"
@@ -33,6 +23,10 @@
 #include "app/gui/pclog/PcLoggingControls.h"
 #include "app/gui/pclog/PcLoggingPanel.h"
 #include "app/gui/settings/PreferencesDialog.h"
+#include "app/base/sequencer/SeqProcessItems.h"
+#include "app/gui/sequencer/SeqDialogs.h"
+#include "app/gui/sequencer/SequencerTreeGrid.h"
+#include "app/gui/sequencer/SequencerView.h"
 #include "app/gui/simulator/EcuSimFrame.h"
 #include "app/gui/simulator/EcuSimPanel.h"
 #include "app/gui/tables/GridViews.h"
@@ -40,6 +34,27 @@
 #include "app/base/tables/ChannelWaveform.h"
 #include "app/gui/tables/MetaGrid2.h"
 #include "app/gui/tables/SetValuePopupWindow.h"
+#include "app/gui/controls/LabelView.h"
+#include "app/gui/scripting/ScriptCodeEditor.h"
+#include "app/gui/scripting/ScriptEditorFrame.h"
+#include "app/gui/wizards/UserWizardConfigDialog.h"
+#include "app/gui/wizards/UserWizardEditor.h"
+#include "app/gui/wizards/UserWizardManagerDialog.h"
+#include "app/gui/wizards/UserWizardUI.h"
+#include "app/gui/wizards/model/UserWizardModel.h"
+#include "app/core/WizardLibrary.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/gui/controls/ItemSelectorStrip.h"
+#include "framework/gui/grids/GenericModelEditor.h"
+#include "framework/gui/shell/Dialog.h"
+#include "app/gui/controls/NumberEditView.h"
+#include "app/gui/conversion/ComparePanel.h"
+#include "app/gui/docking/DockCaption.h"
+#include "app/gui/docking/DockedWindow.h"
+#include "app/gui/layouts/FileBrowserPanel.h"
+#include "app/gui/workspace/MainDocumentPanel.h"
+#include "app/gui/workspace/TabsView.h"
+#include "app/gui/workspace/WorkPage.h"
 #include "app/tests/DesktopSteps.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
@@ -56,11 +71,16 @@
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/ComboBox.h"
-#include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
+#include "framework/gui/controls/LogTextView.h"
+#include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/files/FileGrids.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/PropertyGrid.h"
+#include "framework/gui/grids/TreeGrid.h"
+#include "framework/services/system/Process.h"
+#include "framework/testsupport/QuickClick.h"
 #include "framework/gui/grids/ListViewComboPopup.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -77,12 +97,19 @@
 #include <gtk/gtk.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cctype>
+#include <csignal>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -820,7 +847,7 @@ bool step14(Walk& w, const std::string& log) {
             choice.directory = dialog.GetDirectory();
             return int(wxID_OK);
         });
-    clickCentre(transport->chooser()->browseButton());
+    expect(clickCentre(transport->chooser()->browseButton()), "\"Select Log...\" is clicked where it shows");
     expect(runLoopUntil([&] { return transport->isLogLoaded(); }, 60s),
            "Open in the chooser loads the log: " + transport->fileName().utf8_string());
     vorn::gui::wx::setFileDialogChooser(before);
@@ -831,6 +858,13 @@ bool step14(Walk& w, const std::string& log) {
     expect(runLoopUntil([&] { return view->laneCount() == 1 && laneChannels(view) == std::vector<std::string>{""}; },
                         20s),
            "the log view has one empty lane");
+    // The ruler spans the log's seconds: step 13 logged three or more.
+    const auto shownSeconds = [&] {
+        const yev::RangeVariant range = view->range();
+        return range.time() ? double((range.time()->end - range.time()->start).count) / 1e9 : 0.0;
+    };
+    expect(runLoopUntil([&] { return shownSeconds() >= 2.0; }, 20s),
+           "the time ruler shows the log's seconds: " + std::to_string(shownSeconds()));
     screenshot(w.frame, "14-playback.png");
     return true;
 }
@@ -896,7 +930,7 @@ bool step15(Walk& w) {
     step(15);
     vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
     if (!expect(transport != nullptr, "\"Log Transport\" is there")) return false;
-    clickCentre(transport->configureButton());
+    expect(clickCentre(transport->configureButton()), "the panel's first button is clicked where it shows");
     vorn::LogTransportConfigDialog* dialog = nullptr;
     if (!expect(runLoopUntil([&] {
                     dialog = transport->configDialog();
@@ -985,36 +1019,686 @@ bool step16(Walk& w) {
     return true;
 }
 
+// The topmost window under the point is the main window and the toolkit's
+// window there is the one given or inside it: a click there reaches it.
+bool reaches(AppMainFrame* frame, wxWindow* window, const wxPoint& at) {
+    wxWindow* hit = wxFindWindowAtPoint(at);
+    return hit && (hit == window || window->IsDescendant(hit)) && mainWindowAt(frame, at);
+}
+
+// A row of the property grid whose name cell reads the text; -1 for none.
+int propertyRow(vorn::gui::wx::PropertyGrid* grid, const char* name) {
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->cellText(row, 0) == String(name)) return row;
+    return -1;
+}
+
+// A property's value given as the README says: the wheel over the
+// properties until its row shows, a click on its value, a second click
+// opens the field, the text typed and Return; true once the step holds it.
+bool typeProperty(AppMainFrame* frame, vorn::SequencerView* view, const char* name, const std::string& text,
+                  const std::function<bool()>& taken) {
+    vorn::gui::wx::PropertyGrid* grid = view->propertyGrid()->grid();
+    wxWindow* port = grid->viewport();
+    const int row = propertyRow(grid, name);
+    if (!expect(row >= 0, std::string("the properties list ") + name)) return false;
+    // A point of the value cell near its left end: at a narrow width the
+    // value column reaches past the grid's right edge.
+    const auto valuePoint = [&] {
+        const wxRect cell = grid->clientCellRect(row, 1);
+        return wxPoint(cell.x + std::min(20, cell.width / 2), cell.y + cell.height / 2);
+    };
+    const auto shows = [&] {
+        const wxRect cell = grid->clientCellRect(row, 1);
+        const wxRect client(port->GetClientSize());
+        return !cell.IsEmpty() && cell.y >= 0 && cell.GetBottom() <= client.GetBottom() &&
+               client.Contains(valuePoint()) && reaches(frame, port, port->ClientToScreen(valuePoint()));
+    };
+    const wxRect area = vorn::testing_support::screenRect(port);
+    if (!expect(reaches(frame, port, centreOf(area)), "the properties show on the screen at " + rectText(area)))
+        return false;
+    int notches = 0, stuck = 0;
+    for (; !shows() && notches < 40 && stuck < 3; ++notches) {
+        if (!vorn::testing_support::pointerTo(centreOf(area))) break;
+        int first = 0, last = 0;
+        grid->visibleRows(first, last);
+        vorn::testing_support::quickClick(5);
+        const bool moved = runLoopUntil([&] {
+            int nowFirst = 0, nowLast = 0;
+            grid->visibleRows(nowFirst, nowLast);
+            return nowFirst != first;
+        }, 5s);
+        stuck = moved ? 0 : stuck + 1;
+    }
+    note(std::string("the wheel turned ") + std::to_string(notches) + " notches to " + name + "; its value cell at " +
+         rectText(grid->clientCellRect(row, 1)) + " in the grid's " + rectText(wxRect(port->GetClientSize())));
+    if (!expect(shows(), std::string("the wheel scrolls the properties to ") + name)) {
+        screenshot(frame, std::string("19-no-") + name + ".png");
+        return false;
+    }
+    const wxPoint at = port->ClientToScreen(valuePoint());
+    wxWindow* editor = nullptr;
+    const auto editing = [&] {
+        editor = grid->editor();
+        return editor && editor->IsShownOnScreen() && program_runs::holdsFocus(editor);
+    };
+    clickAt(at);
+    runLoopUntil([&] { return grid->currentRow() == row || editing(); }, 10s);
+    note(std::string("the first click on ") + name + "'s value " + (editing() ? "opened its field" : "selected its row"));
+    for (int attempt = 0; attempt < 3 && !editing(); ++attempt) {
+        clickAt(at);
+        runLoopUntil(editing, 10s);
+    }
+    if (!expect(editing(), std::string("a second click on ") + name + "'s value opens its field")) return false;
+    typeText(text);
+    runLoopUntil([&] {
+        auto* field = dynamic_cast<wxTextEntry*>(grid->editor());
+        return field && field->GetValue().utf8_string() == text;
+    }, 10s);
+    pressKey(WXK_RETURN);
+    return expect(runLoopUntil(taken, 10s), std::string(name) + " takes " + text);
+}
+
+// 19. View > Other > Add Sequencer... docks a "Sequencer"; a right-click on
+// its empty step list, Add Item..., "Run Process / Batch" and OK list
+// "Item1" with its properties on the right; Program /bin/sleep and
+// Arguments 60 given there; Run: Status Running, the trace says "Run
+// Process"; Cancel: "Failed: Process closed", "Canceled: Item1", Status
+// Canceled, and the sleep is ended.
+bool step19(Walk& w) {
+    step(19);
+    std::vector<vorn::SequencerView*> before;
+    program_runs::collectChildren(w.frame, before);
+    expect(clickMenu(w.frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is clicked");
+    vorn::SequencerView* view = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    std::vector<vorn::SequencerView*> now;
+                    program_runs::collectChildren(w.frame, now);
+                    for (vorn::SequencerView* v : now)
+                        if (std::find(before.begin(), before.end(), v) == before.end()) view = v;
+                    return view && view->IsShownOnScreen();
+                }, 30s),
+                "a Sequencer docks on the work page"))
+        return false;
+    expect(view->title() == String("Sequencer"), "the view is titled \"Sequencer\": " + view->title().utf8_string());
+    note("the sequencer at " + rectText(view->GetScreenRect()) + ", the page at " +
+         rectText(viewOf(view, w.frame->statusBar())->GetScreenRect()));
+    vorn::SequencerTreeGrid* steps = view->grid();
+    wxWindow* list = steps->viewport();
+    const wxRect listArea = vorn::testing_support::screenRect(list);
+    // The step list's empty part: below its rows, where it shows.
+    const wxPoint empty(listArea.x + listArea.width / 2, listArea.y + listArea.height * 2 / 3);
+    if (!expect(steps->rowCount() == 0 && reaches(w.frame, list, empty),
+                "the empty step list shows at " + rectText(listArea))) {
+        screenshot(w.frame, "19-no-list.png");
+        return false;
+    }
+    using Picker = vorn::testing_support::ModalDriver<vorn::SeqItemTypeDialog>;
+    PromptAnswers::looking() = [](wxDialog* d) { return dynamic_cast<vorn::SeqItemTypeDialog*>(d) != nullptr; };
+    bool picked = false;
+    {
+        Picker driver({[&](vorn::SeqItemTypeDialog* d) {
+                           vorn::gui::wx::StandardItemGrid* kinds = d->list();
+                           for (int row = 0; row < kinds->rowCount(); ++row)
+                               if (kinds->cellText(row, 0) == String("Run Process / Batch")) {
+                                   const wxRect cell = kinds->clientCellRect(row, 0);
+                                   if (!wxRect(kinds->viewport()->GetClientSize()).Contains(cell)) break;
+                                   vorn::testing_support::clickAt(kinds->viewport(),
+                                                                  wxPoint(cell.x + 10, cell.y + cell.height / 2));
+                                   return;
+                               }
+                           note("\"Add Item\" shows no row \"Run Process / Batch\"");
+                           Picker::stayOnThisStep();
+                       },
+                       [&](vorn::SeqItemTypeDialog* d) {
+                           const vorn::SeqItemPtr chosen = d->createSelectedStep();
+                           if (!dynamic_cast<vorn::SeqItemRunProcess*>(chosen.get())) return Picker::stayOnThisStep();
+                           picked = true;
+                           screenshot(d, "19-add-item.png");
+                           clickCentre(d->okButton());
+                       }});
+        program_runs::PopupMenuClick entry("Add Item...");
+        vorn::testing_support::clickAt(list, list->ScreenToClient(empty), wxMOUSE_BTN_RIGHT);
+        expect(runLoopUntil([&] { return entry.clicked(); }, 30s),
+               "the right-click opens the step list's menu and Add Item... is clicked");
+        expect(runLoopUntil([&] { return picked && !Picker::running(); }, 30s),
+               "\"Run Process / Batch\" is clicked in \"Add Item\" and OK closes it");
+    }
+    PromptAnswers::looking() = nullptr;
+    std::vector<vorn::SeqItem*> items = view->stepModel().allItems();
+    auto* item = items.size() == 1 ? dynamic_cast<vorn::SeqItemRunProcess*>(items.front()) : nullptr;
+    if (!expect(item != nullptr, "the step list holds one Run Process step: " + std::to_string(items.size()))) return false;
+    const auto shownRow = [&] { return steps->fromRoot(view->stepModel().indexOf(item)).row(); };
+    expect(runLoopUntil([&] { return steps->rowCount() == 1 && steps->cellText(0, 0) == String("Item1"); }, 10s),
+           "the step \"Item1\" is listed: " + (steps->rowCount() > 0 ? steps->cellText(0, 0).utf8_string() : ""));
+    vorn::gui::wx::PropertyGrid* properties = view->propertyGrid()->grid();
+    expect(runLoopUntil([&] { return view->propertiesShown() && view->propertyGrid()->IsShownOnScreen() &&
+                                     propertyRow(properties, "Program") >= 0; }, 10s),
+           "its properties show on the sequencer's right");
+    const wxRect right = view->propertyGrid()->GetScreenRect(), left = listArea;
+    expect(right.x >= left.GetRight(), "the properties lie right of the steps: " + rectText(right));
+    typeProperty(w.frame, view, "Program", "/bin/sleep", [&] { return item->program() == String("/bin/sleep"); });
+    typeProperty(w.frame, view, "Arguments", "60", [&] { return item->arguments() == String("60"); });
+    screenshot(w.frame, "19-properties.png");
+
+    const auto status = [&] {
+        return steps->rowCount() > shownRow() ? steps->cellText(shownRow(), 2).utf8_string() : std::string();
+    };
+    const auto trace = [&] { return view->traceWindow()->GetValue().utf8_string(); };
+    expect(clickCentre(view->runButton()), "Run is clicked where it shows");
+    int pid = -1;
+    const bool running = runLoopUntil([&] {
+        if (!item->process() || !item->process()->isRunning()) return false;
+        pid = item->process()->processId();
+        return pid > 0 && status() == "Running" && trace().find("Run Process") != std::string::npos;
+    }, 30s);
+    if (!expect(running, "Run: the Status reads Running and the trace says \"Run Process\": " + status() + "; " +
+                             trace()))
+        return false;
+    expect(::kill(pid, 0) == 0, "the sleep runs: pid " + std::to_string(pid));
+    screenshot(w.frame, "19-running.png");
+    expect(clickCentre(view->cancelButton()), "Cancel is clicked where it shows");
+    const bool canceled = runLoopUntil([&] {
+        const std::string text = trace();
+        return status() == "Canceled" && text.find("Failed: Process closed") != std::string::npos &&
+               text.find("Canceled: Item1") != std::string::npos;
+    }, 30s);
+    expect(canceled, "Cancel: the trace says \"Failed: Process closed\" and \"Canceled: Item1\" and the Status "
+                     "reads Canceled: " + status() + "; " + trace());
+    expect(runLoopUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, 20s), "the sleep is ended");
+    screenshot(w.frame, "19-canceled.png");
+    return canceled;
+}
+
+// ---- step 20: a wizard of the user's, kept with the layout ----
+
+// A modal dialog that the program runs, driven from a timer while its modal
+// loop runs, as the user goes through it: toward its goals one at a time,
+// each what the user does and what shows it done. An act whose effect has
+// not shown within 5 s is made again (a click lost on a loaded machine),
+// unless it may be made only once (keys typed); nothing is done while a box
+// opened over the dialog runs. A goal not reached within 30 s fails: the
+// dialog is cancelled, so that the run goes on and says which goal it was.
+template <class D>
+class DialogGoals : public wxTimer {
+public:
+    struct Goal {
+        std::string what;
+        std::function<bool(D*)> act;  // false: not possible yet, tried again on the next tick
+        std::function<bool(D*)> reached;
+        bool once = false;
+    };
+    // What the dialog shows, said with a goal that fails.
+    using Describe = std::function<std::string(D*)>;
+    DialogGoals(std::vector<Goal> goals, Describe describe)
+        : m_goals(std::move(goals)), m_describe(std::move(describe)) {
+        Start(50);
+    }
+    ~DialogGoals() override { Stop(); }
+    bool seen() const { return m_seen; }
+    const std::string& failure() const { return m_failure; }
+    // The goal reached last ("" before the first).
+    std::string lastReached() const { return m_at > 0 ? m_goals[m_at - 1].what : std::string(); }
+
+    void Notify() override {
+        D* dialog = nullptr;
+        std::size_t at = 0, mine = 0;
+        bool over = false;
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* modal = dynamic_cast<wxDialog*>(w);
+            if (modal && modal->IsModal()) {
+                if (auto* d = dynamic_cast<D*>(w)) dialog = d, mine = at;
+                else if (dialog && at > mine) over = true;
+            }
+            ++at;
+        }
+        if (!dialog || !m_failure.empty()) return;
+        m_seen = true;
+        if (over) return;
+        while (m_at < m_goals.size() && m_goals[m_at].reached(dialog)) {
+            ++m_at;
+            m_ticks = m_waited = 0;
+            m_acted = false;
+        }
+        if (m_at == m_goals.size()) return;
+        Goal& goal = m_goals[m_at];
+        if (++m_waited > 600) {
+            m_failure = goal.what + " (the dialog shows " + m_describe(dialog) + ")";
+            dialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        if (m_acted && (goal.once || ++m_ticks < 100)) return;
+        m_ticks = 0;
+        m_acted = goal.act(dialog);
+    }
+
+private:
+    std::vector<Goal> m_goals;
+    Describe m_describe;
+    std::size_t m_at = 0;
+    int m_ticks = 0;
+    int m_waited = 0;
+    bool m_acted = false;
+    bool m_seen = false;
+    std::string m_failure;
+};
+
+// The text prompts the program opens (a field, OK and Cancel), each
+// answered with the next text as the user answers it: once the field has
+// the keyboard with its text selected, the text is typed, and OK clicked
+// once the field shows it.
+class TypedPrompts : public wxTimer {
+public:
+    explicit TypedPrompts(std::vector<std::string> texts) : m_texts(std::move(texts)) { Start(50); }
+    ~TypedPrompts() override { Stop(); }
+    static vorn::gui::wx::TextEdit* fieldOf(wxDialog* dialog) {
+        auto* prompt = dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog);
+        return prompt ? findChild<vorn::gui::wx::TextEdit>(prompt) : nullptr;
+    }
+    // The prompts answered: typed into and closed.
+    std::size_t answered() const { return m_answered + (closedTyped() ? 1 : 0); }
+    // What the prompts showed: their titles and the fields' first texts.
+    const std::vector<std::string>& shown() const { return m_shown; }
+
+    void Notify() override {
+        if (closedTyped()) {
+            ++m_answered;
+            ++m_next;
+            m_typed = false;
+        }
+        wxDialog* prompt = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsShownOnScreen() && fieldOf(d)) prompt = d;
+        if (!prompt) return;
+        vorn::gui::wx::TextEdit* field = fieldOf(prompt);
+        if (prompt != m_current.get()) {
+            if (m_next >= m_texts.size()) return;
+            m_current = prompt;
+            m_typed = false;
+            m_ticks = 0;
+            m_shown.push_back(program_runs::plain(prompt->GetTitle()) + ": " + field->GetValue().utf8_string());
+        }
+        const std::string& text = m_texts[m_next];
+        if (!m_typed) {
+            if (!program_runs::holdsFocus(field) || field->GetStringSelection() != field->GetValue()) return;
+            m_typed = program_runs::typeOnKeyboard(text);
+            return;
+        }
+        if (field->GetValue().utf8_string() != text || m_ticks++ % 100 != 0) return;
+        if (wxWindow* ok = prompt->FindWindow(wxID_OK)) vorn::testing_support::clickCentreNow(ok);
+    }
+
+private:
+    std::vector<std::string> m_texts;
+    std::size_t m_next = 0, m_answered = 0;
+    wxWeakRef<wxDialog> m_current;
+    bool m_typed = false;
+    int m_ticks = 0;
+    std::vector<std::string> m_shown;
+
+    bool closedTyped() const { return m_typed && (!m_current || !m_current->IsModal()); }
+};
+
+const char* const kWizardTitle = "Idle Check";
+const char* const kWizardEditorTitle = "Editing Wizard: Idle Check (idle_check)";
+const char* const kIdleLabel = "Check the idle speed";
+const char* const kWizardScriptLines[] = {
+    "wizard.setEnableNext(true);",
+    "wizard.on('next', function () { wizard.gotoStep('done'); });",
+};
+
+std::string wizardScriptText() { return std::string(kWizardScriptLines[0]) + "\n" + kWizardScriptLines[1]; }
+
+// The text with its trailing blanks and line ends taken off.
+std::string trimmedEnd(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
+
+// Whether a colour is a blue: blue well above red and green.
+bool bluish(const wxColour& c) { return c.Blue() > c.Red() + 40 && c.Blue() > c.Green() + 10; }
+
+// The colour the strip's item shows near its top left corner, inside its
+// cell and clear of its label.
+wxColour stripItemColour(vorn::gui::wx::ItemSelectorStrip* strip, int index) {
+    vorn::testing_support::ScreenPixels pixels(strip);
+    return pixels.at(index * strip->cellWidth() + 3, 3);
+}
+
+// The editor tool bar's button with that tooltip; null when it has none.
+vorn::gui::wx::Button* toolTipped(wxWindow* bar, const std::string& tip) {
+    std::vector<vorn::gui::wx::Button*> buttons;
+    program_runs::collectChildren(bar, buttons);
+    for (vorn::gui::wx::Button* b : buttons)
+        if (b->GetToolTipText().utf8_string() == tip) return b;
+    return nullptr;
+}
+
+// The wizard "idle_check" as the layout file keeps it, read back from the
+// file with the archive the program reads layouts with; its script too.
+struct KeptWizard {
+    bool found = false;
+    std::string title, steps, script;
+    bool inMenu = false, strip = false, back = false, next = false, finish = false, cancel = false;
+};
+
+KeptWizard keptWizard(const std::string& layoutPath) {
+    KeptWizard kept;
+    try {
+        vorn::ArchiveXml archive(String::FromUTF8(layoutPath.c_str()), vorn::Archive::Load);
+        vorn::ArchiveElement top(archive, L"template");
+        vorn::ArchiveElement wizards(archive, L"wizards");
+        if (!top || !wizards) return kept;
+        vorn::ArchiveElementIterator each(archive, String(L"wizard"));
+        while (each.next()) {
+            vorn::UserWizard wizard;
+            wizard.serialize(archive);
+            if (wizard.scriptId != "idle_check") continue;
+            kept.found = true;
+            kept.title = wizard.title.utf8_string();
+            for (const vorn::UserWizardStep& s : wizard.steps.items)
+                kept.steps += (kept.steps.empty() ? "" : ",") + s.title.utf8_string() + "(" + s.scriptId + ")";
+            String script;
+            wizard.readScript(script);
+            kept.script = script.utf8_string();
+            kept.inMenu = wizard.showInMenu;
+            kept.strip = wizard.showButtonStrip;
+            kept.back = wizard.showBackButton;
+            kept.next = wizard.showNextButton;
+            kept.finish = wizard.showFinishButton;
+            kept.cancel = wizard.showCancelButton;
+        }
+    } catch (const std::exception& error) {
+        note(std::string("the layout file does not read: ") + error.what());
+    }
+    return kept;
+}
+
+// The files below a folder whose names end so.
+std::vector<std::string> filesEnding(const fs::path& folder, const std::string& ending) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            found.push_back(it->path().string());
+    }
+    return found;
+}
+
+// 20. Wizards > Manage Wizards... > Add Wizard opens "New Wizard": the title
+// typed, "Show in Menu" and "Show Button Strip" ticked (Back, Next, Finish
+// and Cancel on, blue), the steps Check and Done added by the "+"; Ok opens
+// the editor at Check. A label and the script are added, the wizard saved
+// and its editor closed by its title bar; Wizards > Idle Check runs it:
+// the label and Next show, Next goes to Done, Finish closes it. The wizard
+// is kept in the working layout, not in a file of its own.
+bool step20(Walk& w) {
+    step(20);
+    if (!expect(clickMenu(w.frame, {"Wizards", "Manage Wizards..."}), "Wizards > Manage Wizards... is clicked"))
+        return false;
+    vorn::UserWizardManagerDialog* manager = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    manager = program_runs::openDialog<vorn::UserWizardManagerDialog>();
+                    return manager && manager->IsShownOnScreen() && !desktopWindowTitled("Wizard Manager").rect.IsEmpty();
+                }, 30s),
+                "the \"Wizard Manager\" opens"))
+        return false;
+    note("the Wizard Manager at " + rectText(desktopWindowTitled("Wizard Manager").rect));
+    vorn::UserWizardModel& library = w.frame->wizardLibrary().wizards();
+
+    // "New Wizard", driven as the user goes through it; the prompts of its
+    // "+" are typed into.
+    using Config = vorn::UserWizardConfigDialog;
+    using Goals = DialogGoals<Config>;
+    std::string title, strip, stripColours;
+    const auto stripState = [](Config* d) {
+        std::string text;
+        for (const auto& item : d->buttonSelector->items())
+            if (item.selected) text += (text.empty() ? "" : ",") + item.label.utf8_string();
+        return text;
+    };
+    const auto clickOnce = [](wxWindow* control) { return vorn::testing_support::clickCentreNow(control); };
+    std::vector<Goals::Goal> goals = {
+        {"the dialog is framed and has the keyboard",
+         [](Config*) { return true; },
+         [&](Config* d) {
+             title = program_runs::plain(d->GetTitle());
+             return !desktopWindowTitled(title).rect.IsEmpty() && program_runs::holdsFocus(d);
+         }},
+        {"a click on the Title field gives it the keyboard, its text selected",
+         [&](Config* d) { return clickOnce(d->titleEdit); },
+         [](Config* d) {
+             return program_runs::holdsFocus(d->titleEdit) &&
+                    d->titleEdit->GetStringSelection() == d->titleEdit->GetValue();
+         }},
+        {"Idle Check is typed as the Title",
+         [](Config*) {
+             return program_runs::typeOnKeyboard(kWizardTitle);
+         },
+         [](Config* d) { return d->titleEdit->text() == String(kWizardTitle); }, true},
+        {"\"Show in Menu\" is ticked", [&](Config* d) { return clickOnce(d->showInMenu); },
+         [](Config* d) { return d->showInMenu->GetValue(); }},
+        {"\"Show Button Strip\" is ticked", [&](Config* d) { return clickOnce(d->showButtonStrip); },
+         [](Config* d) { return d->showButtonStrip->GetValue(); }},
+        {"the strip is read once it has been drawn enabled",
+         [](Config*) { return true; },
+         [&, reads = 0](Config* d) mutable {
+             strip = stripState(d);
+             stripColours.clear();
+             bool blue = d->buttonSelector->IsEnabled();
+             for (const auto& item : d->buttonSelector->items()) {
+                 const wxColour c = stripItemColour(d->buttonSelector, item.index);
+                 stripColours += item.label.utf8_string() + "=" + c.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() + " ";
+                 blue = blue && bluish(c) == item.selected;
+             }
+             // Read again for a while: the strip is drawn anew after the tick.
+             return blue || ++reads > 40;
+         }},
+        {"the \"+\" beside Steps adds Check", [&](Config* d) { return clickOnce(d->stepsEditor()->addButton()); },
+         [](Config* d) { return d->steps().count() >= 1; }},
+        {"the \"+\" adds Done", [&](Config* d) { return clickOnce(d->stepsEditor()->addButton()); },
+         [](Config* d) { return d->steps().count() >= 2; }},
+        {"Ok is pressed", [&](Config* d) { return clickOnce(d->okButton); }, [](Config*) { return false; }},
+    };
+    PromptAnswers::drivenDialogs() = [](wxDialog* d) {
+        return dynamic_cast<Config*>(d) != nullptr || TypedPrompts::fieldOf(d) != nullptr;
+    };
+    std::string promptsShown;
+    std::size_t stepsTyped = 0;
+    {
+        Goals config(std::move(goals), [&](Config* d) {
+            const wxWindow* focus = vorn::gui::wx::App::instance().focusWindow();
+            return "Title \"" + d->titleEdit->text().utf8_string() + "\", Script ID \"" +
+                   d->scriptIdEdit->text().utf8_string() + "\", in menu " + std::to_string(d->showInMenu->GetValue()) +
+                   ", strip " + std::to_string(d->showButtonStrip->GetValue()) + " " + stripState(d) + ", " +
+                   std::to_string(d->steps().count()) + " steps, the keyboard in " +
+                   (focus ? wxString(focus->GetClassInfo()->GetClassName()).utf8_string() : std::string("nothing"));
+        });
+        TypedPrompts names({"Check", "Done"});
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            clickCentre(manager->addWizardButton);
+            opened = runLoopUntil([&] { return config.seen(); }, 10s);
+        }
+        if (expect(opened, "Add Wizard opens \"New Wizard\""))
+            runLoopUntil([&] { return !vorn::testing_support::ModalDriver<Config>::running(); }, 60s);
+        expect(config.failure().empty(), "in \"New Wizard\": " + config.failure() + " (after: " + config.lastReached() +
+                                             "; the strip's items " + stripColours + ")");
+        for (const std::string& s : names.shown()) promptsShown += s + "; ";
+        stepsTyped = names.answered();
+    }
+    PromptAnswers::drivenDialogs() = nullptr;
+    expect(title == "New Wizard", "the dialog is titled \"New Wizard\": " + title);
+    expect(strip == "Back,Next,Finish,Cancel",
+           "with the strip ticked its Back, Next, Finish and Cancel are on: " + strip + "; " + stripColours);
+    note("the step prompts: " + promptsShown);
+    expect(stepsTyped == 2, "the two step names are typed and OK pressed: " + std::to_string(stepsTyped));
+    vorn::UserWizardPtr made = library.findWizard("idle_check");
+    if (!expect(made != nullptr, "Ok adds the wizard \"Idle Check\" (idle_check)")) return false;
+    expect(made->title == String(kWizardTitle) && made->showInMenu && made->showButtonStrip && made->showBackButton &&
+               made->showNextButton && made->showFinishButton && made->showCancelButton,
+           "the wizard has its title, is in the menu and shows its four buttons");
+    expect(made->steps.count() == 2 && made->steps.items[0].scriptId == "check" && made->steps.items[1].scriptId == "done",
+           "the wizard has the steps Check and Done");
+
+    // The editor, at the step Check.
+    vorn::UserWizardDialog* editing = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    editing = dynamic_cast<vorn::UserWizardDialog*>(made->editDialog.get());
+                    return editing && editing->IsShownOnScreen() && editing->ui().editor() &&
+                           editing->ui().currentStepId() == "check" &&
+                           !desktopWindowTitled(kWizardEditorTitle).rect.IsEmpty();
+                }, 30s),
+                std::string("Ok opens \"") + kWizardEditorTitle + "\" at the step Check: " +
+                    (editing ? editing->GetTitle().utf8_string() + " at '" + editing->ui().currentStepId() + "'"
+                             : std::string("no editor"))))
+        return false;
+    vorn::UserWizardEditor& editor = *editing->ui().editor();
+    vorn::UserWizardPanel& panel = *editing->ui().panel();
+    expect(editor.stepChooser->GetValue().utf8_string() == "Check (check)",
+           "its step chooser shows Check: " + editor.stepChooser->GetValue().utf8_string());
+    const auto buttonStates = [](vorn::UserWizardUI& ui) {
+        std::string text;
+        for (vorn::gui::wx::Button* b : {ui.backButton(), ui.nextButton(), ui.finishButton(), ui.cancelButton()})
+            if (b) text += program_runs::plain(b->GetLabel()) + (b->IsEnabled() ? " on; " : " off; ");
+        return text;
+    };
+    note("the editor's buttons at the step Check: " + buttonStates(editing->ui()));
+    note("the editor at " + rectText(desktopWindowTitled(kWizardEditorTitle).rect));
+    screenshot(editing, "20-editor.png");
+
+    // The tool bar's "T" (Add Label): its text typed into the prompt.
+    vorn::gui::wx::Button* addLabel = toolTipped(editor.toolBar(), "Add Label");
+    if (!expect(addLabel != nullptr, "the tool bar has Add Label")) return false;
+    vorn::LabelView* label = nullptr;
+    {
+        PromptAnswers::drivenDialogs() = [](wxDialog* d) { return TypedPrompts::fieldOf(d) != nullptr; };
+        TypedPrompts text({kIdleLabel});
+        clickCentre(addLabel);
+        expect(runLoopUntil([&] { return text.answered() == 1; }, 30s), "Add Label asks for a text, and OK takes it");
+        for (const std::string& s : text.shown()) note("the label prompt: " + s);
+        PromptAnswers::drivenDialogs() = nullptr;
+    }
+    expect(runLoopUntil([&] {
+               label = findChild<vorn::LabelView>(&panel);
+               return label && label->IsShownOnScreen() && label->label() == String(kIdleLabel);
+           }, 20s),
+           std::string("the label \"") + kIdleLabel + "\" shows on the step Check");
+    screenshot(editing, "20-label.png");
+
+    // "Edit Script": the two lines typed, Apply, Close.
+    clickCentre(editor.editScriptTool);
+    jscript::ScriptEditorFrame* script = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    script = jscript::ScriptEditorFrame::existing(panel);
+                    // Found by its own window: it bears the editor's title.
+                    return script && vorn::testing_support::placedOnScreen(script);
+                }, 30s),
+                "Edit Script opens the wizard's script")) {
+        std::string windows;
+        for (wxWindow* t : wxTopLevelWindows)
+            windows += wxString(t->GetClassInfo()->GetClassName()).utf8_string() + " \"" + t->GetLabel().utf8_string() +
+                       "\" " + (t->IsShown() ? "shown" : "hidden") + "; ";
+        note("the windows: " + windows + (script ? "a script window" : "no script window"));
+        screenshot(editing, "20-no-script.png");
+        return false;
+    }
+    const std::string scriptTitle = program_runs::plain(script->GetTitle());
+    note("the script window \"" + scriptTitle + "\" at " + rectText(script->GetScreenRect()) +
+         ", holding \"" + script->editor()->text().utf8_string() + "\"");
+    expect(script->editor()->text().empty(), "the new wizard's script is empty");
+    expect(runLoopUntil([&] { return program_runs::holdsFocus(script->editor()); }, 20s),
+           "the script's text has the keyboard");
+    expect(program_runs::typeOnKeyboard(std::string(kWizardScriptLines[0]) + "\n") &&
+               program_runs::typeOnKeyboard(kWizardScriptLines[1]),
+           "the keyboard has the script's characters");
+    expect(runLoopUntil([&] { return trimmedEnd(script->editor()->text().utf8_string()) == wizardScriptText(); }, 20s),
+           "the script shows the two lines as typed: \"" + script->editor()->text().utf8_string() + "\"");
+    clickCentre(script->applyButton());
+    expect(runLoopUntil([&] { return trimmedEnd(panel.script().utf8_string()) == wizardScriptText(); }, 20s),
+           "Apply gives the wizard its script");
+    wxWeakRef<jscript::ScriptEditorFrame> scriptOpen(script);
+    clickCentre(script->closeButton());
+    expect(runLoopUntil([&] { return !scriptOpen || !scriptOpen->IsShown(); }, 20s), "Close closes the script");
+
+    // The tool bar's first button saves: the library goes into the working
+    // layout, by the program's saving rules.
+    wxWindow* first = editor.toolBar()->GetChildren().empty() ? nullptr : editor.toolBar()->GetChildren().front();
+    expect(first == editor.saveTool, "the tool bar's first button is Save");
+    const std::string layoutPath = w.frame->workingLayoutPath().utf8_string();
+    clickCentre(editor.saveTool);
+    expect(runLoopUntil([&] { return !editor.modified() && made->layout; }, 20s), "Save keeps the wizard's page");
+    const bool stored = runLoopUntil([&] {
+        std::error_code error;
+        return fs::exists(layoutPath, error) && keptWizard(layoutPath).found;
+    }, 30s);
+    note("boxes asking to store the layout: " + std::to_string(boxesSaying("Store current layout as the default?")));
+    expect(stored, "the wizard is stored in the working layout " + layoutPath);
+    screenshot(editing, "20-saved.png");
+    wxWeakRef<vorn::UserWizardDialog> editorOpen(editing);
+    expect(closeByTitleBar(kWizardEditorTitle), "the editor closes with its title bar's close button");
+    expect(runLoopUntil([&] { return !editorOpen && !made->editDialog; }, 20s), "the editor is gone");
+
+    // Wizards > Idle Check runs it.
+    if (!expect(clickMenu(w.frame, {"Wizards", kWizardTitle}), "Wizards > Idle Check is clicked")) return false;
+    vorn::UserWizardDialog* running = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    running = dynamic_cast<vorn::UserWizardDialog*>(made->runDialog.get());
+                    return running && running->IsShownOnScreen() && running->ui().currentStepId() == "check" &&
+                           !desktopWindowTitled(program_runs::plain(running->GetTitle())).rect.IsEmpty();
+                }, 30s),
+                "the wizard runs at its step Check"))
+        return false;
+    vorn::UserWizardUI& ui = running->ui();
+    vorn::LabelView* shownLabel = findChild<vorn::LabelView>(running);
+    expect(runLoopUntil([&] {
+               return shownLabel && shownLabel->IsShownOnScreen() && shownLabel->label() == String(kIdleLabel);
+           }, 20s),
+           "the label shows");
+    expect(runLoopUntil([&] {
+               return ui.nextButton() && ui.nextButton()->IsShownOnScreen() && ui.nextButton()->IsEnabled();
+           }, 20s),
+           "Next shows, enabled");
+    if (ui.nextButton())
+        expect(program_runs::plain(ui.nextButton()->GetLabel()) == "Next >",
+               "the button reads \"Next >\": " + program_runs::plain(ui.nextButton()->GetLabel()));
+    screenshot(running, "20-run-check.png");
+    clickCentre(ui.nextButton());
+    expect(runLoopUntil([&] { return ui.currentStepId() == "done"; }, 20s), "Next goes to the step Done: at '" + ui.currentStepId() + "'");
+    expect(runLoopUntil([&] {
+               return ui.finishButton() && ui.finishButton()->IsShownOnScreen() && ui.finishButton()->IsEnabled();
+           }, 20s),
+           "Finish shows, enabled");
+    screenshot(running, "20-run-done.png");
+    wxWeakRef<vorn::UserWizardDialog> runOpen(running);
+    clickCentre(ui.finishButton());
+    expect(runLoopUntil([&] { return !runOpen && !made->runDialog; }, 20s), "Finish closes the wizard");
+
+    // Kept with the layout, not as a file of its own.
+    const KeptWizard kept = keptWizard(layoutPath);
+    expect(kept.found && kept.title == kWizardTitle && kept.steps == "Check(check),Done(done)" && kept.inMenu &&
+               kept.strip && kept.back && kept.next && kept.finish && kept.cancel,
+           "the working layout keeps the wizard with its steps and buttons: " + kept.title + " " + kept.steps);
+    expect(trimmedEnd(kept.script) == wizardScriptText(), "the working layout keeps its script: " + kept.script);
+    std::string layoutText;
+    {
+        std::ifstream in(layoutPath);
+        layoutText.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    expect(layoutText.find(kIdleLabel) != std::string::npos, "the working layout keeps its label");
+    const std::vector<std::string> files =
+        filesEnding(fs::path(vorn::String(wxGetHomeDir()).utf8_string()), std::string(".") + vorn::UserWizard::kFileExtension);
+    expect(files.empty(), "no wizard file of its own is written: " + (files.empty() ? std::string() : files.front()));
+    if (vorn::UserWizardManagerDialog* open = program_runs::openDialog<vorn::UserWizardManagerDialog>()) open->Close();
+    return true;
+}
+
 // ---- steps 17, 18 and 21 to 23: a value script, a comparison, the automation client ----
 
 // The fuel map's site that README's script reads: RPM 2000, Load 30.
 constexpr Site kScriptSite{3, 2};
-
-// A window of the main window where GTK has laid it out: shown, and it and
-// its parents given their sizes, three looks in a row. The screen's own
-// check of the main window (testsupport's placement) does not hold for the
-// maximised main window under openbox: the toolkit has its frame at the
-// client area's top, a title bar's height below where the server has it.
-wxRect laidOutRect(wxWindow* window) {
-    int held = 0;
-    const bool placed = runLoopUntil([&] {
-        bool sized = window->IsShownOnScreen();
-        for (wxWindow* at = window; sized && at && !at->IsTopLevel(); at = at->GetParent()) {
-            GtkWidget* widget = at->GetHandle();
-            if (!widget || !GTK_IS_WIDGET(widget)) continue;
-            GtkAllocation allocation;
-            gtk_widget_get_allocation(widget, &allocation);
-            sized = wxSize(allocation.width, allocation.height) == at->GetSize();
-        }
-        held = sized ? held + 1 : 0;
-        return held >= 3;
-    }, 30s);
-    if (!placed) note("a window of the main window was not laid out: " + rectText(window->GetScreenRect()));
-    return window->GetScreenRect();
-}
-
-// A click at the centre of a window of the main window, once laid out.
-void clickCentreOnMain(wxWindow* window) { clickAt(centreOf(laidOutRect(window))); }
 
 // What a shown Number Edit holds, and how the click on its box left it.
 std::string boxText(vorn::NumberEditView* number) {
@@ -1046,7 +1730,7 @@ std::function<bool(wxWindow*)> inAViewOn(wxWindow* page) {
 // over it and Return.
 bool typeIntoNumberEdit(vorn::NumberEditView* number, const std::string& value, bool selectedWhole) {
     vorn::gui::wx::DoubleEdit* box = number->editor();
-    clickCentreOnMain(box);
+    clickCentre(box);
     if (!expect(runLoopUntil([&] { return program_runs::holdsFocus(box); }, 20s),
                 "a click on the Number Edit gives it the keyboard"))
         return false;
@@ -1103,7 +1787,7 @@ bool step17(Walk& w) {
            "the Number Edit shows in the page, scrolled to where it is not in sight: " +
                rectText(viewOf(number, page)->GetScreenRect()));
     screenshot(w.frame, "17-number-edit.png");
-    const wxRect bar = laidOutRect(caption);
+    const wxRect bar = vorn::testing_support::screenRect(caption);
     if (!expect(program_runs::rightClickAndChoose(wxPoint(bar.x + std::min(30, bar.width / 4), bar.y + bar.height / 2),
                                                   "Edit Script..."),
                 "a right click on its title offers Edit Script..., and it is clicked"))
@@ -1266,8 +1950,7 @@ bool step22(Walk& w) {
     };
     if (!runLoopUntil(siteRow, 5s)) {
         const wxRect first = items->clientCellRect(0, 0);
-        laidOutRect(items->viewport());
-        clickAt(items->viewport()->ClientToScreen(wxPoint(first.x + 5, first.y + first.height / 2)));
+        clickAt(vorn::testing_support::screenPoint(items->viewport(), wxPoint(first.x + 5, first.y + first.height / 2)));
     }
     expect(runLoopUntil(siteRow, 20s), "beside it the differing site: RPM 2000, Load 30: " + row);
     // What the tab shows of the panel.
@@ -1293,8 +1976,8 @@ bool step22(Walk& w) {
         if (bar->model()->items[size_t(r)].label == documents->tabTitle(documents->currentTab())) index = r;
     if (!expect(index >= 0, "the column lists the tab")) return false;
     const wxRect cell = bar->grid()->clientCellRect(index, 0);
-    laidOutRect(bar->grid()->viewport());
-    const wxPoint icon = bar->grid()->viewport()->ClientToScreen(wxPoint(cell.x + 8, cell.y + cell.height / 2));
+    const wxPoint icon =
+        vorn::testing_support::screenPoint(bar->grid()->viewport(), wxPoint(cell.x + 8, cell.y + cell.height / 2));
     expect(program_runs::rightClickAndChoose(icon, "Close Tab"), "a right click on the tab's icon offers Close Tab");
     expect(runLoopUntil([] { return vorncom::ComparePanel::panels().empty(); }, 30s), "Close Tab and OK close the tab");
     return expect(runLoopUntil([&] {
@@ -1352,13 +2035,15 @@ void tryIt(AppMainFrame* frame) {
         std::string log;
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log);
     } else if (run == "playback") {
-        // Not run by the suite yet: in step 14 the Log Transport's "Select
-        // Log..." opens no chooser in this run, for a cause still to find.
         std::string log;
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log) &&
             step15(w);
+    } else if (run == "sequencer") {
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step19(w);
     } else if (run == "instruments") {
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step16(w);
+    } else if (run == "wizard") {
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step20(w);
     } else if (run == "comparison") {
         // The Log Transport docked as step 14 leaves it: the comparison's
         // tab has the height the README's order gives it.
@@ -1388,6 +2073,18 @@ TEST(TryItPath, StepsElevenToThirteenMovingChannelsAndAPcLog) {
 
 TEST(TryItPath, StepSixteenATachoFollowingTheSimulatedRpm) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("instruments"), "instruments");
+}
+
+TEST(TryItPath, StepsFourteenAndFifteenPlayingTheLogBack) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("playback"), "playback");
+}
+
+TEST(TryItPath, StepNineteenASequencerRunsASleepAndCancelsIt) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("sequencer"), "sequencer");
+}
+
+TEST(TryItPath, StepTwentyAWizardOfTheUsersKeptWithTheLayout) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("wizard"), "wizard");
 }
 
 TEST(TryItPath, StepsSeventeenToTwentyThreeAValueScriptAComparisonAndTheAutomationClient) {

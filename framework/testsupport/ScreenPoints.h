@@ -93,8 +93,14 @@ inline bool topPlaced(wxWindow* top, wxSize asked) {
         return false;
     if (!server->framed) return top->GetScreenRect() == server->own;
     // Framed: the toolkit's outer rectangle takes the decorations in, once
-    // the manager has told it of them.
-    return top->GetSize() != top->GetClientSize() && top->GetScreenRect() == server->outer;
+    // the manager has told it of them. The toolkit does not follow where a
+    // manager puts a maximized window (under openbox it keeps the place it
+    // had asked for, or the client area's corner): there the size alone is
+    // compared, and the points come from the X server all the same.
+    if (top->GetSize() == top->GetClientSize()) return false;
+    auto* topLevel = dynamic_cast<wxTopLevelWindow*>(top);
+    if (topLevel && topLevel->IsMaximized()) return top->GetSize() == server->outer.GetSize();
+    return top->GetScreenRect() == server->outer;
 }
 
 }  // namespace screen_points_detail

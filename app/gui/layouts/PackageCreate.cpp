@@ -20,6 +20,7 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/files/ShellMenus.h"
 #include "framework/gui/shell/MessageBox.h"
+#include "framework/gui/shell/ProgressDialog.h"
 #include "framework/platform/CurrentProcess.h"
 #include "framework/platform/DesktopLaunch.h"
 
@@ -277,7 +278,13 @@ bool QvPackageDialog::validateFirmware(const String& firmware, vorncom::EcuIdent
     vorncom::FirmwareFileInfo info;
     const PackageHooks& hooks = packageHooks();
     try {
-        vorncom::identifyFirmwareFile(firmware, info, hooks.definitionInstalled);
+        // A firmware file of many megabytes takes seconds: off the GUI
+        // thread, its progress shown; a stop validates nothing.
+        if (!gw::runWithProgress(this, GetTitle(), tr("Reading %0...").arg(fileName(firmware)),
+                                 [&](const gw::JobProgress& progress) {
+                                     vorncom::identifyFirmwareFile(firmware, info, hooks.definitionInstalled, progress);
+                                 }))
+            return false;
     } catch (const Exception& e) {
         errorBox(this, e.message());
         return false;

@@ -194,8 +194,11 @@ bool IspPageSelectFin::Validate() {
     pageSaveUserSettings();
     isp::remembered().firmwarePath = path;
     isp::remembered().mainProcessorPath = pagePickerText(m_mainProcessorPicker);
+    // A reading the user stopped leaves the page as it is.
     w->setFirmwareFile(isp::remembered().firmwarePath);
+    if (w->readingStopped()) return false;
     w->setMainProcessorFile(isp::remembered().mainProcessorPath);
+    if (w->readingStopped()) return false;
     w->setVynToInstall(vynPath, reinstall);
     w->routeAfterFirmware();
     return true;

@@ -9,6 +9,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
+#include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/IconLabel.h"
@@ -17,6 +18,7 @@
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/ImageWidget.h"
+#include "framework/gui/shell/ProgressDialog.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -34,6 +36,24 @@ String ispCompanyName() { return String(wxTheApp ? wxTheApp->GetVendorDisplayNam
 IspWizard::FirmwareReader& ispFirmwareReader() {
     static IspWizard::FirmwareReader reader;
     return reader;
+}
+
+// A firmware file's summary, read off the GUI thread: a file of many
+// megabytes takes seconds, shown as progress over parent. False, info
+// empty, when the user stopped it.
+bool readFirmwareWithProgress(wxWindow* parent, const String& path, vorncom::FirmwareFileInfo& info) {
+    vorncom::FirmwareFileInfo read;
+    const IspWizard::FirmwareReader& reader = ispFirmwareReader();
+    const bool done = gw::runWithProgress(
+        parent, vorn::tr("Program Firmware"), vorn::tr("Reading %0...").arg(vorn::fileName(path)),
+        [&](const gw::JobProgress& progress) {
+            if (reader)
+                reader(path, read, progress);
+            else
+                vorncom::identifyFirmwareFile(path, read, {}, progress);
+        });
+    info = done ? read : vorncom::FirmwareFileInfo();
+    return done;
 }
 
 void ispAssignHelp(const char* id, wxWindow* window) {
@@ -98,10 +118,10 @@ IspPageAuto::IspPageAuto(IspWizard* wizard) : IspPage(wizard) {
 }
 
 void IspPageAuto::updateText() {
-    m_label->SetLabel(isp::autoSummary(ispWizard()->autoRequest(), [](const String& path) {
+    m_label->SetLabel(isp::autoSummary(ispWizard()->autoRequest(), [this](const String& path) {
         vorncom::FirmwareFileInfo info;
         try {
-            vorncom::identifyFirmwareFile(path, info);
+            readFirmwareWithProgress(this, path, info);
         } catch (const std::exception&) {
         }
         return info.identity.displayNameOrUnknown();
@@ -155,10 +175,7 @@ IspWizard::~IspWizard() = default;
 void IspWizard::setFirmwareReader(FirmwareReader reader) { ispFirmwareReader() = std::move(reader); }
 
 void IspWizard::readInfo(const String& path, vorncom::FirmwareFileInfo& info) {
-    if (ispFirmwareReader())
-        ispFirmwareReader()(path, info);
-    else
-        vorncom::identifyFirmwareFile(path, info);
+    m_readingStopped = !readFirmwareWithProgress(this, path, info);
 }
 
 EcuMediator* IspWizard::mediator() const { return m_mediator.get(); }
@@ -211,10 +228,10 @@ void IspWizard::showPage(gw::WizardPage* page) {
 void IspWizard::setFirmwareFile(const String& path) {
     if (m_updatingFirmware) return;
     m_updatingFirmware = true;
+    m_readingStopped = false;
     m_firmwarePath = path;
     m_firmwarePage->setFirmwarePicker(path);
     try {
-        wxBusyCursor busy;
         // No file is no firmware: nothing to read, nothing to report.
         if (path.empty())
             m_firmwareInfo = vorncom::FirmwareFileInfo();
@@ -233,10 +250,10 @@ void IspWizard::setFirmwareFile(const String& path) {
 void IspWizard::setMainProcessorFile(const String& path) {
     if (m_updatingFirmware) return;
     m_updatingFirmware = true;
+    m_readingStopped = false;
     m_mainProcessorPath = path;
     m_firmwarePage->setMainProcessorPicker(path);
     try {
-        wxBusyCursor busy;
         if (path.empty())
             m_mainProcessorInfo = vorncom::FirmwareFileInfo();
         else

@@ -312,9 +312,14 @@ public:
     IspPageSuccess* successPage() const { return m_successPage; }
     IspPageError* errorPage() const { return m_errorPage; }
 
-    // The reader of firmware files; tests give their own.
-    using FirmwareReader = std::function<void(const vorn::String& path, vorncom::FirmwareFileInfo& info)>;
+    // The reader of firmware files; tests give their own. It runs off the
+    // GUI thread, told by progress how far it is read; progress answers
+    // false once the user asked to stop.
+    using FirmwareReader = std::function<void(const vorn::String& path, vorncom::FirmwareFileInfo& info,
+                                              const std::function<bool(double)>& progress)>;
     static void setFirmwareReader(FirmwareReader reader);
+    // Whether the user stopped the last reading of a firmware file.
+    bool readingStopped() const { return m_readingStopped; }
 
 private:
     void onInstallationsChanged();
@@ -341,6 +346,7 @@ private:
     vorn::String m_vynToInstallPath;
     bool m_reinstallVyn = false;
     bool m_updatingFirmware = false;
+    bool m_readingStopped = false;
 };
 
 // A new wizard preset for an automatic upgrade and started, on the

@@ -858,15 +858,14 @@ bool InstalledDefinitionIndex::contains(const EcuIdentity& identity) const {
     return entry->exists == 1;
 }
 
-bool InstalledDefinitionIndex::containsText(const std::string& text) const {
+bool InstalledDefinitionIndex::containsText(std::string_view text) const {
     const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     // A plain text's name and version are its bytes; nothing installed
     // under them, nothing to build.
     if (plain && text.size() <= 13 &&
-        !m_byNameAndVersion.count(nameAndVersionKey(std::string_view(text).substr(0, 8),
-                                                    text.size() > 8 ? std::string_view(text).substr(8) : "")))
+        !m_byNameAndVersion.count(nameAndVersionKey(text.substr(0, 8), text.size() > 8 ? text.substr(8) : "")))
         return false;
-    return contains(EcuIdentity::fromIdentityText(vorn::fromAnsi(text)));
+    return contains(EcuIdentity::fromIdentityText(vorn::fromAnsi(std::string(text))));
 }
 
 void installDefinition(EcuInstallation* record, std::function<bool(const vorn::String&)> confirmOverwrite) {

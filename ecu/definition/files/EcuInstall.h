@@ -26,6 +26,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -178,7 +179,7 @@ public:
     // The same for an identity text (an 8-character name, then a
     // 5-character version) without building its identity when no
     // installation has that name and version.
-    bool containsText(const std::string& text) const;
+    bool containsText(std::string_view text) const;
 
 private:
     struct Entry {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace vorncom {
 
@@ -33,9 +35,10 @@ class InstalledCheck {
 public:
     explicit InstalledCheck(const std::function<bool(const EcuIdentity&)>& given) : m_given(given) {}
     bool operator()(const EcuIdentity& identity) { return m_given ? m_given(identity) : index().contains(identity); }
-    bool text(const std::string& text) {
-        return m_given ? m_given(identityOfText(text)) : index().containsText(text);
+    bool text(std::string_view text) {
+        return m_given ? m_given(identityOfText(std::string(text))) : index().containsText(text);
     }
+    bool given() const { return static_cast<bool>(m_given); }
 
 private:
     InstalledDefinitionIndex& index() {
@@ -47,21 +50,33 @@ private:
     std::optional<InstalledDefinitionIndex> m_index;
 };
 
-}  // namespace
-
-std::vector<Candidate> scanIdentityTexts(const uint8_t* begin, const uint8_t* end) {
-    std::vector<Candidate> candidates;
+// Calls found(text, offset) for every 13-byte printable stretch whose last
+// 4 bytes hold at least 2 digits, in the order of the file; tells the
+// progress, when given, at each megabyte.
+template <class Found>
+void forEachIdentityText(const uint8_t* begin, const uint8_t* end, Found&& found, const ScanProgress& progress = {}) {
+    constexpr std::size_t kProgressStep = std::size_t(1) << 20;
     std::size_t run = 0;
     for (const uint8_t* p = begin; p < end; ++p) {
+        if (progress && std::size_t(p - begin) % kProgressStep == 0 &&
+            !progress(double(p - begin) / double(end - begin)))
+            throw IdentificationStopped();
         if (!std::isprint(*p)) {
             run = 0;
             continue;
         }
-        if (++run >= 13 && qualifies(p - 12)) {
-            candidates.push_back({std::string(reinterpret_cast<const char*>(p - 12), 13),
-                                  static_cast<int32_t>(p - 12 - begin)});
-        }
+        if (++run >= 13 && qualifies(p - 12))
+            found(std::string_view(reinterpret_cast<const char*>(p - 12), 13), static_cast<int32_t>(p - 12 - begin));
     }
+}
+
+}  // namespace
+
+std::vector<Candidate> scanIdentityTexts(const uint8_t* begin, const uint8_t* end) {
+    std::vector<Candidate> candidates;
+    forEachIdentityText(begin, end, [&](std::string_view text, int32_t offset) {
+        candidates.push_back({std::string(text), offset});
+    });
     return candidates;
 }
 
@@ -78,7 +93,8 @@ bool isDefinitionFile(const vorn::String& path) {
 
 namespace {
 
-bool readIdentity(const vorn::String& path, EcuIdentity* identity, InstalledCheck& installed) {
+bool readIdentity(const vorn::String& path, EcuIdentity* identity, InstalledCheck& installed,
+                  const ScanProgress& progress = {}) {
     auto handOut = [&](const EcuIdentity& id) {
         if (identity) *identity = id;
         return installed(id);
@@ -112,8 +128,21 @@ bool readIdentity(const vorn::String& path, EcuIdentity* identity, InstalledChec
             return true;
         }
     }
-    const auto candidates = size ? scanIdentityTexts(data, data + size) : std::vector<Candidate>();
-    const auto chosen = chooseCandidate(candidates, path, [&](const Candidate& c) { return installed.text(c.text); });
+    // The texts are ranked as they are found, none kept but the best: a
+    // file of digits holds one at every byte.
+    CandidateChooser chooser(path);
+    if (installed.given()) {
+        // The caller's check may cost: once per distinct text.
+        AnswerPerText answers;
+        forEachIdentityText(data, data + size, [&](std::string_view text, int32_t offset) {
+            chooser.offer(text, offset, [&](std::string_view t) { return answers.answer(t, [&] { return installed.text(t); }); });
+        }, progress);
+    } else {
+        forEachIdentityText(data, data + size, [&](std::string_view text, int32_t offset) {
+            chooser.offer(text, offset, [&](std::string_view t) { return installed.text(t); });
+        }, progress);
+    }
+    const auto chosen = chooser.choice();
     if (!chosen) return false;
     return handOut(identityOfText(chosen->text));
 }
@@ -126,8 +155,10 @@ bool readFirmwareIdentity(const vorn::String& path, EcuIdentity* identity,
     return readIdentity(path, identity, installed);
 }
 
+IdentificationStopped::IdentificationStopped() : vorn::Exception(vorn::String(vorn::tr("Stopped"))) {}
+
 void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
-                          const std::function<bool(const EcuIdentity&)>& isInstalled) {
+                          const std::function<bool(const EcuIdentity&)>& isInstalled, const ScanProgress& progress) {
     InstalledCheck installed(isInstalled);
     info = FirmwareFileInfo();
     info.path = path;
@@ -145,7 +176,7 @@ void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
         info.kind = FirmwareFileInfo::IdentityFile;
         info.hasIdentity = true;
         EcuIdentity identity;
-        info.definitionInstalled = readIdentity(path, &identity, installed);
+        info.definitionInstalled = readIdentity(path, &identity, installed, progress);
         takeIdentity(identity);
     } else if (ext == ".bin") {
         info.kind = FirmwareFileInfo::RawImage;

@@ -7,6 +7,7 @@
 #include "ecu/definition/FirmwarePackage.h"
 #include "ecu/definition/files/ProgramFileCandidates.h"
 #include "ecu/session/base/EcuIdentity.h"
+#include "framework/core/Exception.h"
 #include "framework/core/String.h"
 
 #include <cstdint>
@@ -46,10 +47,20 @@ struct FirmwareFileInfo {
     bool programsCalFile = false;
 };
 
+// Told the share of a firmware file's bytes scanned so far, now and then
+// (a megabyte apart); answering false stops the identification, which then
+// throws IdentificationStopped.
+using ScanProgress = std::function<bool(double share)>;
+class IdentificationStopped : public vorn::Exception {
+public:
+    IdentificationStopped();
+};
+
 // Fills info for the file. A definition or data-store file is no firmware
 // (kind 0, not valid); a package that cannot be read leaves valid false.
 // Throws vorn::Exception 'Cannot open "%1"' when the file cannot be opened.
 void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
-                          const std::function<bool(const EcuIdentity&)>& isInstalled = {});
+                          const std::function<bool(const EcuIdentity&)>& isInstalled = {},
+                          const ScanProgress& progress = {});
 
 }  // namespace vorncom

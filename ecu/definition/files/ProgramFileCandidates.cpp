@@ -29,13 +29,37 @@ std::size_t placeOf(int32_t offset) {
 
 }  // namespace
 
-uint32_t editDistance(const std::string& a, const std::string& b) {
-    // One row of the table at a time; a file's name and an identity text
-    // fit the row on the stack, and a ranking measures a million texts.
-    std::array<uint32_t, 64> shortRow;
-    std::vector<uint32_t> longRow;
-    if (b.size() >= shortRow.size()) longRow.resize(b.size() + 1);
-    uint32_t* const row = longRow.empty() ? shortRow.data() : longRow.data();
+namespace {
+
+// The distance between a pattern of 1 to 64 bytes and a text, a column of
+// the table in one pass over a word per byte of the text (Hyyrö's form of
+// Myers' bit-vector algorithm): places[c] has bit i set when byte i of the
+// pattern matches the text's byte c. The answer is the table's own.
+uint32_t bitParallelDistance(const std::array<uint64_t, 256>& places, std::size_t patternLength, std::string_view text) {
+    const uint64_t last = uint64_t(1) << (patternLength - 1);
+    uint64_t plus = ~uint64_t(0), minus = 0;  // the column's steps down: +1, -1
+    uint32_t distance = static_cast<uint32_t>(patternLength);
+    for (const char c : text) {
+        const uint64_t equal = places[static_cast<unsigned char>(c)];
+        const uint64_t vertical = equal | minus;
+        const uint64_t horizontal = (((equal & plus) + plus) ^ plus) | equal;
+        uint64_t horizontalPlus = minus | ~(horizontal | plus);
+        uint64_t horizontalMinus = plus & horizontal;
+        if (horizontalPlus & last)
+            ++distance;
+        else if (horizontalMinus & last)
+            --distance;
+        // The first row counts up by one a byte of the text.
+        horizontalPlus = (horizontalPlus << 1) | 1;
+        horizontalMinus <<= 1;
+        plus = horizontalMinus | ~(vertical | horizontalPlus);
+        minus = horizontalPlus & vertical;
+    }
+    return distance;
+}
+
+uint32_t tableDistance(std::string_view a, std::string_view b) {
+    std::vector<uint32_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<uint32_t>(j);
     for (std::size_t i = 1; i <= a.size(); ++i) {
         uint32_t diagonal = row[0];
@@ -49,13 +73,34 @@ uint32_t editDistance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
+}  // namespace
+
+uint32_t editDistance(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (a.empty()) return static_cast<uint32_t>(b.size());
+    if (a.size() > 64) return tableDistance(a, b);
+    std::array<uint64_t, 256> places{};
+    for (std::size_t i = 0; i < a.size(); ++i) places[static_cast<unsigned char>(a[i])] |= uint64_t(1) << i;
+    return bitParallelDistance(places, a.size(), b);
+}
+
 SimilarityRanker::SimilarityRanker(const vorn::String& programFilePath) {
     const std::filesystem::path path(vorn::toStdWString(programFilePath));
     const std::wstring stem = path.stem().wstring();
     m_reference = lowerBytes(vorn::toAnsi(stem.c_str(), static_cast<int>(stem.size())));
+    if (m_reference.empty() || m_reference.size() > 64) return;
+    for (int c = 0; c < 256; ++c) {
+        const auto lower = static_cast<unsigned char>(std::tolower(c));
+        for (std::size_t i = 0; i < m_reference.size(); ++i)
+            if (static_cast<unsigned char>(m_reference[i]) == lower) m_places[c] |= uint64_t(1) << i;
+    }
 }
 
-uint32_t SimilarityRanker::distanceTo(const std::string& text) const { return editDistance(m_reference, lowerBytes(text)); }
+uint32_t SimilarityRanker::distanceTo(std::string_view text) const {
+    if (m_reference.empty()) return static_cast<uint32_t>(text.size());
+    if (m_reference.size() <= 64) return bitParallelDistance(m_places, m_reference.size(), text);
+    return editDistance(m_reference, lowerBytes(std::string(text)));
+}
 
 bool SimilarityRanker::less(const Candidate& a, const Candidate& b) const {
     const uint32_t da = distanceTo(a.text), db = distanceTo(b.text);
@@ -63,77 +108,60 @@ bool SimilarityRanker::less(const Candidate& a, const Candidate& b) const {
     return a.text < b.text;
 }
 
+std::size_t standardOffsetPlace(int32_t offset) { return placeOf(offset); }
+
 bool lessByStandardOffset(const Candidate& a, const Candidate& b) { return placeOf(a.offset) < placeOf(b.offset); }
 
-std::optional<Candidate> chooseCandidate(std::vector<Candidate> candidates, const vorn::String& programFilePath,
-                                         const std::function<bool(const Candidate&)>& isInstalled) {
-    if (candidates.empty()) return std::nullopt;
-    // Every candidate is ranked, however many: the work is bounded by
-    // measuring and asking about each distinct text once, and by choosing
-    // in one pass instead of sorting, not by dropping the texts found late.
-    // The choice is the installed candidate at the earliest standard offset
-    // (the nearest first among equals), unless the nearest candidate of all
-    // stands at an earlier one; without an installed one, the nearest.
-    const SimilarityRanker ranker(programFilePath);
-    struct Known {
-        uint32_t distance = 0;
-        bool installed = false;
-    };
-    // Each distinct text's first index in an open-addressed table: a node
-    // per text (a million for a megabyte of digits) took most of the time.
-    std::size_t slotCount = 16;
-    while (slotCount < candidates.size() * 2) slotCount <<= 1;
-    std::vector<uint32_t> slots(slotCount, 0);  // the first index + 1; 0 is free
-    std::vector<Known> known(candidates.size());
+std::optional<Candidate> CandidateChooser::choice() const {
+    if (!m_nearest.set) return std::nullopt;
+    // The installed candidate at the earliest standard offset, unless the
+    // nearest of all stands at an earlier one; without one, the nearest.
+    if (!m_chosen.set || m_nearest.place < m_chosen.place) return m_nearest.candidate;
+    return m_chosen.candidate;
+}
+
+bool AnswerPerText::answer(std::string_view text, const std::function<bool()>& question) {
     const std::hash<std::string_view> hash;
-    const auto nearer = [&](std::size_t a, uint32_t da, std::size_t b, uint32_t db) {
-        if (da != db) return da < db;
-        if (candidates[a].text != candidates[b].text) return candidates[a].text < candidates[b].text;
-        return a < b;
-    };
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    // Without the caller's answer the store's, read once for all the texts.
-    std::optional<InstalledDefinitionIndex> store;
-    const auto installed = [&](const Candidate& c) {
-        if (isInstalled) return isInstalled(c);
-        if (!store) store.emplace(EcuInstallHandler::instance());
-        return store->containsText(c.text);
-    };
-    std::size_t nearest = kNone, chosen = kNone;
-    uint32_t nearestDistance = 0, chosenDistance = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const std::string_view text = candidates[i].text;
-        std::size_t slot = hash(text) & (slotCount - 1);
-        std::size_t first = i;
-        while (slots[slot] != 0) {
-            if (candidates[slots[slot] - 1].text == text) {
-                first = slots[slot] - 1;
-                break;
-            }
-            slot = (slot + 1) & (slotCount - 1);
-        }
-        if (first == i) {
-            slots[slot] = static_cast<uint32_t>(i + 1);
-            known[i].distance = candidates.size() > 1 ? ranker.distanceTo(candidates[i].text) : 0;
-            known[i].installed = installed(candidates[i]);
-        }
-        const Known& k = known[first];
-        if (nearest == kNone || nearer(i, k.distance, nearest, nearestDistance)) {
-            nearest = i;
-            nearestDistance = k.distance;
-        }
-        if (!k.installed) continue;
-        const std::size_t place = placeOf(candidates[i].offset);
-        const std::size_t chosenPlace = chosen == kNone ? kNone : placeOf(candidates[chosen].offset);
-        if (chosen == kNone || place < chosenPlace ||
-            (place == chosenPlace && nearer(i, k.distance, chosen, chosenDistance))) {
-            chosen = i;
-            chosenDistance = k.distance;
+    std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = hash(text) & mask;
+    for (; m_slots[slot] != 0; slot = (slot + 1) & mask)
+        if (m_entries[m_slots[slot] - 1].first == text) return m_entries[m_slots[slot] - 1].second;
+    m_entries.emplace_back(text, question());
+    m_slots[slot] = static_cast<uint32_t>(m_entries.size());
+    // At most half full, so that a search ends soon.
+    if (m_entries.size() * 2 > m_slots.size()) {
+        m_slots.assign(m_slots.size() * 2, 0);
+        mask = m_slots.size() - 1;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            std::size_t free = hash(m_entries[i].first) & mask;
+            while (m_slots[free] != 0) free = (free + 1) & mask;
+            m_slots[free] = static_cast<uint32_t>(i + 1);
         }
     }
-    if (chosen == kNone || placeOf(candidates[nearest].offset) < placeOf(candidates[chosen].offset))
-        return candidates[nearest];
-    return candidates[chosen];
+    return m_entries.back().second;
+}
+
+std::optional<Candidate> chooseCandidate(const std::vector<Candidate>& candidates, const vorn::String& programFilePath,
+                                         const std::function<bool(const Candidate&)>& isInstalled) {
+    // Every candidate is ranked, however many, in one pass; only the
+    // installed check may be left out where its answer cannot matter.
+    CandidateChooser chooser(programFilePath);
+    if (isInstalled) {
+        AnswerPerText answers;
+        for (const Candidate& c : candidates)
+            chooser.offer(c.text, c.offset, [&](std::string_view text) {
+                return answers.answer(text, [&] { return isInstalled(c); });
+            });
+    } else {
+        // The store's, read once for all the texts.
+        std::optional<InstalledDefinitionIndex> store;
+        for (const Candidate& c : candidates)
+            chooser.offer(c.text, c.offset, [&](std::string_view text) {
+                if (!store) store.emplace(EcuInstallHandler::instance());
+                return store->containsText(text);
+            });
+    }
+    return chooser.choice();
 }
 
 bool startsWithDefinitionHeader(vorn::TStream& stream) {

@@ -18,6 +18,7 @@
 #include <wx/wupdlock.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn::gui::wx {
 
@@ -29,7 +30,8 @@ PropertyGrid::PropertyGrid(wxWindow* parent, long style)
     setStretchColumn(1);
     setColumnCount(2);
     columnAxis()->setResizable(0, true);
-    setColWidth(0, float(160 * dpiScalePercent(this) / 100));
+    m_namesWidth = float(160 * dpiScalePercent(this) / 100);
+    setColWidth(0, m_namesWidth);
     columnAxis()->setLineWidth(1);
     rowAxis()->setLineWidth(1);
     applyRendererRowHeight();
@@ -51,6 +53,26 @@ PropertyGrid::~PropertyGrid() {
     listen(false);
     setViewModel(nullptr);
     m_hideProxy->setSourceModel(nullptr);
+}
+
+void PropertyGrid::stretchColumnToFit(int column) {
+    const int client = viewport() ? viewport()->GetClientSize().x : 0;
+    if (column == 1 && columnCount() == 2 && client > 0 && m_namesWidth > 0.0f) {
+        const float names = std::max(1.0f, std::min(m_namesWidth, std::floor(float(client) * kNamesShareAtMost)));
+        if (std::fabs(columnAxis()->size(0) - names) > 0.5f) {
+            m_fittingNames = true;
+            setColWidth(0, names);
+            m_fittingNames = false;
+        }
+    }
+    TreeGrid::stretchColumnToFit(column);
+}
+
+void PropertyGrid::onColumnResize(int column) {
+    // A width the user or the code gives the names is theirs; the fitting's
+    // own is not.
+    if (column == 0 && !m_fittingNames) m_namesWidth = columnAxis()->size(0);
+    TreeGrid::onColumnResize(column);
 }
 
 void PropertyGrid::setModel(Model* source) {

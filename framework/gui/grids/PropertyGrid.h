@@ -67,7 +67,14 @@ public:
     // The property a row's value cell shows; null for none.
     Property* propertyOfRow(int row);
 
+    // The share of the grid's width the names take at most: a grid narrower
+    // than the names' width (a narrow view at a large font scale) still
+    // shows its values.
+    static constexpr float kNamesShareAtMost = 0.6f;
+    void stretchColumnToFit(int column) override;
+
 protected:
+    void onColumnResize(int column) override;
     void fillIndent(GridCellRenderInfo& info, const wxRect& rect) override;
     // The value cell is drawn by its property (a colour as a swatch).
     void drawCell(GridCellRenderInfo& info) override;
@@ -87,6 +94,10 @@ private:
     void* m_filterContext = nullptr;
     FilterFunction m_filterFunction = nullptr;
     bool m_listening = false;
+    // The names' width as given (at first, by a resize of the column), kept
+    // while a narrow grid shows them narrower.
+    float m_namesWidth = 0.0f;
+    bool m_fittingNames = false;
 };
 
 class PropertyGridPanel : public Panel {

@@ -82,6 +82,34 @@ bool undoStaleShow(wxEvent& event) {
     return true;
 }
 
+// Where a top-level window lies as the toolkit keeps it, after the window
+// manager moved or restacked it: GTK's toolkit takes the decorations off the
+// position it is told with a size it caches for each kind of window, and a
+// window of the same kind that closes (a prompt) can leave that at nothing;
+// the window then seems to lie where its client area begins, a title bar
+// lower than it is, and its saved place and what is centred on it follow.
+// Its frame's corner is its client area's less its own decorations, which it
+// knows apart from that cache.
+void keepTopLevelPosition(wxEvent& event) {
+    if (event.GetEventType() != wxEVT_MOVE) return;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
+    if (!top || top->IsMaximized() || top->IsFullScreen()) return;
+    GtkWidget* widget = top->GetHandle();
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!window || !gdk_window_is_visible(window)) return;
+    // Until the manager has told the window of its frame the toolkit asks
+    // GTK, which knows no better.
+    const auto& decor = top->m_decorSize;
+    if (decor.left == 0 && decor.top == 0 && decor.right == 0 && decor.bottom == 0) return;
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    const wxPoint corner(x - decor.left, y - decor.top);
+    if (corner == wxPoint(top->m_x, top->m_y)) return;
+    top->m_x = corner.x;
+    top->m_y = corner.y;
+    static_cast<wxMoveEvent&>(event).SetPosition(corner);
+}
+
 // The double click being handed to its window from the filter, which lets
 // it through untouched then.
 const wxEvent* g_redispatched = nullptr;
@@ -487,6 +515,7 @@ void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEve
 int App::FilterEvent(wxEvent& event) {
     if (&event == g_redispatched) return wxApp::FilterEvent(event);
     if (undoStaleShow(event)) return Event_Processed;
+    keepTopLevelPosition(event);
     // The list may change while a listener runs: a listener removed meanwhile
     // (a popup dismissed by an earlier one) may already be gone and is not
     // asked; one added meanwhile waits for the next event.

@@ -9,6 +9,16 @@
 #include "framework/gui/shell/App.h"
 
 #include <wx/sizer.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <cmath>
 
@@ -188,6 +198,72 @@ void ProgressDialog::onButton() {
     } else {
         Destroy();
     }
+}
+
+bool runWithProgress(wxWindow* parent, const String& title, const String& message,
+                     const std::function<void(const JobProgress& progress)>& work) {
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        std::exception_ptr error;
+        std::atomic<double> fraction{-1.0};
+        std::atomic<bool> stop{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    const auto isDone = [&] {
+        std::lock_guard<std::mutex> held(shared->lock);
+        return shared->done;
+    };
+    std::thread worker([shared, &work] {
+        try {
+            work([shared](double fraction) {
+                shared->fraction = fraction;
+                return !shared->stop;
+            });
+        } catch (...) {
+            shared->error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> held(shared->lock);
+        shared->done = true;
+        shared->ended.notify_all();
+    });
+    // Most jobs end within a second: no box flashes up for them, and the
+    // windows wait as for any short job.
+    {
+        wxBusyCursor busy;
+        std::unique_lock<std::mutex> held(shared->lock);
+        shared->ended.wait_for(held, std::chrono::seconds(1), [&] { return shared->done; });
+    }
+    bool stopped = false;
+    if (!isDone()) {
+        auto* dialog = new ProgressDialog(parent, title, NoHeader);
+        dialog->addMessage(message, 0, false);
+        dialog->setProgress(shared->fraction);
+        bool finished = false;
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!isDone()) {
+                dialog->setProgress(shared->fraction);
+                return;
+            }
+            finished = true;
+            if (dialog->IsModal()) dialog->EndModal(wxID_OK);
+        });
+        watch.Start(100);
+        dialog->ShowModal();
+        watch.Stop();
+        // Ended otherwise than by the job (the button, Escape, the close
+        // box): the user stopped it.
+        if (!finished) {
+            stopped = true;
+            shared->stop = true;
+        }
+        dialog->Destroy();
+    }
+    worker.join();
+    if (shared->error && !stopped) std::rethrow_exception(shared->error);
+    return !stopped;
 }
 
 }  // namespace vorn::gui::wx

@@ -11,6 +11,8 @@
 #include <wx/gauge.h>
 #include <wx/richtext/richtextbuffer.h>
 
+#include <functional>
+
 class wxBoxSizer;
 
 namespace vorn::gui::wx {
@@ -83,5 +85,18 @@ private:
     int m_lastValue = 0;
     wxTextAttr m_defaultStyle, m_level1Style, m_level2Style;
 };
+
+// Tells a job's progress as a fraction from 0 to 1 (negative: unknown);
+// false once the user asked to stop, and the job should then end soon.
+using JobProgress = std::function<bool(double fraction)>;
+
+// Runs work off the GUI thread and waits for it to end. A job done within a
+// second leaves the screen as it was; a longer one brings up a modal
+// progress dialog over parent (title and message, the fraction the job
+// tells, a button that stops it) while the program's windows are drawn and
+// answer. The job's exception is thrown here. False when the user stopped
+// the job (whatever it threw then).
+bool runWithProgress(wxWindow* parent, const String& title, const String& message,
+                     const std::function<void(const JobProgress& progress)>& work);
 
 }  // namespace vorn::gui::wx

@@ -37,6 +37,7 @@
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/ImageWidget.h"
 #include "framework/gui/shell/PageContainer.h"
+#include "framework/gui/shell/ProgressDialog.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -54,6 +55,7 @@
 #include <wx/statbmp.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -61,6 +63,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -259,7 +262,7 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "frame");
         host.parent = frame;
         mediator = std::make_unique<EcuMediator>(&host);
-        IspWizard::setFirmwareReader([this](const String& path, FirmwareFileInfo& out) {
+        IspWizard::setFirmwareReader([this](const String& path, FirmwareFileInfo& out, const std::function<bool(double)>&) {
             ++reads;
             auto it = infos.find(path.ToStdString());
             if (it == infos.end()) throw vorn::Exception(String("Cannot open \"") + path + "\"");
@@ -539,6 +542,65 @@ TEST_F(IspWizardTest, TheDefinitionPickerFollowsThePairsAndTheEchoReadsOnce) {
     EXPECT_EQ(second->firmwarePage()->vynPicker()->textField()->text(), "");
     ASSERT_TRUE(next(second));
     EXPECT_EQ(isp::loadPairs(isp::pairsFilePath()).size(), 1u);
+}
+
+// A firmware file that takes long to read is read off the GUI thread: a
+// progress dialog over the wizard tells how far the reading is while the
+// program's loop runs, and ends with the reading. Stopping it leaves the
+// page where it was, with nothing read and no error box.
+TEST_F(IspWizardTest, ALongReadingShowsItsProgressAndCanBeStopped) {
+    const String slow = file("slow.fin", info(1, true, true, true, rx46));
+    std::atomic<bool> release{false}, stopSeen{false}, offTheGuiThread{false};
+    const std::thread::id gui = std::this_thread::get_id();
+    IspWizard::setFirmwareReader(
+        [&](const String& path, FirmwareFileInfo& out, const std::function<bool(double)>& progress) {
+            offTheGuiThread = std::this_thread::get_id() != gui;
+            while (!release) {
+                if (!progress(0.5)) {
+                    stopSeen = true;
+                    throw vorn::Exception(String("stopped"));
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+            out = infos[path.ToStdString()];
+            out.path = path;
+        });
+    IspWizard* w = open();
+    vorn::AutomationCallScope boxes;
+    using Driver = ModalDriver<gw::ProgressDialog>;
+    {
+        bool posted = false;
+        Driver watch({[&](gw::ProgressDialog* d) {
+                          EXPECT_EQ(d->GetParent(), w);
+                          if (d->gauge()->GetValue() != 50) return Driver::stayOnThisStep();
+                          wxTheApp->CallAfter([&] { posted = true; });
+                      },
+                      [&](gw::ProgressDialog*) {
+                          if (!posted) return Driver::stayOnThisStep();
+                          release = true;
+                      }});
+        w->setFirmwareFile(slow);
+        EXPECT_TRUE(posted) << "the program's loop ran during the reading";
+    }
+    EXPECT_TRUE(offTheGuiThread);
+    EXPECT_FALSE(w->readingStopped());
+    EXPECT_EQ(w->firmwareInfo().identity.name(), "RX46");
+    EXPECT_EQ(boxes.text(), "");
+
+    release = false;
+    {
+        Driver stop({[](gw::ProgressDialog* d) {
+                         const wxRect r = d->abortButton()->GetScreenRect();
+                         wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                     },
+                     [](gw::ProgressDialog*) { wxUIActionSimulator().MouseClick(); }});
+        EXPECT_FALSE(next(w)) << "Next reads the file again, and the stop keeps the page";
+    }
+    EXPECT_TRUE(stopSeen);
+    EXPECT_TRUE(w->readingStopped());
+    EXPECT_EQ(w->currentPage(), w->firmwarePage());
+    EXPECT_FALSE(w->firmwareInfo().valid);
+    EXPECT_EQ(boxes.text(), "") << "a stop is no error";
 }
 
 TEST_F(IspWizardTest, TheMainProcessorFileAppearsOnlyForAnImageThatNeedsOne) {

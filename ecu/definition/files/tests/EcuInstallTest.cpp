@@ -21,6 +21,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -56,6 +57,10 @@ protected:
         std::ifstream in(m_folder.path() / "user" / "ecu_installations.xml", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // Digits with one installed text ranked against the store; the seconds,
+    // none when the program's store was made before (by another test of
+    // the same run: CTest runs each of these alone).
+    std::optional<double> rankDigitsAgainstTheStore(std::size_t size);
     vorn::testing_support::TempFolder m_folder;
 };
 
@@ -433,22 +438,25 @@ TEST_F(EcuInstallTest, TheIndexAnswersAsTheStoreFromOneReadingOfTheManifest) {
     EXPECT_TRUE(index.contains(built));
 }
 
-// A megabyte of digits (a million distinct identity texts) is ranked
-// against 300 installations of the program's own store, as the firmware
-// wizard reads a file, with one reading of the manifest.
-TEST_F(EcuInstallTest, AMegabyteOfIdentityTextsIsRankedWithOneReadingOfTheStore) {
+// Digits of the given size (an identity text at every byte, all distinct)
+// with one installed text in the middle, ranked against 300 installations
+// of the program's own store, as the firmware wizard reads a file, with one
+// reading of the manifest; answers the seconds it took.
+namespace {
+
+std::optional<double> EcuInstallTest::rankDigitsAgainstTheStore(std::size_t size) {
     // The program's store lives in these folders; they must be this test's.
     const fs::path config = m_folder.path() / "config", data = m_folder.path() / "data";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     EcuInstallHandler& store = EcuInstallHandler::instance();
     const fs::path definitions(vorn::toStdWString(store.definitionsFolder()));
-    ASSERT_EQ(definitions.parent_path().parent_path(), data) << "the store was made before this test";
+    if (definitions.parent_path().parent_path() != data) return std::nullopt;
     const std::string manifest =
         manyInstallations([&](const std::string& file) { std::ofstream(definitions / file, std::ios::binary) << "x"; });
     std::ofstream(fs::path(vorn::toStdWString(store.manifestPath())), std::ios::binary) << manifest;
 
-    std::string digits(1 << 20, '0');
+    std::string digits(size, '0');
     uint32_t state = 12345;
     for (char& c : digits) {
         state = state * 1103515245u + 12345u;
@@ -456,8 +464,11 @@ TEST_F(EcuInstallTest, AMegabyteOfIdentityTextsIsRankedWithOneReadingOfTheStore)
     }
     digits.replace(digits.size() / 2, 13, "3141592653589");
     const vorn::String file = write("fw/digits.fin", digits);
+    // Every text found (counted where the list of them is small enough).
     const auto* bytes = reinterpret_cast<const uint8_t*>(digits.data());
-    EXPECT_EQ(vorncom::scanIdentityTexts(bytes, bytes + digits.size()).size(), digits.size() - 12);
+    if (size <= (1u << 20)) {
+        EXPECT_EQ(vorncom::scanIdentityTexts(bytes, bytes + digits.size()).size(), digits.size() - 12);
+    }
 
     const uint64_t readingsBefore = store.manifestReadings();
     const auto start = std::chrono::steady_clock::now();
@@ -468,7 +479,26 @@ TEST_F(EcuInstallTest, AMegabyteOfIdentityTextsIsRankedWithOneReadingOfTheStore)
     EXPECT_EQ(info.identity.name(), "31415926");
     EXPECT_EQ(info.identity.version(), "53589");
     EXPECT_EQ(store.manifestReadings(), readingsBefore + 1);
+    return seconds;
+}
+
+}  // namespace
+
+// A megabyte of digits (a million distinct identity texts).
+TEST_F(EcuInstallTest, AMegabyteOfIdentityTextsIsRankedWithOneReadingOfTheStore) {
+    const auto seconds = rankDigitsAgainstTheStore(1 << 20);
+    if (!seconds) GTEST_SKIP() << "the store was made before this test";
     // A guard against asking the store per text (minutes), not a benchmark.
-    EXPECT_LT(seconds, 30.0);
-    RecordProperty("rankingSeconds", std::to_string(seconds));
+    EXPECT_LT(*seconds, 30.0);
+    RecordProperty("rankingSeconds", std::to_string(*seconds));
+}
+
+// Eight megabytes rank in time that grows with the length: a second in
+// this build, where a ranking that sorted, hashed every text or asked the
+// store per text took minutes.
+TEST_F(EcuInstallTest, EightMegabytesOfIdentityTextsRankInSeconds) {
+    const auto seconds = rankDigitsAgainstTheStore(8 << 20);
+    if (!seconds) GTEST_SKIP() << "the store was made before this test";
+    EXPECT_LT(*seconds, 30.0);
+    RecordProperty("rankingSeconds", std::to_string(*seconds));
 }

@@ -1,5 +1,7 @@
 #include "ecu/definition/files/FirmwareIdentity.h"
 
+#include "ecu/definition/files/tests/SortedCandidateChoice.h"
+
 #include "framework/testsupport/ZipFixture.h"
 #include "framework/core/Exception.h"
 #include "framework/testsupport/TempFolder.h"
@@ -10,7 +12,10 @@
 #include <fstream>
 #include <cstdio>
 #include <map>
+#include <random>
+#include <set>
 #include <unordered_set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -89,6 +94,102 @@ TEST(FirmwareIdentityTest, AMegabyteOfIdentityTextsIsRankedInBoundedWork) {
     // The standard offsets first, each distinct text, then the chosen one once more.
     EXPECT_LE(questions, vorncom::standardOffsets.size() + distinct.size() + 1);
     EXPECT_FALSE(identity.name().empty()) << "the text most like the file's name";
+}
+
+// A file's identity as the rule reads it: an installed text at a standard
+// offset, else the choice among the texts the scan finds.
+struct Expected {
+    std::string text;
+    bool installed = false;
+};
+Expected expectedIdentity(const std::string& image, const vorn::String& path, const std::set<std::string>& installed) {
+    for (const int32_t offset : vorncom::standardOffsets)
+        if (image.size() >= static_cast<std::size_t>(offset) + 13 && installed.count(image.substr(offset, 13)))
+            return {image.substr(offset, 13), true};
+    const auto chosen = vorncom::testing_support::sortedChoice(
+        vorncom::scanIdentityTexts(bytes(image), bytes(image) + image.size()), path,
+        [&](const std::string& text) { return installed.count(text) > 0; });
+    if (!chosen) return {};
+    return {chosen->text, installed.count(chosen->text) > 0};
+}
+
+// The identity a file's texts give is the one the rule gives, for files of
+// ties, near matches, repeats, standard offsets and none at all.
+TEST(FirmwareIdentityTest, TheTextsOfAFileAreChosenAsTheRuleSays) {
+    vorn::testing_support::TempFolder folder;
+    std::mt19937 random(5);
+    std::string noisy;
+    for (int i = 0; i < 60000; ++i) {
+        const int pick = random() % 10;
+        noisy += pick < 7 ? static_cast<char>('0' + random() % 10) : pick < 9 ? static_cast<char>('A' + random() % 26) : '\0';
+    }
+    const auto noisyTexts = vorncom::scanIdentityTexts(bytes(noisy), bytes(noisy) + noisy.size());
+    ASSERT_GT(noisyTexts.size(), 100u);
+    std::string offsets(0x5100, '\x01');
+    offsets.replace(0x200, 13, "RX36XXXX03.11");
+    offsets.replace(0x5000, 13, "RX36XXXX03.10");
+    offsets.replace(0x3000, 13, "RX36XXXX03.10");
+    const struct {
+        const char* what;
+        std::string name;
+        std::string image;
+        std::set<std::string> installed;
+        bool installedChosen = false;
+    } cases[] = {
+        {"empty", "empty.fin", "", {}},
+        {"no text", "none.fin", std::string(4000, '\x01'), {}},
+        {"one text", "one.fin", "\x01RX36XXXX03.10\x01", {}},
+        {"a run of one digit", "zeros.fin", std::string(100000, '0'), {"0000000000000"}, true},
+        {"ties", "ab.fin", "ZZ00000000.00\x01" "AZ00000000.00\x01MZ00000000.00\x01" "AZ00000000.00", {}},
+        {"near matches", "RX36 3.10.fin", "RX36XXXX03.10\x01RX36 XXX03.10\x01RX36    03.10\x01rx36    03.10", {}},
+        {"near matches, the far one installed", "RX36 3.10.fin",
+         "\x01RX36XXXX03.10\x01RX36 XXX03.10\x01RX36    03.10\x01QQQQQQQQ99.99", {"QQQQQQQQ99.99"}, true},
+        {"the nearest at offset 0, a far one installed", "RX36 3.10.fin",
+         "RX36    03.10\x01RX36 XXX03.10\x01RX36XXXX03.10\x01QQQQQQQQ99.99", {"QQQQQQQQ99.99"}},
+        {"noise", "RX36 3.10.fin", noisy, {}},
+        {"noise, some installed", "RX36 3.10.fin", noisy, {noisyTexts[10].text, noisyTexts[noisyTexts.size() - 10].text}, true},
+        {"standard offsets", "RX36XXXX03.10.fin", offsets, {"RX36XXXX03.10"}, true},
+        {"standard offsets, none installed", "RX36XXXX03.10.fin", offsets, {}},
+    };
+    for (const auto& c : cases) {
+        const auto file = folder.path() / c.name;
+        std::ofstream(file, std::ios::binary) << c.image;
+        const vorn::String path(file.wstring());
+        const Expected expected = expectedIdentity(c.image, path, c.installed);
+        vorncom::EcuIdentity identity;
+        const bool installed = vorncom::readFirmwareIdentity(path, &identity, [&](const vorncom::EcuIdentity& id) {
+            return c.installed.count(id.name() + id.version()) > 0;
+        });
+        EXPECT_EQ(installed, expected.installed) << c.what;
+        EXPECT_EQ(expected.installed, c.installedChosen) << c.what << ": the case as meant";
+        EXPECT_EQ(identity.name() + identity.version(), expected.text) << c.what;
+    }
+}
+
+// The scan tells how far it is a megabyte apart, and a stop asked for ends
+// it with IdentificationStopped.
+TEST(FirmwareIdentityTest, TheScanTellsItsProgressAndStopsWhenAsked) {
+    vorn::testing_support::TempFolder folder;
+    const std::string image(3u << 20, '7');
+    std::ofstream(folder.path() / "sevens.fin", std::ios::binary) << image;
+    const vorn::String path((folder.path() / "sevens.fin").wstring());
+    const auto none = [](const vorncom::EcuIdentity&) { return false; };
+    std::vector<double> told;
+    vorncom::FirmwareFileInfo info;
+    vorncom::identifyFirmwareFile(path, info, none, [&](double share) {
+        told.push_back(share);
+        return true;
+    });
+    EXPECT_EQ(told, (std::vector<double>{0.0, 1.0 / 3, 2.0 / 3}));
+    EXPECT_EQ(info.identity.name(), "77777777");
+    told.clear();
+    EXPECT_THROW(vorncom::identifyFirmwareFile(path, info, none,
+                                               [&](double share) {
+                                                   told.push_back(share);
+                                                   return share < 0.5;
+                                               }),
+                 vorncom::IdentificationStopped);
+    EXPECT_EQ(told.size(), 3u) << "no further once stopped";
 }
 
 // An installed identity is chosen wherever it stands among the texts found,

@@ -16,6 +16,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,26 @@ TEST(Button, KeyboardCueSwitchesDecideTheMnemonicUnderline) {
     // No focus rectangle while a cue switch is on.
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 160; ++x) ASSERT_EQ(pixel(shown, x, y), pixel(shownFocused, x, y)) << x << "," << y;
+    delete frame;
+}
+
+// A click at the centre of a button in a maximized frame lands on it. A
+// window manager puts a maximized frame where it will and the toolkit does
+// not follow it there; the button's point is taken once the frame is
+// framed and at its size. Without a manager the frame stays where it asked.
+TEST(ButtonInput, AClickAtItsCentreInAMaximizedFrameLandsOnIt) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "maximized", wxPoint(40, 40), wxSize(300, 160));
+    auto* button = new Button(frame, "Press");
+    button->SetPosition(wxPoint(20, 20));
+    int clicks = 0;
+    button->clicked.connect([&clicks] { ++clicks; });
+    frame->Maximize();
+    frame->Show();
+    if (std::getenv("CALVIX_WINDOW_MANAGER")) {
+        ASSERT_TRUE(runLoopUntil([&] { return frame->IsMaximized(); }, 30s)) << "the manager maximizes the frame";
+    }
+    EXPECT_TRUE(testing_support::clickCentreOf(button)) << "the button's point is taken: the frame is placed";
+    EXPECT_TRUE(runLoopUntil([&] { return clicks == 1; }, 30s)) << "the click lands on the button";
     delete frame;
 }
 

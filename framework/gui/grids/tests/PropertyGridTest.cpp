@@ -27,7 +27,9 @@
 #include <wx/weakref.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -134,6 +136,38 @@ TEST(PropertyGrid, ASheetOfTwoColumnsEditedInTheValueColumn) {
     EXPECT_TRUE(s.grid->editorKeyListenerInstalled());
     s.grid->closeEditor(false);
     EXPECT_FALSE(s.grid->editorKeyListenerInstalled());
+}
+
+// A grid narrower than its names' width (a narrow view at a large font
+// scale) gives the names at most their share of it and keeps the values in
+// sight; wider again, the names take back the width they were given, the
+// default one or one set since.
+TEST(PropertyGrid, ANarrowGridStillShowsItsValues) {
+    Scope s;
+    const float names = float(160 * dpiScalePercent(s.grid) / 100);
+    wxWindow* port = s.grid->viewport();
+    struct Case {
+        int frameWidth;
+        float given;  // a width given to the names before; 0 for none
+    };
+    float given = names;
+    for (const Case& c : {Case{int(names), 0.0f}, Case{int(names * 1.4f), 0.0f}, Case{int(names) + 60, 0.0f},
+                          Case{900, 0.0f}, Case{120, 0.0f}, Case{900, 100.0f}, Case{140, 0.0f}, Case{900, 0.0f}}) {
+        SCOPED_TRACE("a frame " + std::to_string(c.frameWidth) + " wide, the names given " + std::to_string(c.given));
+        if (c.given > 0.0f) {
+            s.grid->setColWidth(0, c.given);
+            given = c.given;
+        }
+        s.frame->SetSize(c.frameWidth, 360);
+        ASSERT_TRUE(runLoopUntil([&] { return s.grid->GetSize().x == s.frame->GetClientSize().x; }, 30s));
+        const int client = port->GetClientSize().x;
+        const float share = std::max(1.0f, std::floor(float(client) * PropertyGrid::kNamesShareAtMost));
+        EXPECT_EQ(s.grid->columnAxis()->size(0), std::min(given, share));
+        // The value cell starts inside the grid and fills the rest of it.
+        const wxRect value = s.grid->clientCellRect(1, 1);
+        EXPECT_LT(value.x, client);
+        EXPECT_GE(value.GetRight(), client - 4);
+    }
 }
 
 TEST(PropertyGrid, PageKeysMoveOneRowAndReopenTheEditor) {

@@ -6,6 +6,7 @@
 #include "framework/gui/shell/Geometry.h"
 #include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,56 @@ TEST(DialogGeometry, ADialogOpensCentredOnItsOwnersFrame) {
                                 << owner.frame->GetScreenPosition().x << "," << owner.frame->GetScreenPosition().y;
         destroyAndWait(dialog);
     }
+}
+
+// A dialog keeps its place as the toolkit tells it after another dialog of
+// its kind has come and gone and the manager then moves it: the toolkit took
+// it to lie where its client area begins, a title bar lower than it is shown,
+// so that what is centred on it or saved of its place was off by that much.
+// scripts/test.sh runs this once more with openbox; without a manager there
+// are no decorations to take off.
+TEST(DialogGeometry, ADialogKeepsItsPlaceAfterAnotherOfItsKindHasGone) {
+    using vorn::testing_support::screen_points_detail::serverGeometry;
+    using vorn::testing_support::waitUntilPlaced;
+    TestFrame owner("owner", wxSize(700, 500));
+    ASSERT_TRUE(waitUntilPlaced(owner.frame));
+    const long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER;
+    auto* kept = new Dialog(owner.frame, "kept", style);
+    kept->SetSize(300, 200);
+    showAndWait(kept);
+    ASSERT_TRUE(waitUntilPlaced(kept, wxSize(300, 200)));
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "after a modal one" : "after a modeless one");
+        auto* other = new Dialog(owner.frame, "other", style);
+        other->SetSize(240, 160);
+        if (modal) {
+            wxTimer end;
+            end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (vorn::testing_support::placedOnScreen(other, wxSize(240, 160))) other->endDialog(wxID_CANCEL);
+            });
+            end.Start(50);
+            other->ShowModal();
+            end.Stop();
+        } else {
+            showAndWait(other);
+            ASSERT_TRUE(waitUntilPlaced(other, wxSize(240, 160)));
+        }
+        destroyAndWait(other);
+        // The manager moves it, as it does a window the user drags.
+        const wxPoint to = kept->GetScreenPosition() + wxPoint(30, 20);
+        kept->Move(to);
+        ASSERT_TRUE(runLoopUntil([&] {
+            const auto server = serverGeometry(kept);
+            return server && server->outer.GetTopLeft() == to;
+        }, std::chrono::seconds(10)));
+        const bool placed = runLoopUntil([&] { return kept->GetScreenRect() == serverGeometry(kept)->outer; },
+                                         std::chrono::seconds(5));
+        const auto server = serverGeometry(kept);
+        EXPECT_TRUE(placed) << "the toolkit has it at " << kept->GetScreenPosition().x << ","
+                            << kept->GetScreenPosition().y << ", the X server's frame at " << server->outer.x << ","
+                            << server->outer.y << " around its client area at " << server->own.x << "," << server->own.y;
+    }
+    destroyAndWait(kept);
 }
 
 TEST(DialogGeometry, AStoreThatRefusesTheWriteDoesNotStopTheDialogGoing) {

@@ -1,5 +1,6 @@
 #include "framework/gui/shell/ProgressDialog.h"
 
+#include "framework/core/Exception.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
@@ -8,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/weakref.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace vorn::gui::wx {
 namespace {
@@ -130,6 +136,61 @@ TEST_F(ProgressDialogInput, FedThenAbortedByAClick) {
     EXPECT_EQ(seen, (std::vector<int>{0, 50, 100}));
     EXPECT_EQ(aborted, 1);
     EXPECT_FALSE(dialog.isFinished());
+}
+
+// A job run with progress: off the GUI thread; a quick one shows nothing; a
+// long one brings up the dialog over its parent, which tells the job's
+// fraction while the loop runs and ends with the job; its button stops the
+// job; the job's error comes out where it was run.
+TEST_F(ProgressDialogInput, AJobRunsOffTheGuiThreadWithItsProgressShownWhenLong) {
+    const std::thread::id gui = std::this_thread::get_id();
+    std::thread::id ran;
+    EXPECT_TRUE(runWithProgress(frame, "Job", "Quick", [&](const JobProgress& progress) {
+        ran = std::this_thread::get_id();
+        EXPECT_TRUE(progress(0.5));
+    }));
+    EXPECT_NE(ran, gui);
+    for (wxWindow* w : wxTopLevelWindows) EXPECT_EQ(dynamic_cast<ProgressDialog*>(w), nullptr) << "a quick job shows nothing";
+    EXPECT_THROW(runWithProgress(frame, "Job", "Failing", [](const JobProgress&) { throw Exception(String("failed")); }),
+                 Exception);
+
+    using Driver = ModalDriver<ProgressDialog>;
+    std::atomic<bool> release{false};
+    bool posted = false;
+    {
+        Driver watch({[&](ProgressDialog* d) {
+                          EXPECT_EQ(d->GetParent(), frame);
+                          EXPECT_EQ(d->message()->GetLabel(), "Long");
+                          if (d->gauge()->GetValue() != 25) return Driver::stayOnThisStep();
+                          wxTheApp->CallAfter([&] { posted = true; });
+                      },
+                      [&](ProgressDialog*) {
+                          if (!posted) return Driver::stayOnThisStep();
+                          release = true;
+                      }});
+        EXPECT_TRUE(runWithProgress(frame, "Job", "Long", [&](const JobProgress& progress) {
+            while (!release) {
+                progress(0.25);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }));
+    }
+    EXPECT_TRUE(posted) << "the loop ran during the job";
+
+    std::atomic<bool> stopSeen{false};
+    {
+        Driver stop({[](ProgressDialog* d) {
+                         const wxRect r = d->abortButton()->GetScreenRect();
+                         wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                     },
+                     [](ProgressDialog*) { wxUIActionSimulator().MouseClick(); }});
+        EXPECT_FALSE(runWithProgress(frame, "Job", "Stopped", [&](const JobProgress& progress) {
+            while (progress(-1)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            stopSeen = true;
+            throw Exception(String("stopped"));
+        }));
+    }
+    EXPECT_TRUE(stopSeen);
 }
 
 }  // namespace
