@@ -445,6 +445,10 @@ run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_
 # Each test starts the program on an openbox desktop of its own, so the
 # whole suite above has run them under a manager at 96 DPI already.
 run_group "-L gui -R ^(TryItPath|HandInProgram)\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
+# The comparison panel's short and small tabs (a docked panel leaves the
+# comparison tab short at 1.5) under a manager at both scales.
+run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl|InASmallTabEveryControlStaysWithinTheTab)$" env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
+run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl|InASmallTabEveryControlStaysWithinTheTab)$" env CALVIX_WINDOW_MANAGER=openbox
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -11,6 +11,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPoints.h"
+#include "framework/testsupport/QuickClick.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -27,7 +28,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -328,6 +337,175 @@ inline bool typeOnKeyboard(const std::string& text) {
     XSync(display, 0);
     XCloseDisplay(display);
     return typed;
+}
+
+}  // namespace program_runs
+
+namespace program_runs {
+
+// The mapped entry of a shown popup menu with that label (its mnemonic
+// marks left out); null when no popup menu shows one.
+inline GtkWidget* shownPopupEntry(const std::string& label) {
+    GtkWidget* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t && !found; t = t->next) {
+        GtkWidget* top = GTK_WIDGET(t->data);
+        GtkWidget* child = GTK_IS_BIN(top) ? gtk_bin_get_child(GTK_BIN(top)) : nullptr;
+        if (!gtk_widget_get_mapped(top) || !child || !GTK_IS_MENU(child)) continue;
+        GList* entries = gtk_container_get_children(GTK_CONTAINER(child));
+        for (GList* e = entries; e && !found; e = e->next) {
+            if (!GTK_IS_MENU_ITEM(e->data) || !gtk_widget_get_mapped(GTK_WIDGET(e->data))) continue;
+            // An entry with an icon keeps its text in its label alone.
+            GtkWidget* text = gtk_bin_get_child(GTK_BIN(e->data));
+            if (text && GTK_IS_LABEL(text) && label == gtk_label_get_text(GTK_LABEL(text)))
+                found = GTK_WIDGET(e->data);
+        }
+        g_list_free(entries);
+    }
+    g_list_free(tops);
+    return found;
+}
+
+// The entry of the popup menu that a click of the right button at the
+// point opens, clicked as the user clicks it: the menu runs a loop of its
+// own, so a timer of that loop finds the entry once it shows and at rest,
+// moves the pointer there and clicks. False when no such entry showed (the
+// menu, if one came up, is closed with Escape).
+inline bool rightClickAndChoose(const wxPoint& at, const std::string& label) {
+    using namespace std::chrono_literals;
+    using vorn::testing_support::runLoopUntil;
+    struct Chooser : wxTimer {
+        std::string label;
+        wxPoint last{-1, -1}, target{-1, -1};
+        int still = 0, ticks = 0;
+        bool clicked = false;
+        void Notify() override {
+            ++ticks;
+            if (clicked) return;
+            wxPoint centre;
+            if (target.x < 0) {
+                GtkWidget* entry = shownPopupEntry(label);
+                if (!entry || !widgetCentre(entry, centre)) return;
+                still = centre == last ? still + 1 : 0;
+                last = centre;
+                if (still < 3) return;
+                target = centre;
+                wxUIActionSimulator().MouseMove(target);
+                return;
+            }
+            if (wxGetMousePosition() != target) return;
+            wxUIActionSimulator().MouseClick();
+            clicked = true;
+        }
+    };
+    if (!vorn::testing_support::pointerTo(at)) return false;
+    Chooser chooser;
+    chooser.label = label;
+    chooser.Start(50);
+    wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+    const bool clicked = runLoopUntil([&] { return chooser.clicked && !shownPopupEntry(label); }, 20s);
+    chooser.Stop();
+    if (!clicked) {
+        note("no popup entry \"" + label + "\" showed after the right click at " + std::to_string(at.x) + "," +
+             std::to_string(at.y));
+        if (shownPopupEntry(label) || chooser.target.x >= 0) wxUIActionSimulator().Char(WXK_ESCAPE);
+    }
+    return clicked;
+}
+
+// Text typed key by key as typeOnKeyboard types it, each key waited for
+// until the receiver says it has taken it (the text it shows changed); false
+// when one was not taken.
+inline bool typeByKeys(const std::string& text, const std::function<std::string()>& shown) {
+    using namespace std::chrono_literals;
+    for (const char c : text) {
+        const std::string before = shown();
+        if (!typeOnKeyboard(std::string(1, c)) ||
+            !vorn::testing_support::runLoopUntil([&] { return shown() != before; }, 10s)) {
+            note(std::string("the key for '") + c + "' changed nothing");
+            return false;
+        }
+    }
+    return true;
+}
+
+// A window of a work page brought into the page's sight as the user
+// scrolls to it: the wheel turned over the page's own part (where no view
+// takes it) until the window shows whole in the page's client area. False
+// when it does not come into sight.
+inline bool scrollPageTo(wxWindow* page, wxWindow* window, const std::function<bool(wxWindow*)>& ofAView) {
+    using namespace std::chrono_literals;
+    const auto inSight = [&] {
+        const wxRect client(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+        return window->IsShownOnScreen() && client.Contains(window->GetScreenRect());
+    };
+    for (int turn = 0; turn < 20 && !inSight(); ++turn) {
+        const wxRect client(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+        const bool down = window->GetScreenRect().GetBottom() > client.GetBottom();
+        std::optional<wxPoint> over;
+        // Over the page's vertical scroll bar where it has one, else over
+        // its own part.
+        const wxRect whole = page->GetScreenRect();
+        if (whole.GetRight() - client.GetRight() >= 6) {
+            const wxPoint bar((client.GetRight() + whole.GetRight()) / 2, client.y + client.height / 2);
+            if (wxWindow* hit = wxFindWindowAtPoint(bar); hit && (hit == page || page->IsDescendant(hit)) && !ofAView(hit))
+                over = bar;
+        }
+        for (int y = whole.GetBottom() - 4; y > whole.y && !over; y -= 12)
+            for (int x = whole.GetRight() - 4; x > whole.x && !over; x -= 12) {
+                wxWindow* hit = wxFindWindowAtPoint(wxPoint(x, y));
+                if (hit && (hit == page || page->IsDescendant(hit)) && !ofAView(hit)) over = wxPoint(x, y);
+            }
+        if (!over) {
+            note("the page shows no part of its own to turn the wheel over");
+            return false;
+        }
+        if (!vorn::testing_support::pointerTo(*over)) return false;
+        const wxRect before = window->GetScreenRect();
+        vorn::testing_support::quickClick(down ? 5 : 4);
+        if (!vorn::testing_support::runLoopUntil([&] { return window->GetScreenRect() != before; }, 2s)) {
+            wxWindow* hit = wxFindWindowAtPoint(*over);
+            note("the wheel at " + std::to_string(over->x) + "," + std::to_string(over->y) + " over " +
+                 (hit ? wxString(hit->GetClassInfo()->GetClassName()).utf8_string() : std::string("nothing")) +
+                 " moved nothing; the page's virtual size " + std::to_string(page->GetVirtualSize().x) + "x" +
+                 std::to_string(page->GetVirtualSize().y) + ", its client size " + std::to_string(client.width) + "x" +
+                 std::to_string(client.height));
+            break;
+        }
+    }
+    return inSight();
+}
+
+// Another program run as a user of the same session runs it from a shell:
+// its arguments, its standard output into the file; its exit status (-1
+// when it did not end within a minute, -2 when it did not start) and what
+// it printed, without the trailing line end. The loop runs meanwhile, so
+// the program can answer it.
+inline int runProgram(const std::vector<std::string>& arguments, const std::string& output, std::string& printed) {
+    using namespace std::chrono_literals;
+    std::vector<std::string> args(arguments);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (started != 0) return -2;
+    int status = 0;
+    bool ended = false;
+    vorn::testing_support::runLoopUntil([&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); }, 60s);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    std::ifstream in(output);
+    printed.assign(std::istreambuf_iterator<char>(in), {});
+    while (!printed.empty() && (printed.back() == '\n' || printed.back() == ' ')) printed.pop_back();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
 }  // namespace program_runs

@@ -47,6 +47,14 @@
 #include "framework/gui/controls/ItemSelectorStrip.h"
 #include "framework/gui/grids/GenericModelEditor.h"
 #include "framework/gui/shell/Dialog.h"
+#include "app/gui/controls/NumberEditView.h"
+#include "app/gui/conversion/ComparePanel.h"
+#include "app/gui/docking/DockCaption.h"
+#include "app/gui/docking/DockedWindow.h"
+#include "app/gui/layouts/FileBrowserPanel.h"
+#include "app/gui/workspace/MainDocumentPanel.h"
+#include "app/gui/workspace/TabsView.h"
+#include "app/gui/workspace/WorkPage.h"
 #include "app/tests/DesktopSteps.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
@@ -65,6 +73,9 @@
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/LogTextView.h"
+#include "framework/gui/controls/CodeEditor.h"
+#include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/files/FileGrids.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/PropertyGrid.h"
 #include "framework/gui/grids/TreeGrid.h"
@@ -550,8 +561,8 @@ bool step9(Walk& w) {
 
 // 10. File > Save As...: a name typed and Save; the file goes to
 // ~/Documents/Zol/Calvix/Calibrations and the title names it.
-bool step10(Walk& w, const std::string& name) {
-    step(10);
+bool step10(Walk& w, const std::string& name, int number = 10) {
+    step(number);
     EcuMediator* mediator = w.frame->ecuMediator();
     PromptAnswers::browserDriven() = true;
     bool typed = false;
@@ -1707,6 +1718,332 @@ bool step20(Walk& w) {
     return true;
 }
 
+// ---- steps 17, 18 and 21 to 23: a value script, a comparison, the automation client ----
+
+// The fuel map's site that README's script reads: RPM 2000, Load 30.
+constexpr Site kScriptSite{3, 2};
+
+// What a shown Number Edit holds, and how the click on its box left it.
+std::string boxText(vorn::NumberEditView* number) {
+    long from = 0, to = 0;
+    number->editor()->GetSelection(&from, &to);
+    return "\"" + number->editor()->GetValue().utf8_string() + "\" selected " + std::to_string(from) + "-" +
+           std::to_string(to);
+}
+
+bool boxSelectedWhole(vorn::NumberEditView* number) {
+    long from = 0, to = 0;
+    number->editor()->GetSelection(&from, &to);
+    return from == 0 && to > 0 && to == number->editor()->GetLastPosition();
+}
+
+// Whether the window lies in a view on the page (a docked view takes the
+// wheel and the clicks over it); the page's own part is in the document
+// area's view.
+std::function<bool(wxWindow*)> inAViewOn(wxWindow* page) {
+    return [page](wxWindow* window) {
+        vorn::AppView* view = vorn::AppView::viewOfWindow(window);
+        wxWindow* own = view ? view->viewWindow() : nullptr;
+        return own && own != page && page->IsDescendant(own);
+    };
+}
+
+// The Number Edit's box clicked as the user clicks it, the keyboard there
+// after the click, the text then as the click left it; the value typed
+// over it and Return.
+bool typeIntoNumberEdit(vorn::NumberEditView* number, const std::string& value, bool selectedWhole) {
+    vorn::gui::wx::DoubleEdit* box = number->editor();
+    clickCentre(box);
+    if (!expect(runLoopUntil([&] { return program_runs::holdsFocus(box); }, 20s),
+                "a click on the Number Edit gives it the keyboard"))
+        return false;
+    if (selectedWhole)
+        expect(runLoopUntil([&] { return boxSelectedWhole(number); }, 10s),
+               "the click selects the Number Edit's text: " + boxText(number));
+    expect(program_runs::typeByKeys(value, [&] { return box->GetValue().utf8_string(); }),
+           "the box takes the typed " + value);
+    pressKey(WXK_RETURN);
+    const double wanted = std::strtod(value.c_str(), nullptr);
+    return expect(runLoopUntil([&] { return std::abs(number->value() - wanted) < 1e-9; }, 20s),
+                  "Return gives the Number Edit " + value + ": it holds " + std::to_string(number->value()) + ", " +
+                      boxText(number));
+}
+
+vorn::NumberEditView* shownNumberEdit(AppMainFrame* frame) {
+    auto* number = findChild<vorn::NumberEditView>(frame);
+    return number && number->IsShownOnScreen() ? number : nullptr;
+}
+
+// The Log Transport docked in the main window as step 14 docks it
+// (Logging > Log Playback > Log Playback), without a log.
+bool dockLogTransport(Walk& w) {
+    step(14);
+    expect(clickMenu(w.frame, {"Logging", "Log Playback", "Log Playback"}),
+           "Logging > Log Playback > Log Playback is clicked");
+    return expect(runLoopUntil([&] {
+                      vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
+                      return transport && transport->IsShownOnScreen() && wxGetTopLevelParent(transport) == w.frame;
+                  }, 30s),
+                  "\"Log Transport\" is docked in the main window");
+}
+
+// 17. View > Other > Add Number Edit... docks a "Number Edit" (scrolled to
+// where the page has no room in sight); its title's Edit Script... opens
+// "Number Edit - Script" with an example, Ctrl+A and the two functions
+// typed, Apply, Close: the box shows the map's value at [3, 2].
+bool step17(Walk& w) {
+    step(17);
+    expect(clickMenu(w.frame, {"View", "Other", "Add Number Edit..."}), "View > Other > Add Number Edit... is clicked");
+    vorn::NumberEditView* number = nullptr;
+    if (!expect(runLoopUntil([&] { return (number = shownNumberEdit(w.frame)) != nullptr; }, 30s),
+                "a Number Edit docks on the work page"))
+        return false;
+    vorn::DockedWindow* docked = number->dockedWindow();
+    vorn::DockCaption* caption = docked ? docked->caption() : nullptr;
+    if (!expect(caption != nullptr, "the Number Edit has a title")) return false;
+    const std::string title = docked->title().utf8_string();
+    expect(title == "Number Edit", "its title reads \"Number Edit\": " + title);
+    vorn::WorkPage* page = w.frame->documentArea()->currentWorkPage();
+    note("the Number Edit at " + rectText(viewOf(number, page)->GetScreenRect()) + ", the page's client area at " +
+         rectText(wxRect(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize())));
+    expect(program_runs::scrollPageTo(page, viewOf(number, page), inAViewOn(page)),
+           "the Number Edit shows in the page, scrolled to where it is not in sight: " +
+               rectText(viewOf(number, page)->GetScreenRect()));
+    screenshot(w.frame, "17-number-edit.png");
+    const wxRect bar = vorn::testing_support::screenRect(caption);
+    if (!expect(program_runs::rightClickAndChoose(wxPoint(bar.x + std::min(30, bar.width / 4), bar.y + bar.height / 2),
+                                                  "Edit Script..."),
+                "a right click on its title offers Edit Script..., and it is clicked"))
+        return false;
+    jscript::ScriptEditorFrame* editor = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    editor = jscript::ScriptEditorFrame::existing(*number);
+                    return editor && editor->IsShownOnScreen() &&
+                           !desktopWindowTitled("Number Edit - Script").rect.IsEmpty();
+                }, 30s),
+                "\"Number Edit - Script\" opens"))
+        return false;
+    jscript::CodeEditor* code = editor->editor();
+    const auto text = [&] { return code->text().utf8_string(); };
+    expect(!text().empty() && text() == number->defaultScript().utf8_string(), "it shows the example: " + text());
+    if (!program_runs::holdsFocus(code)) clickCentre(code->control());
+    if (!expect(runLoopUntil([&] { return program_runs::holdsFocus(code); }, 20s), "the script's text takes the keyboard"))
+        return false;
+    const std::string example = text();
+    vorn::testing_support::quickKeys({XK_a}, {XK_Control_L});
+    expect(runLoopUntil([&] { return code->control()->GetSelectionStart() == 0 &&
+                                     code->control()->GetSelectionEnd() == code->control()->GetLength(); }, 10s),
+           "Ctrl+A selects all of it");
+    const std::string script = "function onGetValue() { return ecu.map('Fuel').getReal([3, 2]); }\n"
+                               "function onSetValue(v) { ecu.map('Fuel').setReal(v, [3, 2]); }";
+    expect(program_runs::typeByKeys(script, text), "the two functions are typed in its place");
+    expect(text() == script, "the editor holds what was typed: " + text());
+    clickCentre(editor->applyButton());
+    expect(runLoopUntil([&] { return number->script().utf8_string() == script; }, 20s),
+           "Apply gives the Number Edit the script: " + number->script().utf8_string());
+    screenshot(editor, "17-script.png");
+    clickCentre(editor->closeButton());
+    expect(runLoopUntil([&] { return !jscript::ScriptEditorFrame::existing(*number) &&
+                                     desktopWindowTitled("Number Edit - Script").rect.IsEmpty(); }, 20s),
+           "Close closes the script's window");
+    const double site = calibrationAt(w.frame, kScriptSite);
+    return expect(runLoopUntil([&] { return std::abs(number->value() - site) < 1e-6; }, 20s),
+                  "the Number Edit shows the map's value at RPM 2000, Load 30 (" + std::to_string(site) +
+                      "): " + std::to_string(number->value()));
+}
+
+// 18. 42.5 typed into the Number Edit and Return: the grid of step 6
+// shows 42.5 at RPM 2000, Load 30 and the title starts with "[Modified]".
+bool step18(Walk& w) {
+    step(18);
+    vorn::NumberEditView* number = shownNumberEdit(w.frame);
+    if (!expect(number && w.grid, "the Number Edit and the grid are open")) return false;
+    expect(std::abs(calibrationAt(w.frame, kScriptSite) - 42.5) > 0.05, "the site does not hold 42.5 yet");
+    if (!typeIntoNumberEdit(number, "42.5", false)) return false;
+    expect(runLoopUntil([&] { return std::abs(calibrationAt(w.frame, kScriptSite) - 42.5) < 0.051; }, 20s),
+           "the calibration holds 42.5 at RPM 2000, Load 30");
+    expect(runLoopUntil([&] { return std::abs(shownAt(w.grid, kScriptSite) - 42.5) < 0.051; }, 20s),
+           "the grid shows 42.5 in row 2000, column 30: " + std::to_string(shownAt(w.grid, kScriptSite)));
+    screenshot(w.frame, "18-typed.png");
+    return expect(runLoopUntil([&] { return shownTitle(w.frame).rfind("[Modified]", 0) == 0; }, 20s),
+                  "the title starts with \"[Modified]\": " + shownTitle(w.frame));
+}
+
+// 21. File > Save As... `first`: the file is first.EXAMPLE.01.00.ZolTune;
+// a click on the Number Edit selects its text, 60 typed and Return.
+bool step21(Walk& w) {
+    if (!step10(w, "first", 21)) return false;
+    const fs::path saved = w.frame->ecuMediator()->calibrationFileName().utf8_string();
+    expect(saved.filename() == "first.EXAMPLE.01.00.ZolTune", "the file is first.EXAMPLE.01.00.ZolTune: " + saved.string());
+    vorn::NumberEditView* number = shownNumberEdit(w.frame);
+    if (!expect(number != nullptr, "the Number Edit is open")) return false;
+    if (!typeIntoNumberEdit(number, "60", true)) return false;
+    return expect(runLoopUntil([&] { return std::abs(calibrationAt(w.frame, kScriptSite) - 60) < 0.051; }, 20s),
+                  "the calibration holds 60 at RPM 2000, Load 30");
+}
+
+// Whether a grid shows the header and a few rows in sight: a list the user
+// can read.
+bool readable(vorn::gui::wx::AbstractModelGrid* grid) {
+    const wxRect row = grid->clientCellRect(0, 0);
+    const int rows = std::max(row.height, grid->FromDIP(16));
+    return grid->IsShownOnScreen() && grid->viewport()->GetClientSize().y >= 3 * rows;
+}
+
+// 22. File > Compare Calibration...: "Compare Calibration (Source)" in the
+// Calibrations folder, first.EXAMPLE.01.00.ZolTune clicked and Open; the
+// tab lists "Fuel Map" under Differences and the site RPM 2000, Load 30;
+// the tab's icon's Close Tab and OK give the work page back.
+bool step22(Walk& w) {
+    step(22);
+    const std::string file = "first.EXAMPLE.01.00.ZolTune";
+    const fs::path calibrations =
+        fs::path(vorn::String(wxGetHomeDir()).utf8_string()) / "Documents/Zol/Calvix/Calibrations";
+    std::string title, folder;
+    bool picked = false;
+    PromptAnswers::browserDriven() = true;
+    {
+        using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
+        vorn::gui::wx::FileListGrid* list = nullptr;
+        const auto rowOf = [&](vorn::layouts::CalBrowser* b) {
+            list = b->fileBrowser()->fileList();
+            vorn::Model* shown = list->model();
+            for (int r = 0; r < shown->rowCount(vorn::invalidIndex()); ++r)
+                if (shown->text(shown->index(r, 0, vorn::invalidIndex()), vorn::DisplayRole).utf8_string().rfind("first", 0) == 0)
+                    return r;
+            return -1;
+        };
+        std::optional<wxPoint> at;
+        Browser driver({[&](vorn::layouts::CalBrowser* b) {
+                            title = b->GetTitle().utf8_string();
+                            folder = b->currentFolder().utf8_string();
+                            const int row = rowOf(b);
+                            if (row < 0 || !program_runs::holdsFocus(b)) return Browser::stayOnThisStep();
+                            const wxRect cell = list->clientCellRect(row, 0);
+                            at = vorn::testing_support::screenPointNow(list->viewport(),
+                                                                       wxPoint(cell.x + 20, cell.y + cell.height / 2));
+                            if (!at) return Browser::stayOnThisStep();
+                            wxUIActionSimulator().MouseMove(*at);
+                        },
+                        [&](vorn::layouts::CalBrowser*) {
+                            if (wxGetMousePosition() != *at) return Browser::stayOnThisStep();
+                            wxUIActionSimulator().MouseClick();
+                        },
+                        [&](vorn::layouts::CalBrowser* b) {
+                            if (fs::path(b->selectedPath().utf8_string()).filename() != file)
+                                return Browser::stayOnThisStep();
+                            picked = true;
+                            screenshot(b, "22-source.png");
+                            if (!vorn::testing_support::clickCentreNow(b->acceptButton())) Browser::stayOnThisStep();
+                        }});
+        expect(clickMenu(w.frame, {"File", "Compare Calibration..."}), "File > Compare Calibration... is clicked");
+        expect(runLoopUntil([&] { return picked && !Browser::running(); }, 60s), "the chooser is answered");
+    }
+    PromptAnswers::browserDriven() = false;
+    expect(title == "Compare Calibration (Source)", "\"Compare Calibration (Source)\" opens: " + title);
+    expect(fs::path(folder) == calibrations, "it opens in the Calibrations folder: " + folder);
+    expect(picked, "a click on " + file + " selects it");
+    vorncom::ComparePanel* panel = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    const auto panels = vorncom::ComparePanel::panels();
+                    panel = panels.size() == 1 ? panels[0] : nullptr;
+                    return panel && panel->comparisons() >= 1 && panel->IsShownOnScreen();
+                }, 30s),
+                "Open opens a comparison tab"))
+        return false;
+    vorn::MainDocumentPanel* documents = w.frame->documentArea();
+    const std::string tab = documents->tabTitle(documents->currentTab()).utf8_string();
+    const std::string heading = panel->titleLabel()->GetLabel().utf8_string();
+    expect(tab == "Comparison" && heading == "Comparing " + file + " with Current ECU",
+           "a tab \"Comparison\" opens, headed \"Comparing " + file + " with Current ECU\": " + tab + ", " + heading);
+    std::string sources;
+    for (const auto& model : panel->sources().items) sources += (sources.empty() ? "" : ", ") + model->title().utf8_string();
+    expect(sources == "Fuel Map", "Differences lists \"Fuel Map\": " + sources);
+    vorn::gui::wx::ModelGrid* items = panel->sourcesGrid();
+    vorn::gui::wx::ModelGrid* sites = panel->differencesGrid();
+    expect(runLoopUntil([&] { return items->rowCount() == 1 && items->cellText(0, 0) == String("Fuel Map"); }, 10s),
+           "the list shows \"Fuel Map\"");
+    // The differing site beside it, once the item is chosen there.
+    std::string row;
+    const auto siteRow = [&] {
+        row.clear();
+        if (sites->rowCount() != 1) return false;
+        for (int c = 0; c < sites->columnCount(); ++c) row += wxString(sites->cellText(0, c)).Strip(wxString::both).utf8_string() + "|";
+        return row.find("2000") != std::string::npos && row.find("|30|") != std::string::npos;
+    };
+    if (!runLoopUntil(siteRow, 5s)) {
+        const wxRect first = items->clientCellRect(0, 0);
+        clickAt(vorn::testing_support::screenPoint(items->viewport(), wxPoint(first.x + 5, first.y + first.height / 2)));
+    }
+    expect(runLoopUntil(siteRow, 20s), "beside it the differing site: RPM 2000, Load 30: " + row);
+    // What the tab shows of the panel.
+    const wxRect page = panel->GetScreenRect();
+    note("the comparison tab at " + rectText(panel->GetScreenRect()) + ", its list at " +
+         rectText(items->GetScreenRect()) + ", the sites at " + rectText(sites->GetScreenRect()));
+    // Where the tab is short (a docked panel beside it at a large font
+    // scale) the user scrolls it down to the lists, the wheel over its part
+    // around them.
+    const auto inAList = [&](wxWindow* hit) { return hit == items || items->IsDescendant(hit) || hit == sites || sites->IsDescendant(hit); };
+    if (!page.Contains(items->viewport()->GetScreenRect()))
+        expect(program_runs::scrollPageTo(panel, items, inAList),
+               "the tab scrolls to the lists: " + rectText(items->GetScreenRect()) + " in " + rectText(panel->GetScreenRect()));
+    for (auto* grid : {items, sites})
+        expect(readable(grid) && page.Contains(grid->viewport()->GetScreenRect()),
+               "the list and its sites show a few rows within the tab: " + rectText(grid->viewport()->GetScreenRect()) +
+                   " in " + rectText(page));
+    screenshot(w.frame, "22-comparison.png");
+    // The tab's icon in the column at the page's left edge.
+    vorn::gui::wx::TabSidebar* bar = documents->tabsView()->sidebar();
+    int index = -1;
+    for (int r = 0; r < bar->model()->count(); ++r)
+        if (bar->model()->items[size_t(r)].label == documents->tabTitle(documents->currentTab())) index = r;
+    if (!expect(index >= 0, "the column lists the tab")) return false;
+    const wxRect cell = bar->grid()->clientCellRect(index, 0);
+    const wxPoint icon =
+        vorn::testing_support::screenPoint(bar->grid()->viewport(), wxPoint(cell.x + 8, cell.y + cell.height / 2));
+    expect(program_runs::rightClickAndChoose(icon, "Close Tab"), "a right click on the tab's icon offers Close Tab");
+    expect(runLoopUntil([] { return vorncom::ComparePanel::panels().empty(); }, 30s), "Close Tab and OK close the tab");
+    return expect(runLoopUntil([&] {
+                      vorn::WorkPage* work = documents->currentWorkPage();
+                      return work && work->IsShownOnScreen();
+                  }, 20s),
+                  "the work page is back");
+}
+
+// 23. The automation client from the build's tools/automate: the ECU is
+// connected, the map's site reads the Number Edit's 60, SetReal 55 writes
+// it, and the grid and the Number Edit show 55.
+bool step23(Walk& w) {
+    step(23);
+    const std::string output = program_runs::environment("HOME") + "/automate.txt";
+    const std::string automate = CALVIX_AUTOMATE_PROGRAM;
+    expect(fs::path(automate).parent_path().filename() == "automate" &&
+               fs::path(automate).parent_path().parent_path().filename() == "tools",
+           "the client is the build's tools/automate/automate: " + automate);
+    std::string printed;
+    int status = program_runs::runProgram({automate, "call", "IsEcuConnected", "get"}, output, printed);
+    expect(status == 0 && printed == "1", "IsEcuConnected prints 1: status " + std::to_string(status) + ", " + printed);
+    status = program_runs::runProgram(
+        {automate, "call", "GetObject", "method", "[\"Map\", \"Fuel\"]", "then", "GetReal", "method", "[[3, 2]]"}, output,
+        printed);
+    expect(status == 0 && std::abs(std::strtod(printed.c_str(), nullptr) - 60) < 0.051,
+           "GetReal [[3, 2]] prints the site's 60: status " + std::to_string(status) + ", " + printed);
+    status = program_runs::runProgram(
+        {automate, "call", "GetObject", "method", "[\"Map\", \"Fuel\"]", "then", "SetReal", "method", "[55, [3, 2]]"},
+        output, printed);
+    expect(status == 0 && printed == "null", "SetReal prints null: status " + std::to_string(status) + ", " + printed);
+    expect(runLoopUntil([&] { return std::abs(calibrationAt(w.frame, kScriptSite) - 55) < 0.051; }, 20s),
+           "the calibration holds 55 at RPM 2000, Load 30");
+    expect(runLoopUntil([&] { return w.grid && std::abs(shownAt(w.grid, kScriptSite) - 55) < 0.051; }, 20s),
+           "the grid shows 55: " + std::to_string(w.grid ? shownAt(w.grid, kScriptSite) : std::nan("")));
+    vorn::NumberEditView* number = shownNumberEdit(w.frame);
+    const bool shown = expect(number && runLoopUntil([&] { return std::abs(number->value() - 55) < 1e-6 &&
+                                                                  number->editor()->GetValue() == "55"; }, 20s),
+                              "the Number Edit shows 55: " + (number ? boxText(number) : std::string()));
+    screenshot(w.frame, "23-automated.png");
+    return shown;
+}
+
 // ---- the runs ----
 
 void tryIt(AppMainFrame* frame) {
@@ -1730,6 +2067,11 @@ void tryIt(AppMainFrame* frame) {
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step16(w);
     } else if (run == "wizard") {
         step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step20(w);
+    } else if (run == "comparison") {
+        // The Log Transport docked as step 14 leaves it: the comparison's
+        // tab has the height the README's order gives it.
+        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step6(w) && dockLogTransport(w) && step17(w) &&
+            step18(w) && step21(w) && step22(w) && step23(w);
     }
     note(run + " reached its end");
 }
@@ -1766,6 +2108,10 @@ TEST(TryItPath, StepNineteenASequencerRunsASleepAndCancelsIt) {
 
 TEST(TryItPath, StepTwentyAWizardOfTheUsersKeptWithTheLayout) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("wizard"), "wizard");
+}
+
+TEST(TryItPath, StepsSeventeenToTwentyThreeAValueScriptAComparisonAndTheAutomationClient) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("comparison"), "comparison");
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/wrapsizer.h>
 #include <wx/stattext.h>
@@ -104,6 +105,9 @@ void fillFiltered(EcuObjectValueModel& model, const List& items, const ProfileSe
 
 // The list of changed items' width where there is room, unscaled.
 constexpr int kItemListWidth = 300;
+// The least height of the list of items and the differences beside it,
+// unscaled: a header and a few rows.
+constexpr int kListsLeastHeight = 120;
 
 }  // namespace
 
@@ -184,28 +188,36 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_comparer.optionB = true;
     const int border = FromDIP(5);
 
+    // Everything lies on a body as wide as the tab and at least as high as
+    // it takes to show the lists a few rows high: a tab shorter than that (a
+    // docked panel beside it at a large font scale) scrolls it.
+    m_scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_NONE);
+    m_scroller->SetScrollRate(0, FromDIP(10));
+    m_body = new gw::Panel(m_scroller);
+    wxWindow* const body = m_body;
+
     // The row wraps in a narrow tab rather than cutting its last controls off.
     auto* top = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
     // A long pair of paths is shortened in the middle rather than cut.
-    m_title = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+    m_title = new wxStaticText(body, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
     m_title->SetFont(m_title->GetFont().MakeBold());
-    m_autoClose = new wxCheckBox(this, wxID_ANY, vorn::tr("Auto Close"));
+    m_autoClose = new wxCheckBox(body, wxID_ANY, vorn::tr("Auto Close"));
     m_autoClose->SetToolTip(vorn::tr("Close this tab automatically when a new comparison is done."));
     m_autoClose->SetValue(true);
-    m_autoRefresh = new wxCheckBox(this, wxID_ANY, vorn::tr("Auto Refresh"));
+    m_autoRefresh = new wxCheckBox(body, wxID_ANY, vorn::tr("Auto Refresh"));
     m_autoRefresh->SetToolTip(vorn::tr("Compare again whenever the current calibration changes"));
     m_autoRefresh->SetValue(true);
-    m_refresh = new gw::Button(this, gw::findThemedPng("refresh.png"), vorn::tr("&Refresh"));
+    m_refresh = new gw::Button(body, gw::findThemedPng("refresh.png"), vorn::tr("&Refresh"));
     m_refresh->SetToolTip(vorn::tr("Compare the two calibrations again now"));
     top->Add(m_title, 1, wxALIGN_CENTER_VERTICAL | wxALL, border);
     top->Add(m_autoClose, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     top->Add(m_autoRefresh, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
-    m_selectSource = new gw::Button(this, gw::findThemedPng("folder-open.png"), vorn::tr("Select Source File..."));
+    m_selectSource = new gw::Button(body, gw::findThemedPng("folder-open.png"), vorn::tr("Select Source File..."));
     m_selectSource->SetToolTip(vorn::tr("Compare another calibration file with the current calibration"));
     top->Add(m_refresh, 0, wxALL, border);
     top->Add(m_selectSource, 0, wxALL, border);
 
-    m_pages = new wxNotebook(this, wxID_ANY);
+    m_pages = new wxNotebook(body, wxID_ANY);
     // A notebook deletes its pages outright, which a grid must not meet (its
     // destroy handler would run after its destructor): every page is a panel.
     const auto page = [this](const wxString& title) {
@@ -236,11 +248,14 @@ ComparePanel::ComparePanel(wxWindow* parent)
     auto* splitter = new gw::Splitter(differences);
     differences->GetSizer()->Add(splitter, 1, wxEXPAND);
     splitter->setMinimumPaneSize(150);
+    const int listsHeight = gw::scaleInt(this, kListsLeastHeight);
     m_sourcesGrid = new gw::ModelGrid(splitter);
+    // The splitter takes its least size from its panes'.
+    m_sourcesGrid->SetMinSize(wxSize(-1, listsHeight));
     m_sourcesGrid->setModel(m_sources.get());
     auto* right = new wxPanel(splitter);
     m_differencesGrid = new gw::ModelGrid(right);
-    m_differencesGrid->SetMinSize(wxSize(300, -1));
+    m_differencesGrid->SetMinSize(wxSize(300, listsHeight));
     m_differencesGrid->setModel(m_sorted.get());
     if (gw::HeaderViewGridAdapter* header = m_differencesGrid->createHeaderView()) {
         header->header()->setSortable(1);
@@ -309,7 +324,14 @@ ComparePanel::ComparePanel(wxWindow* parent)
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(top, 0, wxEXPAND);
     column->Add(m_pages, 1, wxEXPAND);
-    SetSizer(column);
+    m_body->SetSizer(column);
+    auto* whole = new wxBoxSizer(wxVERTICAL);
+    whole->Add(m_scroller, 1, wxEXPAND);
+    SetSizer(whole);
+    m_scroller->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        fitBody();
+    });
 
     m_comparer.messages.connect([this](const vorn::String& text) { m_messages->insert(m_messages->count(), text); },
                                 this);
@@ -690,6 +712,28 @@ void ComparePanel::columnsChanged() {
     m_differencesGrid->setModel(m_sorted.get());
     m_fittedWidth = -1;
     fitDifferencesSplit();
+}
+
+void ComparePanel::fitBody() {
+    const wxSize client = m_scroller->GetClientSize();
+    if (client.x <= 0 || client.y <= 0) return;
+    // Laid out at the tab's size first, so that the rows that wrap have
+    // wrapped at its width when the least height is asked.
+    m_body->SetSize(client);
+    m_body->Layout();
+    // The pages' least sizes as they are at this width, not as cached at an
+    // earlier one.
+    for (size_t page = 0; page < m_pages->GetPageCount(); ++page) m_pages->GetPage(page)->InvalidateBestSize();
+    const int height = std::max(client.y, m_body->GetSizer()->GetMinSize().y);
+    if (height != client.y) {
+        m_body->SetSize(client.x, height);
+        m_body->Layout();
+    }
+    m_scroller->SetVirtualSize(m_body->GetSize());
+    // The body where the scroll position puts it: at the top once nothing
+    // scrolls.
+    const wxPoint at = m_scroller->CalcScrolledPosition(wxPoint(0, 0));
+    if (m_body->GetPosition() != at) m_body->Move(at);
 }
 
 void ComparePanel::fitDifferencesSplit() {

@@ -29,6 +29,7 @@
 
 class wxCheckBox;
 class wxNotebook;
+class wxScrolledWindow;
 class wxStaticText;
 
 namespace vorn::gui::wx {
@@ -200,6 +201,9 @@ private:
     // The list of items keeps its width where the differences' columns fit
     // beside it; in a narrower tab it gives way to them.
     void fitDifferencesSplit();
+    // The body takes the tab's width and at least its height, more where
+    // the lists would not keep a few rows (the tab then scrolls).
+    void fitBody();
     void showUserScalars();
     std::vector<int> selectedRows(vorn::gui::wx::ModelGrid* grid) const;
     // The shown model's rows of the differences grid's selection.
@@ -232,6 +236,8 @@ private:
     bool m_posted = false;
     int m_comparisons = 0;
 
+    wxScrolledWindow* m_scroller = nullptr;
+    vorn::gui::wx::Panel* m_body = nullptr;
     wxStaticText* m_title = nullptr;
     wxCheckBox* m_autoClose = nullptr;
     wxCheckBox* m_autoRefresh = nullptr;

@@ -461,6 +461,15 @@ void ScrollBar::onMouse(wxMouseEvent& event) {
                 }
             }
         }
+    } else if (type == wxEVT_MOUSEWHEEL) {
+        // The wheel over the bar itself moves it as the wheel over its
+        // owner does, and tells the owner, which never saw that wheel.
+        const int before = GetThumbPosition();
+        onSourceWheel(event);
+        if (alive.get() && GetThumbPosition() != before) {
+            sendNotification(wxEVT_SCROLL_THUMBTRACK);
+            if (alive.get()) sendNotification(wxEVT_SCROLL_CHANGED);
+        }
     } else {
         event.Skip();
     }

@@ -23,18 +23,21 @@
 #include "framework/gui/grids/GridAxis.h"
 #include "framework/gui/grids/HeaderView.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <chrono>
 #include <string>
@@ -136,7 +139,12 @@ std::vector<std::string> titles(const ComparePanel& panel) {
     return out;
 }
 
-void click(wxWindow*, const wxPoint& at) {
+// A click at a point of the window, taken once the window is placed on the
+// screen: under a window manager the frame is mapped small before it gets
+// its size, and a point taken then lies elsewhere.
+void click(wxWindow* window, const std::function<wxPoint()>& point) {
+    EXPECT_TRUE(vorn::testing_support::waitUntilPlaced(window)) << "the window is placed on the screen";
+    const wxPoint at = point();
     wxUIActionSimulator mouse;
     mouse.MouseMove(at);
     runLoopUntil([&] { return wxGetMousePosition() == at; }, 2s);
@@ -144,7 +152,26 @@ void click(wxWindow*, const wxPoint& at) {
 }
 
 void click(wxWindow* window) {
-    click(window, window->GetScreenRect().GetPosition() + wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
+    click(window, [window] {
+        return window->GetScreenRect().GetPosition() + wxPoint(window->GetSize().x / 2, window->GetSize().y / 2);
+    });
+}
+
+// The panel's scrolling part that holds the control scrolled, as a user
+// drags its bar, until the control's top shows; false when no part of the
+// panel around the control scrolls.
+bool scrollIntoSight(wxWindow* panel, wxWindow* control) {
+    for (wxWindow* at = control->GetParent(); at && at != panel; at = at->GetParent()) {
+        auto* body = dynamic_cast<wxScrolledWindow*>(at);
+        if (!body) continue;
+        int ux = 0, uy = 0;
+        body->GetScrollPixelsPerUnit(&ux, &uy);
+        if (uy <= 0) return false;
+        const int y = body->CalcUnscrolledPosition(body->ScreenToClient(control->GetScreenPosition())).y;
+        body->Scroll(-1, y / uy);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -430,9 +457,11 @@ TEST(ComparePanel, AClickOnTheDifferencesHeaderSortsTheRowsAndKeepsTheSelectedOn
     ASSERT_TRUE(runLoopUntil([&] { return header->IsShownOnScreen() && header->itemCount() >= 2; }, 30s));
     // The middle of the part of the Source header the header shows.
     const auto clickHeader = [&] {
-        const wxRect item = header->itemRect(1).Intersect(wxRect(header->GetClientSize()));
-        ASSERT_FALSE(item.IsEmpty());
-        click(header, header->ClientToScreen(wxPoint(item.x + item.width / 2, item.y + item.height / 2)));
+        click(header, [&] {
+            const wxRect item = header->itemRect(1).Intersect(wxRect(header->GetClientSize()));
+            EXPECT_FALSE(item.IsEmpty());
+            return header->ClientToScreen(wxPoint(item.x + item.width / 2, item.y + item.height / 2));
+        });
     };
     std::vector<std::string> ascending = unsorted, descending = unsorted;
     std::sort(ascending.begin(), ascending.end());
@@ -527,7 +556,11 @@ TEST(ComparePanel, InASmallTabEveryControlStaysWithinTheTab) {
     w.top.frame->Layout();
     panel->setComparison(&w.source.calibration, &w.current.calibration);
     ASSERT_TRUE(w.compared(panel, 1));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen() && panel->GetSize().x <= 400; }, 30s));
+    // The tab as the window manager sizes it, which maps the frame small
+    // at first.
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen() && panel->GetSize().x <= 400 && panel->GetSize().y >= 250; }, 30s))
+        << panel->GetSize().x << "x" << panel->GetSize().y;
+    ASSERT_TRUE(vorn::testing_support::waitUntilPlaced(panel));
     const wxRect tab = panel->GetScreenRect();
     const std::vector<std::pair<const char*, wxWindow*>> controls = {
         {"Auto Close", panel->autoCloseBox()},
@@ -541,6 +574,72 @@ TEST(ComparePanel, InASmallTabEveryControlStaysWithinTheTab) {
         {"Configure Columns", panel->configureButton()},
         {"Create Aspect", panel->createAspectButton()},
     };
-    for (const auto& [name, control] : controls)
-        EXPECT_TRUE(tab.Contains(control->GetScreenRect())) << name << " lies outside the tab";
+    // Where the tab is too short for the lists to keep a few rows, the
+    // panel scrolls: a control out of sight is scrolled to first.
+    for (const auto& [name, control] : controls) {
+        if (!tab.Contains(control->GetScreenRect())) scrollIntoSight(panel, control);
+        EXPECT_TRUE(runLoopUntil([&] { return tab.Contains(control->GetScreenRect()); }, 5s))
+            << name << " lies outside the tab: at " << control->GetScreenRect().y << ", " << control->GetSize().y
+            << " high, in a tab at " << tab.y << ", " << tab.height << " high";
+    }
+}
+
+// A comparison tab left short by a docked panel (about 270 pixels high at a
+// 1.5 font scale, beside the main window's side panes): the list of items
+// and the differing sites still show a few rows, the panel scrolling where
+// the tab is shorter than that, and every control can be scrolled into
+// sight; in a tall tab nothing scrolls.
+TEST(ComparePanel, InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl) {
+    World w;
+    for (uint32_t i = 0; i < 4; ++i) w.source.set(0x10 + i, uint8_t(i + 1));
+    ComparePanel* panel = w.makePanel();
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    ASSERT_EQ(panel->sources().count(), 1);
+    vorn::gui::wx::ModelGrid* items = panel->sourcesGrid();
+    vorn::gui::wx::ModelGrid* sites = panel->differencesGrid();
+    const auto rowsShown = [](vorn::gui::wx::ModelGrid* grid) {
+        const int row = std::max(grid->clientCellRect(0, 0).height, grid->FromDIP(16));
+        return grid->viewport()->GetClientSize().y / row;
+    };
+    // The part of a window a user sees inside the panel.
+    const auto inSight = [&](wxWindow* window) { return window->GetScreenRect().Intersect(panel->GetScreenRect()); };
+    const int unit = vorn::gui::wx::scaleInt(panel, 100);
+    for (const wxSize tab : {wxSize(unit * 35 / 10, unit * 19 / 10), wxSize(unit * 9, unit * 6)}) {
+        SCOPED_TRACE(std::to_string(tab.x) + "x" + std::to_string(tab.y));
+        w.top.frame->SetClientSize(tab);
+        w.top.frame->Layout();
+        ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen() && panel->GetClientSize() == tab; }, 30s));
+        ASSERT_TRUE(runLoopUntil([&] { return items->IsShownOnScreen() && rowsShown(items) >= 3 && rowsShown(sites) >= 3; },
+                                 10s))
+            << "the list shows " << rowsShown(items) << " rows, the sites " << rowsShown(sites) << ", in a panel of "
+            << panel->GetSize().y << "";
+        const std::vector<std::pair<const char*, wxWindow*>> controls = {
+            {"the list", items},
+            {"the sites", sites},
+            {"Auto Close", panel->autoCloseBox()},
+            {"Refresh", panel->refreshButton()},
+            {"Select Source File", panel->selectSourceButton()},
+            {"Copy Selection", panel->copySelectionButton()},
+            {"Copy All", panel->copyAllButton()},
+            {"Configure Columns", panel->configureButton()},
+            {"Create Aspect", panel->createAspectButton()},
+        };
+        const bool tall = tab.y > unit * 5;
+        if (tall) {
+            EXPECT_TRUE(runLoopUntil([&] {
+                return std::all_of(controls.begin(), controls.end(),
+                                   [&](const auto& c) { return inSight(c.second) == c.second->GetScreenRect(); });
+            }, 10s)) << "a tall tab shows everything at once";
+            continue;
+        }
+        for (const auto& [name, control] : controls) {
+            if (inSight(control) != control->GetScreenRect()) {
+                EXPECT_TRUE(scrollIntoSight(panel, control)) << name << " lies out of sight in a panel that does not scroll";
+            }
+            EXPECT_TRUE(runLoopUntil([&] { return inSight(control) == control->GetScreenRect(); }, 5s))
+                << name << " at " << control->GetScreenRect().y << ", " << control->GetSize().y << " high, in a panel at "
+                << panel->GetScreenRect().y << ", " << panel->GetSize().y << " high";
+        }
+    }
 }

@@ -359,5 +359,37 @@ TEST_F(ScrollBarTest, WheelRemainderKeysAndWindowScrollEvents) {
     EXPECT_EQ(bar->GetThumbPosition(), 0);
 }
 
+// The wheel over a drawn bar itself (a work page's own bar): it moves the
+// bar a line a notch and tells the window it stands in for, which scrolls
+// to the new position; a wheel along the other axis leaves both.
+TEST_F(ScrollBarTest, TheWheelOverTheBarItselfMovesItAndTellsItsWindow) {
+    ColourThemeMode theme(App::DarkColourTheme);
+    auto* bar = new WindowScrollBar(panel, wxVERTICAL);
+    bar->SetSize(0, 0, 16, 232);
+    bar->SetScrollbar(10, 10, 100, 10);
+    std::vector<std::pair<wxEventType, int>> windowEvents;
+    for (const auto& type : {wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_LINEUP})
+        panel->Bind(type, [&windowEvents](wxScrollWinEvent& e) { windowEvents.push_back({e.GetEventType(), e.GetPosition()}); });
+    const auto wheel = [bar](int rotation, wxMouseWheelAxis axis = wxMOUSE_WHEEL_VERTICAL) {
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = axis;
+        event.SetPosition(wxPoint(8, 100));
+        event.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(event);
+    };
+    wheel(-120);
+    EXPECT_EQ(bar->GetThumbPosition(), 11);
+    wheel(-240);
+    EXPECT_EQ(bar->GetThumbPosition(), 13) << "two notches, two lines";
+    wheel(120, wxMOUSE_WHEEL_HORIZONTAL);
+    EXPECT_EQ(bar->GetThumbPosition(), 13) << "the other axis is not this bar's";
+    wheel(120);
+    const std::vector<std::pair<wxEventType, int>> expected = {
+        {wxEVT_SCROLLWIN_THUMBTRACK, 11}, {wxEVT_SCROLLWIN_THUMBTRACK, 13}, {wxEVT_SCROLLWIN_THUMBTRACK, 12}};
+    EXPECT_EQ(windowEvents, expected);
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx
