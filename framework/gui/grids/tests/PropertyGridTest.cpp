@@ -350,7 +350,15 @@ int lineBottomInView(RichTextEdit* edit, long position) {
 // a short one leaves the area at its first height.
 TEST(PropertyGridPanel, TheDescriptionAreaHoldsTheWholeHelpText) {
     Scope s(true);
-    s.frame->SetClientSize(s.frame->FromDIP(wxSize(420, 560)));
+    // The client size is asked for once a window manager has framed the
+    // frame (before, the toolkit takes the decorations it learns of later
+    // off the size asked for), and the panel's halves are measured once the
+    // frame has it.
+    ASSERT_TRUE(vorn::testing_support::waitUntilPlaced(s.frame));
+    const wxSize client = s.frame->FromDIP(wxSize(420, 560));
+    s.frame->SetClientSize(client);
+    ASSERT_TRUE(runLoopUntil([&] { return s.frame->GetClientSize() == client; })) << s.frame->GetClientSize().y;
+    ASSERT_TRUE(vorn::testing_support::waitUntilPlaced(s.frame));
     s.frame->Layout();
     std::deque<String> values;
     PropertyModel model;
