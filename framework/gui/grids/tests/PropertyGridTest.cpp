@@ -392,6 +392,28 @@ TEST(PropertyGridPanel, TheDescriptionAreaHoldsTheWholeHelpText) {
     s.grid->setModel(&s.sheet.model);
 }
 
+// Another model in the grid (the Properties panel showing the next view)
+// drops the selection of the old one's rows: the description never goes on
+// with the old row's help, and the new row chosen shows its own.
+TEST(PropertyGridPanel, AnotherModelShowsNoHelpOfTheOldRows) {
+    Scope s(true);
+    s.grid->setSelection(ModelSelection(ModelIndex(0, -1)));
+    RichTextEdit* description = s.gridPanel->description();
+    ASSERT_FALSE(description->GetValue().empty()) << "the first model's row is described";
+    std::deque<String> values;
+    PropertyModel model;
+    values.emplace_back("x");
+    model.addProperty(PropertyFactory::createField(
+            values.back(), makePropertyDescription(String("other_row"), String("Other"), String("The other row's help.")),
+            StringPropertyPolicy()));
+    s.grid->setModel(&model);
+    EXPECT_EQ(s.current(), -1) << "no row of the new model is chosen by the old selection";
+    EXPECT_TRUE(description->GetValue().empty()) << description->GetValue().utf8_string();
+    s.grid->setSelection(ModelSelection(ModelIndex(0, -1)));
+    EXPECT_TRUE(description->GetValue().EndsWith("The other row's help.")) << description->GetValue().utf8_string();
+    s.grid->setModel(&s.sheet.model);
+}
+
 // A real click on a row near the grid's foot with a long help text: the
 // area grows for the text but stops below the row, which stays whole under
 // the pointer where the click found it.
