@@ -438,6 +438,11 @@ run_group "-L gui -R ^NumberEditInput\." env CALVIX_WINDOW_MANAGER=openbox
 # own time; a tab's menu, which the manager's stacking must show above the
 # column; a clicked property row as the description area below it grows.
 run_group "-L gui -R ^(NumberEditView\.AfterATypedValueTheViewShowsWhatTheDataHolds|PropertiesPanel\.TheFieldsFollowTheViewsStateAsItChanges|PropertyEditorBindings\.AReturnInAFieldLeftAsShownWritesNothing|NumberEditOnPage\..*|TabSidebarInput\.AClickBelowTheRowsChoosesNoTab|PropertyFormInput\.TheWheelOverATextOrSpinFieldScrollsTheForm|WorkPageWindows\..*|TabSidebarInput\.ARightClickOnATabOpensItsMenuOverANarrowColumn|TabSidebarInput\.AQuickClickOfAnyButtonBelowTheRowsChangesNothing|PropertyGridPanel\.AClickedRowStaysUnderThePointerAsTheDescriptionGrows)$" env CALVIX_WINDOW_MANAGER=openbox
+# The docking's windows, drags, drop sites and hints, a hyperlink's click,
+# the property form's and grid panel's widths and help text, and the
+# automation's clicks, screenshots and sizes in frames a manager maps, frames
+# and sizes on its own time.
+run_group "-L gui -R ^((ComponentLayoutMenu|DockCaption(Buttons|Focus|Font|Title)|DockDocument|DockDrag|DockSashHint|DockSplitter(Resize|Sash)|DockedWindow(Drops|Focus|Frame|Row|Views)|WorkspaceDockArea|UiMembers|WindowProperties)\..*|Hyperlink\.ListenerGetsTheClickElseTheBrowserOpensTheUrl|PropertyGridPanel\.(TheDescriptionAreaHoldsTheWholeHelpText|AnotherModelShowsNoHelpOfTheOldRows)|PropertyForm\.At(ItsLeastWidth|ThePanelsFirstWidth|ItsBestWidth)[A-Za-z]*)$" env CALVIX_WINDOW_MANAGER=openbox
 # Number edits on a work page under a manager at 144 DPI too.
 run_group "-L gui -R ^NumberEditOnPage\." env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 # The README's walk and the hand in the program at 144 DPI as well, where

@@ -384,8 +384,10 @@ TEST_F(ViewContextCommands, EveryViewKindsMenuShowsTheCommandsOwnEntriesWithTheM
     int kinds = 0;
     std::string placed;
     // The panels the program keeps one of, docked where the frame put them:
-    // moved onto a test page they would leave their own dock behind.
-    const std::set<std::string> single{"MainDocumentPanel", "LogTransportPanel", "CommsTracePane",
+    // moved onto a test page they would leave their own dock behind. The
+    // Log Transport, docked by the frame only for its logging services (none
+    // here), is made on the page as a layout makes it.
+    const std::set<std::string> single{"MainDocumentPanel", "CommsTracePane",
                                        "PCLoggingPanel",    "LayoutHierarchy",   "UndoHistoryPanel",
                                        "DescriptionsPanel", "PropertiesPanel",   "ViewsPanel",
                                        "A2LMessagesPanel"};

@@ -49,9 +49,14 @@ DockArea::DockArea(int kind) : m_kind(kind) {
 }
 
 DockArea::~DockArea() {
-    std::erase(areaList(), this);
-    m_floating.clear();
-    m_content.reset();
+    withdrawFromAllAreas();
+    // Released from locals: a view destroyed with them meets empty lists.
+    std::vector<RefCountedGuardedPtr<DockComponent>> floating;
+    floating.swap(m_floating);
+    RefCountedGuardedPtr<DockComponent> content;
+    std::swap(content, m_content);
+    floating.clear();
+    content.reset();
 }
 
 void DockArea::getChildren(std::vector<DockComponent*>& out) {
@@ -259,6 +264,8 @@ void DockArea::addFloating(RefCountedGuardedPtr<DockComponent> component) {
 }
 
 const std::vector<DockArea*>& DockArea::allAreas() { return areaList(); }
+
+void DockArea::withdrawFromAllAreas() { std::erase(areaList(), this); }
 
 DockComponent* DockArea::findComponentOfWindowInAllAreas(wxWindow* target) {
     // A copy: a search may destroy nothing, but an area may register meanwhile.

@@ -125,6 +125,10 @@ public:
     Signal<> changed;
 
 protected:
+    // Leaves the list of living areas: a concrete area calls it first as it
+    // goes, so that a view destroyed with its components finds no half-torn
+    // area when it asks for its docked window.
+    void withdrawFromAllAreas();
     // The concrete area's layout of its tree; runs only while layout is
     // enabled, and clears the request afterwards.
     virtual void layoutContent() = 0;

@@ -9,6 +9,7 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Stacking.h"
 
 #include <wx/dcclient.h>
 #include <wx/nonownedwnd.h>
@@ -176,6 +177,7 @@ DockSite::DockSite(wxWindow* parent, DockComponent* target, int position)
               wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR, siteWindowName(position)),
       m_target(target),
       m_position(position) {
+    gui::wx::keepFromWindowManager(this);
     const DockSiteImageNames& names = dockSiteImageNames(position);
     m_normal = gui::wx::findThemedPng(String(names.normal));
     m_hover = gui::wx::findThemedPng(String(names.hover));
@@ -210,6 +212,7 @@ DockHintFrame::DockHintFrame(wxWindow* parent)
               wxBORDER_STATIC | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | wxFRAME_SHAPED,
               "DockHintFrame"),
       m_translucent(blends(parent)) {
+    gui::wx::keepFromWindowManager(this);
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     SetBackgroundColour(gui::wx::themeColour(13));
     if (m_translucent) SetTransparent(kHintAlpha);
@@ -231,6 +234,7 @@ DragFrame::DragFrame(wxWindow* parent, const String& title, const gui::wx::Icon&
               wxDefaultSize, wxBORDER_SIMPLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR,
               "DragFrame"),
       m_translucent(blends(parent)) {
+    gui::wx::keepFromWindowManager(this);
     const wxSize size = gui::wx::scaleSize(parent ? parent : this, 150, 24);
     SetBackgroundColour(dockCaptionInactiveBackground());
     m_caption = new DockCaption(this, title, nullptr);

@@ -7,6 +7,7 @@
 #include "framework/core/ClassRegistry.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/Stacking.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/toplevel.h>
@@ -111,6 +112,7 @@ int splitOrientationFromName(const String& name) { return splitOrientationNames(
 DockSashHint::DockSashHint(wxWindow* parent, const wxRect& screenRect)
     : wxFrame(parent, wxID_ANY, wxString(), screenRect.GetPosition(), screenRect.GetSize(),
               wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR, "DockSashHint") {
+    gui::wx::keepFromWindowManager(this);
     SetBackgroundColour(*wxBLACK);
     wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
     m_translucent = top && top->CanSetTransparent();

@@ -64,11 +64,25 @@ int stretchedPixel(int span, double fraction) {
 PlacedDockArea::PlacedDockArea(PlacedDockAreaWindow* window) : DockArea(Placed), m_window(window) { init(); }
 
 PlacedDockArea::~PlacedDockArea() {
+    withdrawFromAllAreas();
     // The tracker must not call a handler that is gone.
     if (isDragging()) gui::wx::DragEventHandler::instance().finishDrag(true);
     if (SelectedWindowsFrame* frame = m_selectionFrame.get()) frame->Destroy();
     for (RefCountedGuardedPtr<DockComponent>& c : m_components)
         if (c && c->parent() == this) c->setParent(nullptr);
+    // The components go here, each destroying its view, while the area's
+    // own lists are already empty: a view asking the area on its way out
+    // walks no list that is being torn down.
+    std::vector<RefCountedGuardedPtr<DockComponent>> components;
+    components.swap(m_components);
+    std::vector<Page> pages;
+    pages.swap(m_pages);
+    Page defaultPage;
+    std::swap(defaultPage, m_defaultPage);
+    m_dragged = RefCountedGuardedPtr<DockComponent>();
+    components.clear();
+    pages.clear();
+    defaultPage.components.clear();
 }
 
 void PlacedDockArea::init() {

@@ -1,6 +1,7 @@
 #include "app/gui/docking/RubberBand.h"
 
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/Stacking.h"
 
 #include <wx/dcclient.h>
 #include <wx/nonownedwnd.h>
@@ -102,6 +103,7 @@ RubberHintFrame::RubberHintFrame(wxWindow* window)
     : wxFrame(window, wxID_ANY, wxString(), window->GetScreenPosition(), wxSize(0, 0), kAidStyle,
               "RubberHintFrame"),
       m_translucent(aidFramesTranslucent(window)) {
+    gui::wx::keepFromWindowManager(this);
     prepareAid(this, m_translucent);
     Bind(wxEVT_PAINT, &RubberHintFrame::onPaint, this);
 }

@@ -58,8 +58,8 @@ EcuSimFrameImpl::EcuSimFrameImpl(int kind, const vorn::String& title)
 }
 
 void EcuSimFrameImpl::onClose(wxCloseEvent& event) {
-    // The simulation keeps running; only the window's refresh stops.
-    if (m_panel) m_panel->disconnectRefresh();
+    // The simulation and its channel waves keep running while the window is
+    // hidden: what the ECU answers must not depend on whether it is in sight.
     if (!event.CanVeto()) {
         Destroy();
         return;

@@ -3,7 +3,8 @@
 // it, with no minimise button and no task-bar entry), one per simulator kind,
 // each holding one EcuSimPanel. Made on first demand, shown again on later
 // ones and hidden, not destroyed, when the user closes them, so the panel's
-// state and the running simulation survive a close. GUI thread only.
+// state, the running simulation and its channel waves survive a close. GUI
+// thread only.
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"

@@ -210,6 +210,9 @@ EcuSimPanel::EcuSimPanel(wxWindow* parent, int kind)
     }
     loadSettings();
     loadDefinition();
+    // A window made again for a simulation still running (the one before was
+    // destroyed) drives its waves from the start.
+    if (isRunning()) connectRefresh();
 }
 
 EcuSimPanel::~EcuSimPanel() {
@@ -530,7 +533,12 @@ void EcuSimPanel::simulate(const EcuIdentity& identity, bool run) {
 }
 
 void EcuSimPanel::loadDefinition() {
-    if (isRunning()) return;
+    if (isRunning()) {
+        // The running simulation keeps its definition; a window made while it
+        // runs still shows its channels through the panel's session.
+        if (m_definition) bindChannelsList();
+        return;
+    }
     EcuSimulation* sim = simulation();
     String path;
     if (!m_selectedEcu.first.empty())

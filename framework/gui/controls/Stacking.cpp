@@ -125,4 +125,11 @@ int stackingIndex(const wxWindow* window) {
     return parent ? parent->GetChildren().IndexOf(const_cast<wxWindow*>(window)) : -1;
 }
 
+void keepFromWindowManager(wxWindow* topLevel) {
+    GtkWidget* widget = topLevel ? topLevel->GetHandle() : nullptr;
+    if (!widget || !GTK_IS_WINDOW(widget)) return;
+    if (!gtk_widget_get_realized(widget)) gtk_widget_realize(widget);
+    if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_set_override_redirect(window, TRUE);
+}
+
 }  // namespace vorn::gui::wx

@@ -24,5 +24,11 @@ void keepNativeWindowsInOrder(wxWindow* window);
 // The window's place among its parent's children counted from the bottom;
 // -1 without a parent.
 int stackingIndex(const wxWindow* window);
+// A top-level window the program places over its others for a moment (a
+// drag's caption frame, its drop sites and hint, a resize bar): a window
+// manager would take it as a window of its own, frame, decorate and place
+// it where it likes. Kept from the manager, it stays where the program puts
+// it, as a popup does. Called before the window is first shown.
+void keepFromWindowManager(wxWindow* topLevel);
 
 }  // namespace vorn::gui::wx

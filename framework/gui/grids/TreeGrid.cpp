@@ -51,6 +51,15 @@ Model* AbstractTreeGrid::viewModel() const {
 }
 
 void AbstractTreeGrid::setModel(Model* source) {
+    // The grid shows the tree proxy whatever the source, so the model grid
+    // sees no new model: a selection of the old rows would stay on the new
+    // ones unannounced, and what follows the selection (a description)
+    // would go on showing the old row.
+    if (source != m_tree->sourceModel()) {
+        GuardedPtr<AbstractGrid> self(this);
+        clearSelection();
+        if (!self.get()) return;
+    }
     m_tree->setSourceModel(source);
     applyModels();
 }

@@ -12,6 +12,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/GuiTestEnvironment.h"
 #include "framework/testsupport/PointerFocus.h"
@@ -65,6 +66,9 @@ struct UiWorld : ::testing::Test {
         frame.frame->SetSizer(sizer);
         frame.frame->Layout();
         EXPECT_TRUE(runLoopUntil([&] { return red->IsShownOnScreen(); }));
+        // A click at a window's point and a screenshot read from the screen
+        // find the window only where a window manager has put it for good.
+        EXPECT_TRUE(vorn::testing_support::waitUntilPlaced(red));
     }
     ~UiWorld() override {
         host.main = nullptr;

@@ -41,6 +41,7 @@
 #include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/ProxyTestSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
@@ -95,6 +96,9 @@ struct PropertyWorld : ::testing::Test {
         frame.frame->SetSizer(sizer);
         frame.frame->Layout();
         EXPECT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen() && window->GetSize().y > 100; }));
+        // Sizes read before a window manager has framed and sized the frame
+        // change under the test.
+        EXPECT_TRUE(vorn::testing_support::waitUntilPlaced(window));
         return window;
     }
 

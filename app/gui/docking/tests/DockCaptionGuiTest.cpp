@@ -10,6 +10,7 @@
 #include "app/gui/docking/tests/DockGuiTestSupport.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -30,8 +31,9 @@ using testing_support::focusAndWait;
 using testing_support::runLoopUntil;
 using testing_support::TestFrame;
 
+// Taken once the frame is where a window manager keeps it.
 wxPoint screenCentre(wxWindow* window, const wxRect& rect) {
-    return window->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    return testing_support::screenPoint(window, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
 }
 
 // Lets the windows hear the input already queued.
@@ -77,7 +79,7 @@ TEST(DockCaptionButtons, StandAtTheRightAndClickOnlyWhenReleasedOnThem) {
     EXPECT_EQ(f.second->rect(), wxRect(163, y, 16, 16));
     wxUIActionSimulator input;
     const wxPoint onFirst = screenCentre(f.caption, f.first->rect());
-    const wxPoint offButtons = f.caption->ClientToScreen(wxPoint(60, f.caption->GetSize().y / 2));
+    const wxPoint offButtons = testing_support::screenPoint(f.caption, wxPoint(60, f.caption->GetSize().y / 2));
 
     moveTo(input, onFirst);
     ASSERT_TRUE(runLoopUntil([&] { return f.first->isHovered(); })) << "the caption hears the pointer";

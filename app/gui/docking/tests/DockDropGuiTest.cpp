@@ -249,8 +249,11 @@ TEST(DockDrag, SideDropFloatsTheWindowInAFrameThatClosesIt) {
     EXPECT_EQ(f.workspace->floatingComponents().front().get(), f.left.get());
     ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen() && f.leftView->IsShownOnScreen(); }));
     EXPECT_FALSE(left->caption()->IsShown()) << "the frame's own title bar replaces the caption";
-    const wxSize size = frame->GetSize();
-    EXPECT_EQ(size, gui::wx::scaleSize(f.workspace, 400, 400));
+    // A window manager maps the new frame small for a moment before it
+    // takes the size the frame asks for.
+    EXPECT_TRUE(runLoopUntil([&] { return frame->GetSize() == gui::wx::scaleSize(f.workspace, 400, 400); }))
+        << frame->GetSize().x << "x" << frame->GetSize().y;
+    ASSERT_TRUE(testing_support::waitUntilPlaced(f.leftView));
     // The view fills the frame's client area, less the panel's one pixel.
     wxImage shot;
     const wxPoint inside = f.leftView->GetScreenPosition() + wxPoint(20, 20) - frame->GetScreenPosition();
@@ -529,6 +532,9 @@ TEST(DockDrag, InAPlacedAreaATabsPageLandsWhereItsFrameWasReleased) {
 
 TEST(DockDrag, APlacedWindowIsSizedAndPlacedThroughItsPanel) {
     testing_support::TestFrame frame("placed automation", wxSize(600, 400));
+    // Placed before the window is docked: the area takes the window's place
+    // from its canvas, which a window manager first maps a few pixels wide.
+    ASSERT_TRUE(testing_support::waitUntilPlaced(frame.frame, wxSize(600, 400)));
     auto* window = new PlacedDockAreaWindow(frame.frame);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(window, 1, wxEXPAND);

@@ -8,6 +8,7 @@
 #include "app/gui/docking/PlacedDockArea.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <wx/image.h>
@@ -48,6 +49,11 @@ class HostPanel : public wxPanel {
 public:
     HostPanel(wxWindow* parent, int kind, const wxRect& rect)
         : wxPanel(parent, wxID_ANY, rect.GetPosition(), rect.GetSize()), area(new HostArea(this, kind)) {
+        // A frame lays its only child over its whole client area each time
+        // it is sized, as a window manager sizes it once it has mapped it:
+        // an empty sizer of the frame's own leaves the host where the test
+        // put it.
+        if (parent->IsTopLevel() && !parent->GetSizer()) parent->SetSizer(new wxBoxSizer(wxVERTICAL));
         SetBackgroundColour(*wxWHITE);
         Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
             area->updateLayoutLater();
@@ -80,6 +86,9 @@ struct PlacedAreaFrame {
         frame.frame->SetSizer(sizer);
         frame.frame->Layout();
         area = window->area();
+        // Points and sizes are taken once a window manager has framed and
+        // sized the frame.
+        EXPECT_TRUE(testing_support::waitUntilPlaced(window));
     }
 
     testing_support::TestFrame frame;

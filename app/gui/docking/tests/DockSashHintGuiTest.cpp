@@ -5,10 +5,12 @@
 // it; checked on the screen while a real drag runs.
 #include "app/gui/docking/DockSplitter.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
+#include <wx/sizer.h>
 
 #include <wx/filename.h>
 #include <wx/uiaction.h>
@@ -49,13 +51,16 @@ TEST(DockSashHint, AFramelessUntitledToolWindowOverTheSash) {
 
 TEST(DockSashHint, ShownAsABlackBarDuringADrag) {
     vorn::testing_support::TestFrame frame{"sash drag", wxSize(300, 200)};
+    // The frame's own empty sizer keeps the frame from laying its only
+    // child over its client area as a window manager sizes it.
+    frame.frame->SetSizer(new wxBoxSizer(wxVERTICAL));
     FreeSash handler;
     auto* sash = new vorn::DockSash(frame.frame, &handler, 6, wxVERTICAL);
     sash->SetSize(100, 0, 6, 200);
     ASSERT_TRUE(runLoopUntil([&] { return sash->IsShownOnScreen(); }));
 
     wxUIActionSimulator input;
-    const wxPoint start = centreOf(sash->GetScreenRect());
+    const wxPoint start = centreOf(vorn::testing_support::screenRect(sash));
     input.MouseMove(start);
     ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == start; }));
     input.MouseDown();

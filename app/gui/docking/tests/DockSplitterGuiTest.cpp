@@ -5,6 +5,7 @@
 #include "app/gui/docking/tests/DockGuiTestSupport.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ struct SplitFixture {
         splitter->split(right, position);
         frame.frame->Raise();
         runLoopUntil([&] { return frame.frame->IsShownOnScreen() && layoutSettled(host->area); });
+        EXPECT_TRUE(testing_support::waitUntilPlaced(host));
     }
     ~SplitFixture() { wxTheApp->SetTopWindow(nullptr); }
 
@@ -58,7 +60,7 @@ struct SplitFixture {
 };
 
 wxPoint centreOf(wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
+    const wxRect r = testing_support::screenRect(window);
     return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
 }
 

@@ -13,6 +13,7 @@
 #include "framework/gui/controls/Stacking.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
@@ -63,6 +64,7 @@ struct RowFixture {
         }
         host->area->setContent(sizer);
         frame.frame->Raise();
+        EXPECT_TRUE(runLoopUntil([&] { return layoutSettled(host->area); }));
     }
 
     TestFrame frame;
@@ -464,6 +466,10 @@ TEST(DockedWindowFrame, DraggingAnEdgeOfTheFrameResizesThePlacedWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestFrame frame("placed frame", wxSize(500, 400));
+        // Placed before the window is docked: a window manager maps a frame a
+        // few pixels wide for a moment, and the area would take its place
+        // from that canvas.
+        ASSERT_TRUE(testing_support::waitUntilPlaced(frame.frame, wxSize(500, 400)));
         wxTheApp->SetTopWindow(frame.frame);
         auto* window = new PlacedDockAreaWindow(frame.frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -480,7 +486,7 @@ TEST(DockedWindowFrame, DraggingAnEdgeOfTheFrameResizesThePlacedWindow) {
         ASSERT_EQ(panel->frameExtent(), 10);
 
         wxUIActionSimulator input;
-        const wxPoint start = panel->ClientToScreen(c.grip);
+        const wxPoint start = testing_support::screenPoint(panel, c.grip);
         input.MouseMove(start);
         ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == start && panel->tracker().edges() != 0; }));
         input.MouseDown();

@@ -9,6 +9,7 @@
 #include "app/gui/docking/WorkspaceDockArea.h"
 #include "app/gui/docking/tests/DockGuiTestSupport.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ inline void moveTo(wxUIActionSimulator& input, const wxPoint& point) {
 }
 
 inline wxPoint screenCentre(wxWindow* window, const wxRect& rect) {
-    return window->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    return testing_support::screenPoint(window, wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
 }
 
 // Slides in one step, as the tests run them.
@@ -42,6 +43,10 @@ struct OneFrameSlides {
 
 struct WorkspaceFixture {
     WorkspaceFixture() : frame("workspace", wxSize(800, 500)) {
+        // A window manager maps a new frame a few pixels wide for a moment
+        // before it gives it its size: docked into it then, the windows
+        // would be squeezed to their least widths before the test begins.
+        EXPECT_TRUE(testing_support::waitUntilPlaced(frame.frame, wxSize(800, 500)));
         wxTheApp->SetTopWindow(frame.frame);
         workspace = new WorkspaceDockArea(frame.frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -65,6 +70,11 @@ struct WorkspaceFixture {
         frame.frame->Layout();
         workspace->applyGeometry();
         EXPECT_TRUE(runLoopUntil([&] { return leftView->IsShownOnScreen() && page->GetSize().x > 0; }));
+        // Points and sizes are taken once a window manager has framed and
+        // sized the frame and the area has laid its windows out for it.
+        EXPECT_TRUE(testing_support::waitUntilPlaced(leftView));
+        EXPECT_TRUE(runLoopUntil([&] { return !workspace->isLayoutUpdateQueued(); }));
+        EXPECT_TRUE(testing_support::waitUntilPlaced(leftView));
     }
     ~WorkspaceFixture() { workspace->closeAutoHidePanel(false); }
 

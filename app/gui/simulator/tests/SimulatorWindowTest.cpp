@@ -70,6 +70,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -853,7 +854,7 @@ TEST_F(SimulatorWindow, ClosingTheFrameHidesItWhileTheSimulationAnswers) {
     EXPECT_TRUE(frame->Close(false));
     EXPECT_FALSE(frame->IsShown());
     EXPECT_EQ(ecuSimFrame(), frame) << "hidden, not destroyed";
-    EXPECT_FALSE(panel->isRefreshConnected());
+    EXPECT_TRUE(panel->isRefreshConnected()) << "the waves run on while the window is hidden";
     EXPECT_TRUE(EcuSimulation::instance(0)->isRunning());
 
     // The hidden simulator still answers the real engine.
@@ -873,6 +874,76 @@ TEST_F(SimulatorWindow, ClosingTheFrameHidesItWhileTheSimulationAnswers) {
 
     EXPECT_EQ(showEcuSimulator(), frame);
     EXPECT_TRUE(frame->IsShown());
+}
+
+// The Value column's text of the list's first row.
+String shownValue(EcuSimPanel* panel) {
+    ParameterGridModel* model = panel->channelsList()->parameterModel();
+    const int column = model->columnOfId(kItemColumnValue);
+    if (column < 0 || model->entryCount() == 0) return String();
+    return model->text(model->index(0, column, vorn::ModelIndex()), vorn::DisplayRole);
+}
+
+// Whether the text of read() changes twice within the wait: a wave moving
+// it, not one late value.
+bool keepsMoving(const std::function<String()>& read) {
+    String last = read();
+    int changes = 0;
+    return runLoopUntil(
+        [&] {
+            const String now = read();
+            if (now != last) ++changes;
+            last = now;
+            return changes >= 2;
+        },
+        30s);
+}
+
+TEST_F(SimulatorWindow, TheWavesMoveTheChannelsWhateverTheWindowDoesWhileTheSimulationRuns) {
+    EcuSimFrameImpl* frame = showEcuSimulator();
+    EcuSimPanel* panel = frame->panel();
+    panel->selectEcu(installedFixture());
+    ASSERT_NE(panel->definition(), nullptr);
+    Parameter* channel = panel->definition()->findChannelByName(String("Map Value"));
+    ASSERT_NE(channel, nullptr);
+    panel->channelsList()->addChannels({channel});
+    ChannelWaveform* wave = panel->channelsList()->waveformOfRow(0);
+    ASSERT_NE(wave, nullptr);
+    wave->shape = kWaveSawUp;
+    wave->minimum = 0;
+    wave->maximum = 1000;
+    wave->step = 50;
+    wave->periodMs = 10;
+    panel->setRunning(true);
+    ASSERT_TRUE(panel->isRunning());
+    ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }));
+    // What the simulated ECU holds for the channel, as a host reads it.
+    const auto ecuValue = [&] { return channel->getReal().toString(); };
+    EXPECT_TRUE(keepsMoving([&] { return shownValue(panel); })) << "the Value column follows the wave";
+
+    // The window's close button hides it: the ECU's channel moves on.
+    EXPECT_TRUE(frame->Close(false));
+    ASSERT_FALSE(frame->IsShown());
+    EXPECT_TRUE(keepsMoving(ecuValue)) << "the wave runs on while the window is hidden";
+
+    // ECU > ECU Simulator brings the same window back, its Value column moving.
+    ASSERT_EQ(showEcuSimulator(), frame);
+    ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }));
+    EXPECT_TRUE(keepsMoving([&] { return shownValue(panel); })) << "the Value column moves again once shown";
+    EXPECT_TRUE(keepsMoving(ecuValue));
+
+    // A window made again while the simulation runs (the one before was
+    // destroyed) takes the saved wave and drives it.
+    destroyFrame(frame);
+    ASSERT_TRUE(EcuSimulation::instance(0)->isRunning());
+    EcuSimPanel* again = serialPanel();
+    ASSERT_TRUE(again->isRunning());
+    ASSERT_EQ(again->channelsList()->parameterModel()->entryCount(), 1);
+    ASSERT_NE(again->channelsList()->waveformOfRow(0), nullptr);
+    EXPECT_EQ(again->channelsList()->waveformOfRow(0)->shape, kWaveSawUp);
+    EXPECT_TRUE(keepsMoving([&] { return shownValue(again); })) << "the new window's Value column moves";
+    again->setRunning(false);
+    EXPECT_FALSE(again->isRefreshConnected()) << "a stopped simulation moves nothing";
 }
 
 TEST_F(SimulatorWindow, TheEngineStartsTheSimulationThroughTheWindowAndReadsAMovingChannel) {

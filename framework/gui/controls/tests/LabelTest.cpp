@@ -297,7 +297,10 @@ TEST(Hyperlink, ListenerGetsTheClickElseTheBrowserOpensTheUrl) {
     frame->Show();
     frame->Raise();
     const auto clickLink = [&] {
-        // The label sits at the left of the control, which fills the frame.
+        // The label sits at the left of the control, which fills the frame,
+        // centred in its height: the point is taken once a window manager
+        // has sized the frame and the control with it.
+        if (!testing_support::waitUntilPlaced(link)) return false;
         const wxSize label = link->GetBestSize();
         return testing_support::clickAt(link, wxPoint(label.x / 2, link->GetClientSize().y / 2));
     };

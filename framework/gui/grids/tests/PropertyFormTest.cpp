@@ -127,6 +127,10 @@ struct Scope {
         frame = new wxFrame(nullptr, wxID_ANY, "form", wxPoint(40, 40), wxSize(420, 520));
         form = new PropertyForm(frame);
         frame->Show();
+        // The tests size the frame by its client area: asked before a window
+        // manager has framed it, the toolkit takes the decorations it learns
+        // of later off the size asked for.
+        EXPECT_TRUE(vorn::testing_support::waitUntilPlaced(frame));
     }
     ~Scope() {
         delete frame;

@@ -384,7 +384,15 @@ int lineBottomInView(RichTextEdit* edit, long position) {
 // a short one leaves the area at its first height.
 TEST(PropertyGridPanel, TheDescriptionAreaHoldsTheWholeHelpText) {
     Scope s(true);
-    s.frame->SetClientSize(s.frame->FromDIP(wxSize(420, 560)));
+    // The client size is asked for once a window manager has framed the
+    // frame (before, the toolkit takes the decorations it learns of later
+    // off the size asked for), and the panel's halves are measured once the
+    // frame has it.
+    ASSERT_TRUE(vorn::testing_support::waitUntilPlaced(s.frame));
+    const wxSize client = s.frame->FromDIP(wxSize(420, 560));
+    s.frame->SetClientSize(client);
+    ASSERT_TRUE(runLoopUntil([&] { return s.frame->GetClientSize() == client; })) << s.frame->GetClientSize().y;
+    ASSERT_TRUE(vorn::testing_support::waitUntilPlaced(s.frame));
     s.frame->Layout();
     std::deque<String> values;
     PropertyModel model;
@@ -415,6 +423,28 @@ TEST(PropertyGridPanel, TheDescriptionAreaHoldsTheWholeHelpText) {
 
     s.grid->setSelection(ModelSelection(ModelIndex(1, -1)));
     EXPECT_TRUE(runLoopUntil([&] { return description->GetSize().y == first; })) << description->GetSize().y;
+    s.grid->setModel(&s.sheet.model);
+}
+
+// Another model in the grid (the Properties panel showing the next view)
+// drops the selection of the old one's rows: the description never goes on
+// with the old row's help, and the new row chosen shows its own.
+TEST(PropertyGridPanel, AnotherModelShowsNoHelpOfTheOldRows) {
+    Scope s(true);
+    s.grid->setSelection(ModelSelection(ModelIndex(0, -1)));
+    RichTextEdit* description = s.gridPanel->description();
+    ASSERT_FALSE(description->GetValue().empty()) << "the first model's row is described";
+    std::deque<String> values;
+    PropertyModel model;
+    values.emplace_back("x");
+    model.addProperty(PropertyFactory::createField(
+            values.back(), makePropertyDescription(String("other_row"), String("Other"), String("The other row's help.")),
+            StringPropertyPolicy()));
+    s.grid->setModel(&model);
+    EXPECT_EQ(s.current(), -1) << "no row of the new model is chosen by the old selection";
+    EXPECT_TRUE(description->GetValue().empty()) << description->GetValue().utf8_string();
+    s.grid->setSelection(ModelSelection(ModelIndex(0, -1)));
+    EXPECT_TRUE(description->GetValue().EndsWith("The other row's help.")) << description->GetValue().utf8_string();
     s.grid->setModel(&s.sheet.model);
 }
 

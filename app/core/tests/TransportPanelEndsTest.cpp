@@ -1,0 +1,209 @@
+// The one Log Transport panel of the main frame ends soundly whichever way
+// it goes: closed from its docked window, with the program, moved onto a
+// work page by a layout and gone with the page or the program, and with the
+// docked window that holds it released first. Each way keeps the panel's
+// layout in its settings file; the sanitized build catches a panel that
+// reads its docked window while that window is being destroyed.
+#include "app/base/core/ClassRegistries.h"
+#include "app/base/core/PcLoggingServices.h"
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/LoggingCommands.h"
+#include "app/gui/docking/DockedWindow.h"
+#include "app/gui/docking/WorkspaceDockArea.h"
+#include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/pclog/LogTransportPanel.h"
+#include "app/gui/pclog/PcLogging.h"
+#include "app/gui/workspace/MainDocumentPanel.h"
+#include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "framework/core/AppFolders.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+enum class Ending {
+    ClosedFromItsDock,
+    WithTheProgram,
+    OnAPageClosed,
+    OnAPageWithTheProgram,
+    ItsDockedWindowReleasedFirst,
+    BackFromAPageWithTheProgram,
+    MadeOnAPageClosed,
+    MadeOnAPageWithTheProgram,
+};
+
+std::string endingName(const testing::TestParamInfo<Ending>& info) {
+    switch (info.param) {
+    case Ending::ClosedFromItsDock: return "ClosedFromItsDock";
+    case Ending::WithTheProgram: return "WithTheProgram";
+    case Ending::OnAPageClosed: return "OnAPageClosed";
+    case Ending::OnAPageWithTheProgram: return "OnAPageWithTheProgram";
+    case Ending::ItsDockedWindowReleasedFirst: return "ItsDockedWindowReleasedFirst";
+    case Ending::BackFromAPageWithTheProgram: return "BackFromAPageWithTheProgram";
+    case Ending::MadeOnAPageClosed: return "MadeOnAPageClosed";
+    case Ending::MadeOnAPageWithTheProgram: return "MadeOnAPageWithTheProgram";
+    }
+    return "Unknown";
+}
+
+std::string readFile(const String& path) {
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TransportPanelEnds : public ::testing::TestWithParam<Ending> {
+protected:
+    void SetUp() override {
+        m_settings = std::make_unique<FrameTestSettings>(m_folder);
+        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
+        setPcLoggingServices(vorn::makePcLoggingServices());
+        m_frame = new AppMainFrame(App::mainFrameContext());
+        m_frame->Show();
+        ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+        // A calibration open, so that the document area takes work pages.
+        m_definition->setName(String("TRANSPORTENDS"));
+        m_calibration = vorncom::Calibration::create(m_definition.get());
+        ASSERT_TRUE(m_frame->ecuMediator()->setCal(
+                String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(m_calibration.get())));
+    }
+    void TearDown() override {
+        destroyFrame();
+        setPcLoggingServices(nullptr);
+        vorn::setAppFolderOverride(1, String());
+        m_settings.reset();
+    }
+    void destroyFrame() {
+        if (!m_frame) return;
+        m_frame->ecuMediator()->setModified(false);
+        m_frame->Destroy();
+        ASSERT_TRUE(runLoopUntil([&] { return !m_frame; }));
+    }
+    vorn::WorkPage* page() {
+        vorn::MainDocumentPanel* area = m_frame->documentArea();
+        if (area->tabCount() == 0) area->addWorkPage(String("Page"));
+        return area->currentWorkPage();
+    }
+    // A view of the registry's kind docked on the page in a window of its own.
+    wxWindow* dockOnPage(vorn::WorkPage* onto, const char* kind, const char* title) {
+        wxWindow* window = vorn::ViewRegistry::instance().create(String(kind), onto);
+        if (!window) return nullptr;
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+            new vorn::DockedWindow(window, String(title), vorn::gui::wx::Icon(), 0));
+        onto->addWindow(docked.get());
+        return window;
+    }
+    // What a layout that holds the panel does: the registry hands out the one
+    // panel under the page, and the page docks it in a window of its own,
+    // between the page's other views.
+    void moveOntoAPage() {
+        vorn::WorkPage* onto = page();
+        ASSERT_NE(onto, nullptr);
+        ASSERT_NE(dockOnPage(onto, "NotesView", "Notes"), nullptr);
+        ASSERT_NE(dockOnPage(onto, "NotesView", "More Notes"), nullptr);
+        wxWindow* window = vorn::ViewRegistry::instance().create(String("LogTransportPanel"), onto);
+        ASSERT_EQ(window, vorn::LogTransportPanel::existing()) << "the one panel, moved";
+        ASSERT_EQ(window->GetParent(), onto);
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+            new vorn::DockedWindow(window, String("Log Transport"), vorn::gui::wx::Icon(), 0));
+        onto->addWindow(docked.get());
+        ASSERT_NE(dockOnPage(onto, "NotesView", "Last Notes"), nullptr);
+        m_frame->Layout();
+        ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }));
+    }
+
+    vorn::testing_support::TempFolder m_folder;
+    std::unique_ptr<FrameTestSettings> m_settings;
+    wxWeakRef<AppMainFrame> m_frame;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition{new vorncom::Vyn()};
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> m_calibration;
+};
+
+TEST_P(TransportPanelEnds, AndKeepsItsLayout) {
+    // Made by the Logging menu's command in the frame's dock, or first by a
+    // layout on a page.
+    const bool madeOnAPage = GetParam() == Ending::MadeOnAPageClosed || GetParam() == Ending::MadeOnAPageWithTheProgram;
+    if (madeOnAPage) {
+        ASSERT_NO_FATAL_FAILURE(moveOntoAPage());
+    }
+    wxWindow* shown = madeOnAPage ? vorn::LogTransportPanel::existing() : showLogTransportPanel(*m_frame);
+    auto* panel = dynamic_cast<vorn::LogTransportPanel*>(shown);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }));
+    wxWeakRef<wxWindow> alive(panel);
+    const String settings = vorn::LogTransportPanel::settingsFilePath();
+    ASSERT_FALSE(wxFileName::FileExists(settings));
+
+    switch (GetParam()) {
+    case Ending::ClosedFromItsDock: {
+        vorn::DockedWindow* docked = panel->dockedWindow();
+        ASSERT_NE(docked, nullptr);
+        ASSERT_TRUE(docked->closeWindow(panel));
+        break;
+    }
+    case Ending::WithTheProgram:
+        destroyFrame();
+        break;
+    case Ending::MadeOnAPageClosed:
+    case Ending::OnAPageClosed: {
+        if (!madeOnAPage) {
+            ASSERT_NO_FATAL_FAILURE(moveOntoAPage());
+        }
+        vorn::MainDocumentPanel* area = m_frame->documentArea();
+        area->closeTab(area->currentTab());
+        break;
+    }
+    case Ending::MadeOnAPageWithTheProgram:
+        destroyFrame();
+        break;
+    case Ending::OnAPageWithTheProgram:
+        ASSERT_NO_FATAL_FAILURE(moveOntoAPage());
+        destroyFrame();
+        break;
+    case Ending::ItsDockedWindowReleasedFirst: {
+        vorn::DockedWindow* docked = panel->dockedWindow();
+        ASSERT_NE(docked, nullptr);
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> held(docked);
+        docked->removeFromParent();
+        held = nullptr;
+        break;
+    }
+    case Ending::BackFromAPageWithTheProgram:
+        ASSERT_NO_FATAL_FAILURE(moveOntoAPage());
+        ASSERT_EQ(showLogTransportPanel(*m_frame), panel);
+        destroyFrame();
+        break;
+    }
+    EXPECT_TRUE(runLoopUntil([&] { return !alive; })) << "the panel is gone";
+    EXPECT_EQ(vorn::LogTransportPanel::existing(), nullptr);
+    EXPECT_TRUE(wxFileName::FileExists(settings)) << "the panel saved its layout on the way out";
+    EXPECT_NE(readFile(settings).find("log_transport_setup"), std::string::npos) << readFile(settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, TransportPanelEnds,
+                         testing::Values(Ending::ClosedFromItsDock, Ending::WithTheProgram, Ending::OnAPageClosed,
+                                         Ending::OnAPageWithTheProgram, Ending::ItsDockedWindowReleasedFirst,
+                                         Ending::BackFromAPageWithTheProgram, Ending::MadeOnAPageClosed,
+                                         Ending::MadeOnAPageWithTheProgram),
+                         endingName);
+
+}  // namespace
