@@ -476,38 +476,6 @@ inline bool scrollPageTo(wxWindow* page, wxWindow* window, const std::function<b
     return inSight();
 }
 
-// Another program run as a user of the same session runs it from a shell:
-// its arguments, its standard output into the file; its exit status (-1
-// when it did not end within a minute, -2 when it did not start) and what
-// it printed, without the trailing line end. The loop runs meanwhile, so
-// the program can answer it.
-inline int runProgram(const std::vector<std::string>& arguments, const std::string& output, std::string& printed) {
-    using namespace std::chrono_literals;
-    std::vector<std::string> args(arguments);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (started != 0) return -2;
-    int status = 0;
-    bool ended = false;
-    vorn::testing_support::runLoopUntil([&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); }, 60s);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    std::ifstream in(output);
-    printed.assign(std::istreambuf_iterator<char>(in), {});
-    while (!printed.empty() && (printed.back() == '\n' || printed.back() == ' ')) printed.pop_back();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
 }  // namespace program_runs
 
 #include "framework/testsupport/XlibNamesUndone.h"

@@ -1156,28 +1156,7 @@ void controller(AppMainFrame* frame, Page& page) {
 int runAutomate(const std::vector<std::string>& arguments, const std::string& output, std::string& printed) {
     std::vector<std::string> args{CALVIX_AUTOMATE_PROGRAM};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (started != 0) return -2;
-    int status = 0;
-    bool ended = false;
-    runLoopUntil([&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); }, 60s);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    std::ifstream in(output);
-    printed.assign(std::istreambuf_iterator<char>(in), {});
-    while (!printed.empty() && (printed.back() == '\n' || printed.back() == ' ')) printed.pop_back();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return program_runs::runProgram(args, output, printed);
 }
 
 // 10. A second process attaches over the local socket: the ECU is
