@@ -18,6 +18,7 @@
 #include "app/gui/layouts/CalBrowser.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
+#include "app/tests/DesktopSteps.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/testsupport/editors/EditorTestWorld.h"
@@ -33,6 +34,7 @@
 #include "framework/core/Command.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/TabBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -276,8 +278,18 @@ private:
                 emptiedByOneUndo = d->creator().included(vorncom::kObjMap).empty();
                 d->EndModal(wxID_CANCEL);
             }});
-            // Clicked as a user does: the dialog the button opens is driven above.
-            program_runs::clickCentre(panel->createAspectButton());
+            // Clicked as a user does: the dialog the button opens is driven
+            // above. A short tab shows the lists a few rows high and scrolls
+            // to the buttons below them: the wheel over the tab, not over a
+            // list, which would scroll itself.
+            wxWindow* const button = panel->createAspectButton();
+            const auto inAList = [&](wxWindow* hit) {
+                for (wxWindow* w = hit; w && w != panel; w = w->GetParent())
+                    if (w == panel->sourcesGrid() || w == panel->differencesGrid()) return true;
+                return false;
+            };
+            expect(program_runs::scrollPageTo(panel, button, inAList), "the tab scrolls to Create Aspect...");
+            expect(program_runs::clickCentre(button), "Create Aspect... is clicked");
             expect(runLoopUntil([&] { return !included.empty(); }, 30s), "Create Aspect... opens the aspect dialog");
         }
         expect(included == std::vector<std::string>{"Fuel"}, "the differing map is included");
