@@ -412,8 +412,17 @@ run_group "-L gui -R ^((DpiScaling|GridFixture|SwatchRenderers|GradientEditorTes
 run_group "-L gui -R ^MetaGrid2\.AValueTypedKeyByKey" env CALVIX_WINDOW_MANAGER=openbox
 # Dialogs placed before their first showing, likewise: a manager shows where
 # the toolkit maps a window; and a dialog's place as the toolkit keeps it
-# once another of its kind has gone and the manager moves it.
-run_group "-L gui -R ^DialogGeometry\.(EveryShowingOpensWhereTheDialogWasPlaced|ADialogOpensCentredOnItsOwnersFrame|ADialogKeepsItsPlaceAfterAnotherOfItsKindHasGone)$" env CALVIX_WINDOW_MANAGER=openbox
+# once another of its kind has gone and the manager moves it; and the size
+# and place it keeps when it goes, which the manager's frame is part of.
+run_group "-L gui -R ^DialogGeometry\." env CALVIX_WINDOW_MANAGER=openbox
+# Scroll bars pressed and dragged, and views laid out, grouped and pasted on
+# a work page, in frames the manager maps and sizes on its own time.
+run_group "-L gui -R ^(ScrollBarTest\.(ArrowPressesAndAHeldPageAreaRepeatUntilThePointer|ThumbDragStopsAtBothEnds)|WorkPageMenus\.TheLayoutSubmenuSplitsTheTwoSelectedViews|WorkPageGrouping\..*|WorkPageClipboard\.TwoCopiedWindowsPastedIntoASecondPageGiveTheSameArchive)$" env CALVIX_WINDOW_MANAGER=openbox
+# The sequencer's program run, where the manager places the simulator's
+# window over the page; and a map's grid at 144 DPI, whose cells may need
+# more than the page has.
+run_group "-L gui -R ^SequencerPath\." env CALVIX_WINDOW_MANAGER=openbox
+run_group "-L gui -R ^MapViewsOnPage\.AMapGridOpensAtTheSizeItsMapNeedsUpToThePage$" env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 # The connect's progress dialog, which a manager sizes below its minimum for
 # a moment as it appears.
 run_group "-L gui -R ^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed" env CALVIX_WINDOW_MANAGER=openbox

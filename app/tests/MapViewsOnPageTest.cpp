@@ -396,12 +396,31 @@ private:
         saveScreenshot(frame, "map-views-grid.png");
         const wxRect shown(wxPoint(0, 0), grid->GetClientSize());
         note("grid view " + sizeText(view->GetSize()) + ", grid client " + sizeText(grid->GetClientSize()));
+        // What the whole map needs: its last cell's far corner, and the
+        // view's own frame around the grid. At a large font scale the cells
+        // grow and the map may need more than the page has: the view then
+        // takes the page in that direction and the grid scrolls.
+        const wxRect last = grid->cellRect(meta_grid::BlockKind::Cells, 15, 11);
+        const wxSize needed = wxSize(last.GetRight() + 1, last.GetBottom() + 1) + view->GetSize() - grid->GetClientSize();
+        // The room is the page's from where the view is placed.
+        const wxRect onPage(view->GetScreenPosition() - page->GetScreenPosition(), view->GetSize());
+        const wxSize room(pageSize.x - onPage.x, pageSize.y - onPage.y);
+        const bool wideEnough = needed.x <= room.x, highEnough = needed.y <= room.y;
+        note("the map needs " + sizeText(needed) + ", the page has " + sizeText(room) + " from the view's place");
         for (const auto& [column, row] : corners) {
             const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, column, row);
-            expect(shown.Contains(cell), "cell " + std::to_string(column) + "," + std::to_string(row) + " at " +
-                                             rectText(cell) + " shows in the grid's " + rectText(shown));
+            const bool inReach = (wideEnough || cell.GetRight() < room.x * 9 / 10) &&
+                                 (highEnough || cell.GetBottom() < room.y * 9 / 10);
+            if (inReach)
+                expect(shown.Contains(cell), "cell " + std::to_string(column) + "," + std::to_string(row) + " at " +
+                                                 rectText(cell) + " shows in the grid's " + rectText(shown));
         }
-        const wxRect onPage(view->GetScreenPosition() - page->GetScreenPosition(), view->GetSize());
+        if (!wideEnough)
+            expect(onPage.width > room.x * 9 / 10, "the grid view " + rectText(onPage) +
+                                                        " takes the page's width " + sizeText(pageSize));
+        if (!highEnough)
+            expect(onPage.height > room.y * 9 / 10, "the grid view " + rectText(onPage) +
+                                                         " takes the page's height " + sizeText(pageSize));
         expect(wxRect(wxPoint(0, 0), pageSize).Contains(onPage),
                "the grid view " + rectText(onPage) + " lies on the page " + sizeText(pageSize));
 

@@ -256,13 +256,15 @@ void raiseByTheStatusLabel(AppMainFrame* frame, vorn::SequencerView* first) {
     const wxPoint target(label.x + 3, label.y + label.height - 3);
     if (!expect(!upper->window()->GetScreenRect().Contains(target), "the first one's status label shows beside the second"))
         return;
-    // Another window over the label (the simulator's, as a window manager
-    // places it) is moved aside first, as the user would.
+    // Another window over the first sequencer (the simulator's, as a window
+    // manager places it) is moved aside first, as the user would: off the
+    // whole view, whose Run and Cancel buttons the run clicks later.
+    const wxRect firstView = lower->window()->GetScreenRect();
     for (wxWindow* top : wxTopLevelWindows)
-        if (top != frame && top->IsShownOnScreen() && top->GetScreenRect().Contains(target)) {
-            top->Move(target.x + 40, top->GetPosition().y);
-            if (!expect(runLoopUntil([&] { return !top->GetScreenRect().Contains(target); }, 10s),
-                        "the window \"" + std::string(top->GetLabel().utf8_str()) + "\" moves off the status label"))
+        if (top != frame && top->IsShownOnScreen() && top->GetScreenRect().Intersects(firstView)) {
+            top->Move(firstView.GetRight() + 10, top->GetPosition().y);
+            if (!expect(runLoopUntil([&] { return !top->GetScreenRect().Intersects(firstView); }, 10s),
+                        "the window \"" + std::string(top->GetLabel().utf8_str()) + "\" moves off the first sequencer"))
                 return;
         }
     wxUIActionSimulator input;

@@ -140,7 +140,9 @@ void Dialog::saveGeometry() {
     if (!store)
         return;
     try {
-        store->setValue(m_geometryKey, Variant(geometryText(this)));
+        // Hidden, it keeps the place and size it last showed at.
+        const String text = IsShown() || m_shownGeometry.empty() ? geometryText(this) : m_shownGeometry;
+        store->setValue(m_geometryKey, Variant(text));
     } catch (const std::exception& e) {
         // A store that refuses the write keeps the geometry it had.
         logging::debug(String("Dialog geometry not saved: ") + String(e.what()));
@@ -197,6 +199,8 @@ bool Dialog::Show(bool show) {
     }
     const bool wasShown = IsShown();
     const wxPoint place = GetPosition();
+    if (!show && wasShown && m_geometryRestored)
+        m_shownGeometry = geometryText(this);
     const bool changed = wxDialog::Show(show);
     if (show && !wasShown)
         keepPlaceOnMap(this, place);

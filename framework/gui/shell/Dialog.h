@@ -95,6 +95,10 @@ private:
     String m_geometryKey;
     ISettings* m_geometrySettings = nullptr;
     bool m_geometryRestored = false;
+    // The geometry as the dialog last showed, taken as it is hidden: a
+    // window manager takes its frame away once the window is unmapped, and
+    // the toolkit then gives the hidden dialog its client size as its size.
+    String m_shownGeometry;
 };
 
 // One button of a CustomDialog's button row.

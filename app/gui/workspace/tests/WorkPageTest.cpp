@@ -654,6 +654,7 @@ TEST(WorkPageMenus, TheSelectionMenuHasItsEntriesAndItsFramesChangeOnlyTheSelect
 
 TEST(WorkPageMenus, TheLayoutSubmenuSplitsTheTwoSelectedViews) {
     PageFixture fixture;
+    ASSERT_TRUE(fixture.waitUntilSized());
     DockedWindow* a = fixture.add("A", *wxRED);
     DockedWindow* b = fixture.add("B", wxColour(0, 160, 0));
     a->setGeometry(20, 20, 200, 150, 3);
@@ -707,6 +708,7 @@ TEST(WorkPageGrouping, SelectedWindowsMoveIntoAGroupAroundTheirUnion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PageFixture fixture;
+        ASSERT_TRUE(fixture.waitUntilSized());
         DockedWindow* a = fixture.add("A");
         DockedWindow* b = fixture.add("B");
         DockedWindow* left = fixture.add("Left alone");
@@ -747,6 +749,7 @@ TEST(WorkPageClipboard, TwoCopiedWindowsPastedIntoASecondPageGiveTheSameArchive)
     Hooks hooks(&session);
     hooks.install();
     PageFixture source;
+    ASSERT_TRUE(source.waitUntilSized());
     DockedWindow* a = source.add("Fuel", wxColour(10, 200, 30));
     source.add("Not copied");
     DockedWindow* c = source.add("Spark", wxColour(200, 10, 30));
@@ -758,6 +761,7 @@ TEST(WorkPageClipboard, TwoCopiedWindowsPastedIntoASecondPageGiveTheSameArchive)
     source.page->copySelection();
 
     PageFixture target;
+    ASSERT_TRUE(target.waitUntilSized());
     target.page->pasteComponents();
     settle();
     const std::vector<DockComponent*> pasted = windowsOf(*target.page);

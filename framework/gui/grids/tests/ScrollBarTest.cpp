@@ -163,6 +163,14 @@ protected:
         frame->Destroy();
         runLoopFor(std::chrono::milliseconds(10));
     }
+    // A press takes the mouse capture, which the X server grants only on a
+    // window it shows: the tests that press wait until a manager has the
+    // frame placed, as a user's press finds it.
+    ScrollBar* placedSkinnedBar() {
+        ScrollBar* bar = skinnedBar();
+        EXPECT_TRUE(testing_support::waitUntilPlaced(frame, wxSize(300, 300))) << "the frame shows";
+        return bar;
+    }
     ScrollBar* skinnedBar() {
         ColourThemeMode theme(App::DarkColourTheme);
         auto* bar = new ScrollBar(panel, wxVERTICAL);
@@ -221,7 +229,7 @@ TEST_F(ScrollBarTest, ModeIsFixedAtConstruction) {
 }
 
 TEST_F(ScrollBarTest, ArrowPressesAndAHeldPageAreaRepeatUntilThePointer) {
-    ScrollBar* bar = skinnedBar();
+    ScrollBar* bar = placedSkinnedBar();
     mouse(bar, wxEVT_LEFT_DOWN, 8, 232 - 5);
     mouse(bar, wxEVT_LEFT_UP, 8, 232 - 5);
     EXPECT_EQ(log, (std::vector<std::string>{"changed 1", "linedown 1"}));
@@ -286,7 +294,7 @@ TEST_F(ScrollBarTest, TwoQuickClicksOnOneSpotStepTheBarTwice) {
 }
 
 TEST_F(ScrollBarTest, ThumbDragStopsAtBothEnds) {
-    ScrollBar* bar = skinnedBar();
+    ScrollBar* bar = placedSkinnedBar();
     bar->update();
     const wxRect thumb = bar->impl()->skin.thumbRect();
     mouse(bar, wxEVT_LEFT_DOWN, 8, thumb.y + 2);

@@ -56,20 +56,30 @@ void destroyAndWait(Dialog* dialog) {
     ASSERT_TRUE(runLoopUntil([&] { return !wxTheApp->IsScheduledForDestruction(dialog); }));
 }
 
-void showAndWait(Dialog* dialog) {
+// Shown, and, where a window manager runs, taken into its frame and placed:
+// the toolkit reports the dialog shown before the manager has mapped it at
+// its size and place. `asked` is the size it is to show at, where known.
+void showAndWait(Dialog* dialog, wxSize asked = wxDefaultSize) {
     dialog->Show();
     ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    ASSERT_TRUE(vorn::testing_support::waitUntilPlaced(dialog, asked)) << "the dialog is placed";
+}
+
+// The owner placed where a manager puts it before a dialog is centred on it.
+void placeOwner(TestFrame& owner, wxSize size) {
+    ASSERT_TRUE(vorn::testing_support::waitUntilPlaced(owner.frame, size)) << "the owner is placed";
 }
 
 TEST(DialogGeometry, RestoredAtTheFirstShowingAndSavedWhenDestroyed) {
     TestFrame owner("owner", wxSize(600, 400));
+    placeOwner(owner, wxSize(600, 400));
     MemorySettings settings;
     settings.setValue(kKey, Variant(String("150,120,420,310,0,0,0,-1,0")));
     Dialog* dialog = makeDialog(owner.frame, &settings);
     EXPECT_EQ(dialog->geometryKey(), kKey);
     // Nothing moves before the dialog is shown.
     EXPECT_EQ(dialog->GetRect(), wxRect(5, 5, 260, 180));
-    showAndWait(dialog);
+    showAndWait(dialog, wxSize(420, 310));
     EXPECT_EQ(dialog->GetRect(), wxRect(150, 120, 420, 310));
 
     const wxRect moved(90, 80, 380, 290);
@@ -77,7 +87,7 @@ TEST(DialogGeometry, RestoredAtTheFirstShowingAndSavedWhenDestroyed) {
     ASSERT_TRUE(runLoopUntil([&] { return dialog->GetRect() == moved; }));
     // A second showing keeps where the user left it.
     dialog->Hide();
-    showAndWait(dialog);
+    showAndWait(dialog, moved.GetSize());
     EXPECT_EQ(dialog->GetRect(), moved);
     // Ending the showing is not the end of the dialog: kept when it goes.
     dialog->endDialog(wxID_CANCEL);
@@ -88,17 +98,24 @@ TEST(DialogGeometry, RestoredAtTheFirstShowingAndSavedWhenDestroyed) {
     // The next dialog under the key opens where this one closed, modal too.
     Dialog* again = makeDialog(owner.frame, &settings);
     wxRect shown;
-    again->CallAfter([&] {
+    wxTimer end;
+    const auto started = std::chrono::steady_clock::now();
+    end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const bool placed = vorn::testing_support::placedOnScreen(again, moved.GetSize());
+        if (!placed && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) return;
         shown = again->GetRect();
         again->endDialog(wxID_OK);
     });
+    end.Start(50);
     EXPECT_EQ(again->ShowModal(), wxID_OK);
+    end.Stop();
     EXPECT_EQ(shown, moved);
     destroyAndWait(again);
 }
 
 TEST(DialogGeometry, APlaceOffEveryDisplayOrNoneAtAllCentresOnTheOwner) {
     TestFrame owner("owner", wxSize(600, 400));
+    placeOwner(owner, wxSize(600, 400));
     const wxPoint ownerCentre = centreOf(owner.frame->GetRect());
     struct Case {
         const char* saved;  // null: nothing kept under the key
@@ -117,7 +134,7 @@ TEST(DialogGeometry, APlaceOffEveryDisplayOrNoneAtAllCentresOnTheOwner) {
         if (c.saved)
             settings.setValue(kKey, Variant(String(c.saved)));
         Dialog* dialog = makeDialog(owner.frame, &settings);
-        showAndWait(dialog);
+        showAndWait(dialog, c.size);
         const wxRect r = dialog->GetRect();
         EXPECT_EQ(r.GetSize(), c.size);
         EXPECT_NEAR(centreOf(r).x, ownerCentre.x, 2);
@@ -130,6 +147,7 @@ TEST(DialogGeometry, APlaceOffEveryDisplayOrNoneAtAllCentresOnTheOwner) {
 
 TEST(DialogGeometry, ANeverShownDialogKeepsTheSavedPlaceAndAnEarlyRestoreIsTheOnlyOne) {
     TestFrame owner("owner", wxSize(600, 400));
+    placeOwner(owner, wxSize(600, 400));
     MemorySettings settings;
     const String kept("150,120,420,310,0,0,0,-1,0");
     settings.setValue(kKey, Variant(kept));
@@ -141,7 +159,7 @@ TEST(DialogGeometry, ANeverShownDialogKeepsTheSavedPlaceAndAnEarlyRestoreIsTheOn
     EXPECT_EQ(dialog->GetRect(), wxRect(150, 120, 420, 310));
     dialog->SetSize(wxRect(30, 40, 300, 200));
     EXPECT_FALSE(dialog->restoreGeometry());
-    showAndWait(dialog);
+    showAndWait(dialog, wxSize(300, 200));
     EXPECT_EQ(dialog->GetRect(), wxRect(30, 40, 300, 200));
     destroyAndWait(dialog);
 
@@ -149,8 +167,12 @@ TEST(DialogGeometry, ANeverShownDialogKeepsTheSavedPlaceAndAnEarlyRestoreIsTheOn
     auto* plain = new Dialog(owner.frame, "plain");
     plain->SetSize(wxRect(7, 9, 250, 170));
     EXPECT_FALSE(plain->restoreGeometry());
+    // A manager's frame the toolkit has not met on a dialog of this style
+    // may take a few pixels of the height: the place is what tells.
     showAndWait(plain);
-    EXPECT_EQ(plain->GetRect(), wxRect(7, 9, 250, 170));
+    EXPECT_EQ(plain->GetPosition(), wxPoint(7, 9));
+    EXPECT_EQ(plain->GetSize().x, 250);
+    EXPECT_NEAR(plain->GetSize().y, 170, 8);
     destroyAndWait(plain);
 }
 
