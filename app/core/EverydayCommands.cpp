@@ -249,13 +249,30 @@ bool dockPanel(AppMainFrame& frame, wxWindow* panel, const char* caption, const 
     return true;
 }
 
-// Activates the panel where the workspace holds it; false when it is not
-// docked there.
+// Activates the panel where it is docked now: in the frame's own docks, or
+// on a work page, which comes to the front of the document area. False when
+// it is docked nowhere (or somewhere no command reaches), so that it is
+// docked in the frame again.
 bool activateDocked(AppMainFrame& frame, wxWindow* panel) {
     vorn::WorkspaceDockArea* area = frame.dockArea();
-    if (!area || !panel || !area->findComponentOfWindow(panel)) return false;
-    area->showDockedWindow(panel, true);
-    panel->Raise();
+    if (!area || !panel) return false;
+    if (area->findComponentOfWindow(panel)) {
+        area->showDockedWindow(panel, true);
+        panel->Raise();
+        return true;
+    }
+    vorn::DockComponent* node = vorn::DockArea::findComponentOfWindowInAllAreas(panel);
+    vorn::WorkPage* page = vorn::WorkPage::pageOfComponent(node);
+    vorn::MainDocumentPanel* documents = frame.documentArea();
+    if (!page || !documents) return false;
+    // A page inside a group on another page comes forward with the outer one.
+    vorn::WorkPage* outer = page;
+    while (vorn::WorkPage* around = outer->GetParent() ? vorn::WorkPage::pageOfWindow(outer->GetParent()) : nullptr)
+        outer = around;
+    if (!documents->selectTab(gw::TabPage::ofWindow(outer))) return false;
+    vorn::GuardedPtr<vorn::DockComponent> alive(node);
+    node->activateWindow(panel);
+    if (alive) node->bringToFront();
     return true;
 }
 
@@ -353,7 +370,10 @@ wxWindow* showLogTransportPanel(AppMainFrame& frame) {
     if (!services || !area) return nullptr;
     wxWindowUpdateLocker frozen(area);
     wxWindow* panel = transportPanel().get();
+    // A layout may have made the one panel on a page before any command did.
+    if (!panel) panel = services->existingTransportPanel();
     if (panel) {
+        transportPanel() = panel;
         if (!activateDocked(frame, panel))
             dockPanel(frame, panel, "Log Transport", "play.png", -1, 300, vorn::DockTop,
                       dockNodeOf(frame, frame.documentArea()));

@@ -94,6 +94,8 @@ public:
 
     // ---- the log transport panel (one per process) ----
     virtual wxWindow* createTransportPanel(wxWindow* parent, Session* session) = 0;
+    // The panel where it lives now (a layout may have made it on a page), or null.
+    virtual wxWindow* existingTransportPanel() { return nullptr; }
     virtual void togglePlayback(wxWindow* panel) = 0;
     virtual void rewind(wxWindow* panel) = 0;
     virtual void seek(wxWindow* panel, int64_t milliseconds) = 0;

@@ -331,8 +331,8 @@ void DockSplitter::sizesFromProportion() {
 }
 
 void DockSplitter::setSizes(int size1, int size2) {
-    m_size1 = size1;
-    m_size2 = size2;
+    m_size1 = m_wanted1 = size1;
+    m_size2 = m_wanted2 = size2;
     m_proportion = proportionOf(size1, size2);
     sizesFromProportion();
     layout(2);
@@ -405,10 +405,25 @@ void DockSplitter::setGeometry(double x, double y, double width, double height, 
                 secondTakes();
         } else {
             const int p1 = m_first->layout().priority, p2 = m_second->layout().priority;
+            // What the side that takes the change can spare, down to its least size.
+            const auto spare = [this](DockComponent* c, int size) {
+                const int min = isRows() ? c->layout().vert.min : c->layout().horz.min;
+                return std::max(0, size - std::max(0, min));
+            };
             if (p1 > p2) {
                 firstTakes();
+                if (d > 0 && m_size2 < m_wanted2) {
+                    const int back = std::min(m_wanted2 - m_size2, spare(m_first.get(), m_size1));
+                    m_size2 += back;
+                    m_size1 -= back;
+                }
             } else if (p2 > p1) {
                 secondTakes();
+                if (d > 0 && m_size1 < m_wanted1) {
+                    const int back = std::min(m_wanted1 - m_size1, spare(m_second.get(), m_size2));
+                    m_size1 += back;
+                    m_size2 -= back;
+                }
             } else {
                 m_size1 = shareOf(available, m_proportion);
                 m_size2 = available - m_size1;

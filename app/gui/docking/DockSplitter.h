@@ -192,6 +192,10 @@ private:
     double m_proportion = 0.5;
     int m_size1 = 1;
     int m_size2 = 1;
+    // The sizes last asked for (docked, dragged, loaded): a side squeezed
+    // below its own while the splitter was small gets it back as it grows.
+    int m_wanted1 = -1;
+    int m_wanted2 = -1;
 };
 
 DockSplitter* createDockSplitter();

@@ -38,6 +38,13 @@ void moveView(wxWindow* view, wxWindow* panel) {
     if (panelShown) panel->Show();
 }
 
+// Every docked window alive, so that a view moved into one can be taken out
+// of the others wherever they are (another area, a floating frame, none).
+std::vector<DockedWindow*>& livingWindows() {
+    static std::vector<DockedWindow*> windows;
+    return windows;
+}
+
 }  // namespace
 
 // ---- target ----
@@ -310,9 +317,10 @@ wxSize DockedWindowList::bestSize() const {
 
 // ---- docked window ----
 
-DockedWindow::DockedWindow() = default;
+DockedWindow::DockedWindow() { livingWindows().push_back(this); }
 
 DockedWindow::DockedWindow(wxWindow* view, const String& title, const gui::wx::Icon& icon, int32_t attributes) {
+    livingWindows().push_back(this);
     m_windows.add(RCPtr<DockedWindowInfo>(new DockedWindowInfo(view, title, icon, attributes)));
     const wxSize min = m_windows.minSize();
     const wxSize max = m_windows.maxSize();
@@ -327,6 +335,7 @@ DockedWindow::DockedWindow(wxWindow* view, const String& title, const gui::wx::I
 }
 
 DockedWindow::~DockedWindow() {
+    std::erase(livingWindows(), this);
     if (m_focusConnected)
         if (gui::wx::App* app = gui::wx::App::instancePointer()) {
             app->focusChanged.disconnect(this);
@@ -404,6 +413,7 @@ void DockedWindow::setUpPanel() {
     if (!m_panel) return;
     moveView(active->window(), m_panel);
     buildPanelContents();
+    releaseFromOtherWindows(active->window());
 }
 
 wxWindow* DockedWindow::parentWindowForPanel() const {
@@ -1010,7 +1020,46 @@ void DockedWindow::adoptWindows(DockedWindowList& list) {
         info->show(info.get() == m_windows.active());
         updateStyleFallback();
         sendNotify(info.get());
+        releaseFromOtherWindows(view);
     }
+}
+
+void DockedWindow::releaseFromOtherWindows(wxWindow* view) {
+    if (!view || !m_panel || view->GetParent() != m_panel) return;
+    std::vector<GuardedPtr<DockComponent>> others;
+    for (DockedWindow* other : livingWindows())
+        if (other != this && other->m_windows.findByWindow(view)) others.emplace_back(other);
+    for (const GuardedPtr<DockComponent>& other : others)
+        if (DockComponent* alive = other.get())
+            if (DockedWindow* docked = alive->asDockedWindow()) docked->forgetView(view);
+}
+
+void DockedWindow::forgetView(wxWindow* view) {
+    RCPtr<DockedWindowInfo> info(m_windows.findByWindow(view));
+    if (!info) return;
+    GuardedPtr<DockComponent> alive(this);
+    if (m_outerSizer) m_outerSizer->Detach(view);
+    if (m_contentSizer) m_contentSizer->Detach(view);
+    // Without its target the info can neither hide nor resize the view.
+    info->target = nullptr;
+    setStyleFallback(nullptr);
+    m_windows.remove(info.get());
+    if (!alive) return;
+    updateStyleFallback();
+    DockArea* dockArea = area();
+    if (m_windows.empty()) {
+        if (dockArea) dockArea->removeAutoHide(this);
+        // Kept to the end of the current event: the move may have begun in
+        // a handler of this window's panel.
+        RefCountedGuardedPtr<DockComponent> self(this);
+        removeFromParent();
+        postDelegate([self] {});
+        return;
+    }
+    if (m_windows.visibleCount() == 0) hide();
+    if (!alive) return;
+    if ((dockArea = area())) dockArea->applyGeometry();
+    notifyAreaChanged();
 }
 
 void DockedWindow::applyDecorations() {
@@ -1088,7 +1137,10 @@ void DockedWindow::onActiveChanged(DockedWindowInfo* oldInfo, DockedWindowInfo* 
     wxWindow* oldView = oldInfo->window();
     wxWindow* newView = newInfo->window();
     if (m_outerSizer && newView) {
-        if (newView->GetParent() != m_panel) moveView(newView, m_panel);
+        if (newView->GetParent() != m_panel) {
+            moveView(newView, m_panel);
+            releaseFromOtherWindows(newView);
+        }
         if (!oldView || !m_outerSizer->Replace(oldView, newView, true)) {
             if (m_contentSizer && !m_contentSizer->GetItem(newView)) m_contentSizer->Add(newView, 1, wxEXPAND);
         }

@@ -259,6 +259,13 @@ public:
     // The first view that is w or lies inside it; false when there is none.
     bool closeWindow(wxWindow* window);
     void adoptWindows(DockedWindowList& list);
+    // A view lives in one docked window at a time: the others that still
+    // list it (the place it was moved away from, by a layout, the view
+    // registry or a command) drop it, and go when it was their last.
+    void releaseFromOtherWindows(wxWindow* view);
+    // Drops the view's record without touching the view, which lives
+    // elsewhere now.
+    void forgetView(wxWindow* view);
     void applyDecorations();
     void updateStyleFallback();
     void notifyAreaChanged();

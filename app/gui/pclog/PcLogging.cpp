@@ -87,6 +87,7 @@ public:
         if (session && panel->session() != session) panel->setSession(session);
         return panel;
     }
+    wxWindow* existingTransportPanel() override { return LogTransportPanel::existing(); }
     void togglePlayback(wxWindow* panel) override {
         if (LogTransportPanel* p = transport(panel)) p->togglePlayback();
     }

@@ -226,5 +226,30 @@ TEST(WorkspaceDockArea, TwoViewsShareAWindowAsTabsAndAPageLeavesForAWindowOfItsO
     EXPECT_GT(f.leftView->GetScreenRect().y, f.page->GetScreenRect().GetBottom());
 }
 
+TEST(WorkspaceDockArea, AWindowDockedWhileTheHostIsTinyTakesItsBestWidthOnceTheHostGrows) {
+    testing_support::TestFrame frame("tiny host", wxSize(800, 500));
+    ASSERT_TRUE(testing_support::waitUntilPlaced(frame.frame, wxSize(800, 500)));
+    // The area alone in the frame, sized by hand: a frame whose manager has
+    // not yet given it its size.
+    frame.frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    auto* workspace = new WorkspaceDockArea(frame.frame);
+    workspace->SetSize(wxSize(12, 30));
+    wxPanel* page = makeView(workspace, *wxWHITE);
+    RefCountedGuardedPtr<DockComponent> document(new DockDocument(page));
+    workspace->setContent(document);
+    wxPanel* view = makeView(workspace, *wxRED);
+    RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String("Left"), gui::wx::Icon(), 0));
+    docked->activeInfo()->bestWidth = 200;
+    docked->updateSizeHints();
+    ASSERT_TRUE(workspace->dockComponent(docked.get(), DockLeft, document.get()));
+    workspace->applyGeometry();
+    ASSERT_TRUE(runLoopUntil([&] { return !workspace->isLayoutUpdateQueued(); }));
+    const int tinyWidth = view->GetSize().x;
+
+    workspace->SetSize(wxSize(800, 500));
+    ASSERT_TRUE(runLoopUntil([&] { return !workspace->isLayoutUpdateQueued() && page->GetSize().x > 300; }));
+    EXPECT_EQ(docked->panel()->GetSize().x, 200) << "docked at " << tinyWidth << " px wide";
+}
+
 }  // namespace
 }  // namespace vorn
