@@ -13,9 +13,11 @@ namespace vorn {
 
 namespace {
 
+// Never destroyed, as the docked windows' list: an area released at the
+// program's exit still withdraws from it.
 std::vector<DockArea*>& areaList() {
-    static std::vector<DockArea*> areas;
-    return areas;
+    static auto* areas = new std::vector<DockArea*>;
+    return *areas;
 }
 
 // A drag source that yields exactly one existing component: docking by code

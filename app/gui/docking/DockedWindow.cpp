@@ -40,9 +40,11 @@ void moveView(wxWindow* view, wxWindow* panel) {
 
 // Every docked window alive, so that a view moved into one can be taken out
 // of the others wherever they are (another area, a floating frame, none).
+// Never destroyed: a window whose last reference a static object drops at
+// the program's exit (a pending message) still takes itself out of it.
 std::vector<DockedWindow*>& livingWindows() {
-    static std::vector<DockedWindow*> windows;
-    return windows;
+    static auto* windows = new std::vector<DockedWindow*>;
+    return *windows;
 }
 
 }  // namespace
