@@ -191,6 +191,11 @@ void Dialog::endDialog(int code) {
         m_ending = previous;
 }
 
+void Dialog::DoSetSize(int x, int y, int width, int height, int sizeFlags) {
+    if (!IsShown()) m_shownGeometry.clear();
+    wxDialog::DoSetSize(x, y, width, height, sizeFlags);
+}
+
 bool Dialog::Show(bool show) {
     if (show) {
         m_resultSignalled = false;

@@ -71,6 +71,9 @@ protected:
     // that window's display: a dialog opened from a view inside a frame
     // opens over the frame, not over the view.
     void DoCentre(int direction) override;
+    // A place or size the program gives a hidden dialog is the one to keep
+    // over the one it last showed at.
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags = wxSIZE_AUTO) override;
 
 private:
     void onButtonEvent(wxCommandEvent& event);

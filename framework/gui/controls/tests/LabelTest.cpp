@@ -286,7 +286,9 @@ TEST(Hyperlink, ThemeColours) {
 TEST(Hyperlink, ListenerGetsTheClickElseTheBrowserOpensTheUrl) {
     // A stand-in browser that notes the URL it was given.
     testing_support::TempFolder folder("calvix-link");
-    folder.put("xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    // Written aside and renamed, so that the file shows only whole: the
+    // test reads it as soon as it is there.
+    folder.put("xdg-open", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/opened.part\" && mv \"$d/opened.part\" \"$d/opened\"\n");
     ::chmod(folder.file("xdg-open").c_str(), 0755);
     testing_support::ScopedEnvironment env;
     env.set("PATH", folder.str() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
