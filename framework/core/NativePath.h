@@ -3,8 +3,8 @@
 // the system: a String path as the system's UTF-8 bytes or as a
 // boost::filesystem path, and back. Not for use outside those sources.
 
+#include "framework/core/FsPath.h"
 #include "framework/core/String.h"
-#include "framework/core/TextConversion.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -12,9 +12,9 @@
 
 namespace vorn::nativepath {
 
-inline std::string native(const String& path) { return toUtf8(path); }
+inline std::string native(const String& path) { return toNativePath(path); }
 
-inline String fromNative(const std::string& path) { return DecodeString(path, 65001); }
+inline String fromNative(const std::string& path) { return fromNativePath(path); }
 
 inline boost::filesystem::path toPath(const String& path) { return boost::filesystem::path(native(path)); }
 

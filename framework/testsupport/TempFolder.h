@@ -3,6 +3,8 @@
 // holds when the object goes, with small helpers to put and get whole files
 // in it. TempFolderTest is the fixture form: one folder per test.
 
+#include "framework/platform/Utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,7 +71,16 @@ private:
 
 class TempFolderTest : public ::testing::Test {
 protected:
-    std::wstring path(const std::string& name) const { return (m_dir / name).wstring(); }
+    // As the program's strings hold it: the name's UTF-8 decoded, whatever
+    // the locale (a wide path of the library's own throws beyond ASCII).
+    std::wstring path(const std::string& name) const {
+        const std::string bytes = (m_dir / name).native();
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* end = p + bytes.size();
+        std::wstring out;
+        while (p != end) out += static_cast<wchar_t>(vorn::platform::decodeUtf8(p, end));
+        return out;
+    }
     void put(const std::string& name, const std::string& content) const { m_folder.put(name, content); }
     std::string get(const std::string& name) const { return m_folder.get(name); }
     bool exists(const std::string& name) const { return m_folder.exists(name); }
