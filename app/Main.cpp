@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     // A start that only packs a definition needs no display: it ends here,
     // before the toolkit opens one.
     if (const std::optional<int> status = App::runWithoutToolkit(argc, argv)) return *status;
+    App::keepCommandLine(argc, argv);
     wxLog::SetLogLevel(wxLOG_Info);
     // The program's scripts run on V8; test programs that make the
     // application object leave it out.

@@ -9,6 +9,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "framework/core/FsPath.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -57,7 +58,7 @@ struct Setup {
     }
     ~Setup() { std::filesystem::remove_all(folder); }
 
-    static vorn::String wide(const std::string& path) { return vorn::String(std::filesystem::path(path).wstring()); }
+    static vorn::String wide(const std::string& path) { return vorn::fromNativePath(path); }
 };
 
 Setup& setup() {

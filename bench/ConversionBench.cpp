@@ -27,6 +27,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/EcuIdentity.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/ModelIndex.h"
 
 #include <chrono>
@@ -269,8 +270,8 @@ struct ScanWorld {
                                      nullptr, 1);
             }
             const std::filesystem::path file =
-                folder / ("cal" + std::to_string(f) + "." + extension.utf8_string());
-            copy->save(String(file.wstring()));
+                folder / vorn::toFsPath(String(("cal" + std::to_string(f) + ".").c_str()) + extension);
+            copy->save(vorn::fromFsPath(file));
             files.push_back(file);
         }
     }
@@ -313,7 +314,8 @@ void BM_ScanFolder(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         vorncom::CalScanner scanner;
-        scanner.start(String(w.folder.wstring()), false, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(w.looked.get()));
+        scanner.start(vorn::fromFsPath(w.folder), false,
+                      vorn::RefCountedGuardedPtr<vorncom::ICalibration>(w.looked.get()));
         while (!scanner.isDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         scanner.stop();

@@ -8,6 +8,7 @@
 #include "BenchRatios.h"
 #include "BenchToolkit.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/files/FileGrids.h"
 
@@ -58,10 +59,10 @@ int rows() { return g_grid->fileModel().rowCount(vorn::invalidIndex()); }
 void BM_FileListFirstPaintedRows(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        g_grid->setFolder(vorn::ShellPath(vorn::String(wxString::FromUTF8(g_empty))));
+        g_grid->setFolder(vorn::ShellPath(vorn::fromNativePath(g_empty)));
         waitFor([] { return rows() == 0; });
         state.ResumeTiming();
-        g_grid->setFolder(vorn::ShellPath(vorn::String(wxString::FromUTF8(g_folder))));
+        g_grid->setFolder(vorn::ShellPath(vorn::fromNativePath(g_folder)));
         if (!waitFor([] { return rows() == kFiles; })) state.SkipWithError("the listing did not arrive");
         paint();
     }

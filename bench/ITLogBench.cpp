@@ -14,6 +14,7 @@
 //   build/bench/itlog_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
+#include "framework/core/FsPath.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/ITLogFile.h"
@@ -130,7 +131,7 @@ private:
 vorn::RCPtr<yev::LogDataSourceITLog> openSource() {
     vorn::RCPtr<yev::LogDataSourceITLog> source(new yev::LogDataSourceITLog(nullptr, yev::formatSourceServices()));
     vorn::String error;
-    if (!source->open(vorn::String(wxString::FromUTF8(BenchFile::instance().path().c_str())), &error)) std::abort();
+    if (!source->open(vorn::fromNativePath(BenchFile::instance().path()), &error)) std::abort();
     return source;
 }
 

@@ -25,6 +25,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/testsupport/operations/InternalLogFixtures.h"
+#include "framework/core/FsPath.h"
 #include "framework/platform/FileSystem.h"
 #include "framework/services/system/AsyncFileMove.h"
 
@@ -84,9 +85,9 @@ void BM_ProcessLog(benchmark::State& state) {
     QuietDelegate delegate;
     for (auto _ : state) {
         const auto start = Clock::now();
-        vorncom::InternalLogFile file(vorn::String(s.log.c_str()));
+        vorncom::InternalLogFile file(vorn::fromFsPath(s.log));
         vorncom::LogProcessor processor(file.type, uint64_t(file.size), nullptr, &delegate);
-        processor.process(file.stream, vorn::String(s.log.c_str()), vorn::String(s.output.c_str()));
+        processor.process(file.stream, vorn::fromFsPath(s.log), vorn::fromFsPath(s.output));
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
 }
@@ -135,7 +136,7 @@ struct BigLog {
             Corvane5::Item item = document.root().appendChild(138);
             item.setUtf16(1135, vorn::String("Logger notes"));
             item.setData(data);
-            _exit(document.save(vorn::String(log.c_str())) == 0 ? 0 : 1);
+            _exit(document.save(vorn::fromFsPath(log)) == 0 ? 0 : 1);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -172,7 +173,7 @@ void saveWithNotes(benchmark::State& state, const char* notes) {
             state,
             [&] {
                 try {
-                    qvcore::rewriteLogNotes(vorn::String(b.log.c_str()), vorn::String(b.target.c_str()),
+                    qvcore::rewriteLogNotes(vorn::fromFsPath(b.log), vorn::fromFsPath(b.target),
                                             vorn::String("Logger notes"), vorn::String(notes));
                     return true;
                 } catch (const std::exception&) {
@@ -210,7 +211,7 @@ void BM_MoveLogOnOneFileSystem(benchmark::State& state) {
     } listener;
     for (auto _ : state) {
         const auto start = Clock::now();
-        vorn::AsyncFileMove move(vorn::String(b.log.c_str()), vorn::String(b.moved.c_str()), &listener);
+        vorn::AsyncFileMove move(vorn::fromFsPath(b.log), vorn::fromFsPath(b.moved), &listener);
         move.start();
         move.stop();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -263,7 +264,7 @@ void BM_CanTeleSetupAndDbc(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         const auto channels = buildCanTeleChannels(*t.vyn, t.cal.get());
-        if (channels.size() != 1 || !exportCanTeleDbc(*channels.front(), vorn::String(t.dbc.c_str())))
+        if (channels.size() != 1 || !exportCanTeleDbc(*channels.front(), vorn::fromFsPath(t.dbc)))
             state.SkipWithError("the DBC was not written");
         // The file's bytes in one read: a stream iterator's character at a
         // time was a quarter of the pass's instructions and measured only the bench.

@@ -15,6 +15,7 @@
 #include "bench/BenchRatios.h"
 #include "bench/WidePcLog.h"
 #include "framework/core/CompoundFile.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/DataChannels.h"
@@ -61,7 +62,7 @@ struct Folder {
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
-    vorn::String file(const char* name) const { return vorn::String((path / name).string().c_str()); }
+    vorn::String file(const char* name) const { return vorn::fromFsPath(path / name); }
 };
 
 Folder& folder() {
@@ -74,7 +75,7 @@ const vorn::String& wideLog() {
     static const vorn::String path = [] {
         const vorn::String p = folder().file("wide.ZolPcLog");
         bench::writeWidePcLog(p, scaled(36000));
-        bench::settlePageCache(vorn::toUtf8(p));
+        bench::settlePageCache(vorn::toNativePath(p));
         return p;
     }();
     return path;
@@ -98,7 +99,7 @@ const vorn::String& longLog() {
                 writer.channel(c).writeSample(t, &v);
             }
         writer.close();
-        bench::settlePageCache(vorn::toUtf8(p));
+        bench::settlePageCache(vorn::toNativePath(p));
         return p;
     }();
     return path;
@@ -184,7 +185,7 @@ void BM_ReadPcLog(benchmark::State& state) {
 }
 
 void BM_ReadPcLogPeer(benchmark::State& state) {
-    const std::string path = vorn::toUtf8(longLog());
+    const std::string path = vorn::toNativePath(longLog());
     std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
         std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -204,7 +205,7 @@ void BM_ReadPcLogPeer(benchmark::State& state) {
 // hundred blocks apart and each costs a read of its own. The same number of
 // 4 KiB preads at that stride, channel after channel, without decoding.
 void BM_ReadPcLogBlocks(benchmark::State& state) {
-    const std::string path = vorn::toUtf8(longLog());
+    const std::string path = vorn::toNativePath(longLog());
     const int fd = ::open(path.c_str(), O_RDONLY);
     const off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
     alignas(64) char buffer[4096];
@@ -245,7 +246,7 @@ void BM_SeekPcLog(benchmark::State& state) {
 }
 
 void BM_SeekPcLogPeer(benchmark::State& state) {
-    const std::string path = vorn::toUtf8(longLog());
+    const std::string path = vorn::toNativePath(longLog());
     const int fd = ::open(path.c_str(), O_RDONLY);
     const off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
     char buffer[4096];

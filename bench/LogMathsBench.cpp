@@ -13,6 +13,7 @@
 #include "bench/BenchRatios.h"
 #include "framework/core/Files.h"
 #include "framework/core/FilterKernels.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogChannel.h"
@@ -417,7 +418,7 @@ public:
     SampleCachePaths() {
         yev::setTemporaryFileNamer([this](const vorn::String& prefix) {
             const vorn::String path = vorn::GenerateTemporaryFileName(prefix, yev::defaultTemporaryFolder() + L"/");
-            if (prefix == vorn::String(L"SampleCache")) m_last = vorn::toUtf8(path);
+            if (prefix == vorn::String(L"SampleCache")) m_last = vorn::toNativePath(path);
             return path;
         });
     }
@@ -491,7 +492,7 @@ private:
 // same readRange.
 void BM_ReadSameBytes(benchmark::State& state) {
     const uint64_t count = orderedCount();
-    const std::string path = vorn::toUtf8(yev::newTemporaryFile(vorn::String("MathsBench")));
+    const std::string path = vorn::toNativePath(yev::newTemporaryFile(vorn::String("MathsBench")));
     {
         std::vector<yev::PackedSample> chunk(1 << 16);
         std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -520,7 +521,7 @@ void BM_ReadSameBytes(benchmark::State& state) {
 // with them, for the cost of the summing above.
 void BM_ReadBytesUnused(benchmark::State& state) {
     const uint64_t bytes = orderedCount() * sizeof(yev::PackedSample);
-    const std::string path = vorn::toUtf8(yev::newTemporaryFile(vorn::String("MathsBench")));
+    const std::string path = vorn::toNativePath(yev::newTemporaryFile(vorn::String("MathsBench")));
     {
         std::vector<char> chunk(1 << 20, 1);
         std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -574,7 +575,7 @@ public:
 private:
     StfLogFile() {
         m_count = scaled(180e6);
-        m_path = vorn::toUtf8(yev::newTemporaryFile(vorn::String("MathsBenchStf")));
+        m_path = vorn::toNativePath(yev::newTemporaryFile(vorn::String("MathsBenchStf")));
         yev::stf::File file;
         file.ensureSession();
         Corvane5::Item logger = file.loggerItem();
@@ -596,7 +597,7 @@ private:
             output.createReference(ids::REF_SOURCE, ids::VID_NAME, source);
         }
         logger.setValue<uint32_t>(vorncom::stf::VID_TIME_MS, uint32_t(m_count));
-        if (file.session()->save(vorn::String(wxString::FromUTF8(m_path.c_str()))) != 0) std::abort();
+        if (file.session()->save(vorn::fromNativePath(m_path)) != 0) std::abort();
     }
     std::string m_path;
     uint64_t m_count = 0;
@@ -608,7 +609,7 @@ vorn::RCPtr<yev::LogDataSourceStf> openStfLog() {
     vorn::RCPtr<yev::LogDataSourceStf> source(new yev::LogDataSourceStf(&g_stfHost, yev::formatSourceServices()));
     source->setStreaming(true);
     vorn::String error;
-    if (!source->open(vorn::String(wxString::FromUTF8(StfLogFile::instance().path().c_str())), &error)) std::abort();
+    if (!source->open(vorn::fromNativePath(StfLogFile::instance().path()), &error)) std::abort();
     return source;
 }
 

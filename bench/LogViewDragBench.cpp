@@ -21,6 +21,7 @@
 #include "bench/FixedRateLogSource.h"
 #include "bench/WideLogSource.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/chart/ZoomScrollBar.h"
 #include "framework/gui/shell/DragDrop.h"
@@ -158,7 +159,7 @@ struct DragScene {
             std::fputs("log", f);
             std::fclose(f);
         }
-        log = context->openFiles().openLogFile(vorn::String::FromUTF8(path.c_str()));
+        log = context->openFiles().openLogFile(vorn::fromNativePath(path));
         if (!log || !waitFor([&] { return log->isOpen(); })) return false;
         channel = log->findChannel(vorn::String("Big"));
         if (!channel) return false;

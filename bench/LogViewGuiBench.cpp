@@ -14,6 +14,7 @@
 #include "bench/FixedRateLogSource.h"
 #include "bench/WideLogSource.h"
 
+#include "framework/core/FsPath.h"
 #include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LimitsQueue.h"
 #include "logdata/files/LogDataSource.h"
@@ -114,7 +115,7 @@ struct PanelScene {
                 std::fputs("log", f);
                 std::fclose(f);
             }
-            files.push_back(context->openFiles().openLogFile(vorn::String::FromUTF8(path.c_str())));
+            files.push_back(context->openFiles().openLogFile(vorn::fromNativePath(path)));
         }
         if (!waitFor([&] { return files[0]->isOpen() && files[1]->isOpen(); })) return false;
         context->layers().addLayer(files[1].get(), -1);

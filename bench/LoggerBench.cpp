@@ -22,6 +22,7 @@
 #include "bench/BenchRatios.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/String.h"
 #include "framework/services/crypto/PageCheckCode.h"
 #include "logdata/formats/InternalLogDecoder.h"
@@ -139,7 +140,7 @@ struct Setup {
     ~Setup() { std::filesystem::remove_all(folder); }
     bool convert() const {
         yev::DecodeRX36M processor(nullptr);
-        return processor.processCombinedFile(vorn::String(image.c_str()), vorn::String(output.c_str()));
+        return processor.processCombinedFile(vorn::fromFsPath(image), vorn::fromFsPath(output));
     }
     static Setup& get() {
         static Setup setup;
@@ -306,7 +307,7 @@ struct EthernetSetup {
     ~EthernetSetup() { std::filesystem::remove_all(folder); }
     bool decode() const {
         Processor processor;
-        return processor.processFile(vorn::String(container.c_str()), vorn::String(output.c_str()));
+        return processor.processFile(vorn::fromFsPath(container), vorn::fromFsPath(output));
     }
     static EthernetSetup& get() {
         static EthernetSetup setup;

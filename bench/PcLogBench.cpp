@@ -53,6 +53,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/threads/Timer.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogFile.h"
@@ -157,7 +158,7 @@ void BM_PcLogEngine(benchmark::State& state) {
         for (int i = 0; i < kLocations; ++i)
             handler.addChannel(vorncom::EcuDataRef{0x1000u + 2u * uint32_t(i), 2, 0}, 0, 0x02, vorn::String());
         const auto start = Clock::now();
-        if (!handler.start(vorn::String::FromUTF8(path))) {
+        if (!handler.start(vorn::fromNativePath(path))) {
             state.SkipWithError("cannot create the log");
             return;
         }
@@ -219,7 +220,7 @@ const std::string& exportLog() {
     if (!path.empty()) return path;
     path = (folder().path / "export.ZolPcLog").string();
     vorn::VloWriter writer;
-    if (!writer.open(vorn::String::FromUTF8(path))) {
+    if (!writer.open(vorn::fromNativePath(path))) {
         path.clear();
         return path;
     }
@@ -263,8 +264,8 @@ void exportAt(benchmark::State& state, int rate) {
     }
     for (auto _ : state) {
         vorn::PCLoggingExportSettings settings;
-        settings.logPath = vorn::String::FromUTF8(log);
-        settings.outputPath = vorn::String::FromUTF8((folder().path / "export.stf").string());
+        settings.logPath = vorn::fromNativePath(log);
+        settings.outputPath = vorn::fromFsPath(folder().path / "export.stf");
         settings.channels.resize(kExportChannels);
         for (auto& c : settings.channels) c.rateIndex = rate;
         resetPeakMemory();
@@ -521,7 +522,7 @@ uint64_t playSamplesPerChannel() { return std::max<uint64_t>(100, uint64_t(18000
 const vorn::String& playbackLog() {
     static vorn::String path;
     if (!path.empty()) return path;
-    path = vorn::String::FromUTF8((folder().path / "played.ZolPcLog").string());
+    path = vorn::fromFsPath(folder().path / "played.ZolPcLog");
     vorn::VloWriter writer;
     if (!writer.open(path)) {
         path.clear();

@@ -21,6 +21,7 @@
 #include "app/gui/pclog/LogTransportPanel.h"
 #include "app/gui/pclog/LogViewPanel.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Resources.h"
 #include "framework/gui/shell/App.h"
 #include "framework/services/capture/CaptureFile.h"
@@ -67,7 +68,7 @@ struct Folder {
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove_all(path, ignored);
     }
-    vorn::String file(const char* name) const { return vorn::String((path / name).string().c_str()); }
+    vorn::String file(const char* name) const { return vorn::fromFsPath(path / name); }
 };
 
 Folder& folder() {

@@ -19,6 +19,7 @@
 #include "app/gui/sequencer/SequencerView.h"
 #include "bench/BenchRatios.h"
 #include "bench/BenchToolkit.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/system/Process.h"
 
 #include <benchmark/benchmark.h>
@@ -192,7 +193,7 @@ void BM_RunProcessStepInView(benchmark::State& state) {
     bench::showLaidOut(frame, wxSize(900, 640));
     auto* step = new vorn::SeqItemRunProcess(&view->stepModel());
     vorn::SeqItemPtr held(step);
-    step->setProgram(vorn::String(writer().path.c_str()));
+    step->setProgram(vorn::fromNativePath(writer().path));
     view->placeStep(held, vorn::SequencerView::Placement::End, vorn::ModelIndex());
     bench::settle();
     vorn::GuardedObject receiver;
@@ -247,7 +248,7 @@ void BM_BareProcess(benchmark::State& state) {
                 if (loop.IsRunning()) loop.Exit();
             }
         }, &receiver);
-        process->startWithNotifications({vorn::String(writer().path.c_str())});
+        process->startWithNotifications({vorn::fromNativePath(writer().path)});
         if (!ended) loop.Run();
         if (read != kChildBytes) state.SkipWithError("the child's output was not read whole");
     }

@@ -18,6 +18,7 @@
 // the read (CI runs a tenth).
 #include "bench/BenchRatios.h"
 #include "ecu/session/base/StfIds.h"
+#include "framework/core/FsPath.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/LogDataSourceStf.h"
@@ -83,7 +84,7 @@ void writeLog(const std::string& path, uint32_t channels, uint64_t samples, int 
         output.createReference(ids::REF_SOURCE, ids::VID_NAME, source);
     }
     logger.setValue<uint32_t>(ids::VID_TIME_MS, runTimeMs);
-    if (file.session()->save(vorn::String(wxString::FromUTF8(path.c_str()))) != 0) std::abort();
+    if (file.session()->save(vorn::fromNativePath(path)) != 0) std::abort();
 }
 
 // The generated files, removed with their folder at exit.
@@ -138,7 +139,7 @@ vorn::RCPtr<yev::LogDataSourceStf> openSource(const std::string& path) {
     vorn::RCPtr<yev::LogDataSourceStf> source(new yev::LogDataSourceStf(&g_host, yev::formatSourceServices()));
     source->setStreaming(true);
     vorn::String error;
-    if (!source->open(vorn::String(wxString::FromUTF8(path.c_str())), &error)) std::abort();
+    if (!source->open(vorn::fromNativePath(path), &error)) std::abort();
     return source;
 }
 
@@ -174,7 +175,7 @@ void BM_StoreWalk(benchmark::State& state) {
         state.PauseTiming();
         auto session = std::make_unique<Corvane5::LegacySession>();
         state.ResumeTiming();
-        if (session->open(vorn::String(wxString::FromUTF8(path.c_str())), QX5_FILE_KEEP_IN_SOURCE) != 0) std::abort();
+        if (session->open(vorn::fromNativePath(path), QX5_FILE_KEEP_IN_SOURCE) != 0) std::abort();
         const Corvane5::Item logger = session->root().firstChild(25);
         size_t named = 0;
         for (const uint16_t tid : logger.childTypes())

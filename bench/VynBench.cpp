@@ -13,6 +13,7 @@
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/crypto/Digests.h"
 
 #include <cstdio>
@@ -142,7 +143,7 @@ void BM_WriteDefinitionFile(benchmark::State& state) {
     VynFileData data;
     generate(vyn, 50000);
     const std::string path = writePath();
-    const String target(wxString::FromUTF8(path.c_str()));
+    const String target = vorn::fromNativePath(path);
     for (auto _ : state) writeVynFile(target, vyn, data);
     std::remove(path.c_str());
 }

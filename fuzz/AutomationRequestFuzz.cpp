@@ -14,6 +14,7 @@
 
 #include "app/base/automation/AutomationClient.h"
 #include "app/gui/automation/AutomationServer.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Variant.h"
 #include "fuzz/ScratchFolder.h"
 
@@ -97,7 +98,9 @@ struct Served {
 };
 
 const Variant& outputHere() {
-    static const Variant here(String(String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file("output").c_str())));
+    // A name beyond ASCII ("ausgabe-é ß日本"), as users' files have.
+    static const Variant here(vorn::fromNativePath(
+        vorn::fuzz::ScratchFolder::instance().file("ausgabe-\xC3\xA9 \xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC")));
     return here;
 }
 

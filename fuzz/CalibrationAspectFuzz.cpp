@@ -7,6 +7,7 @@
 #include "ecu/definition/AspectValueList.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/CalibrationAspect.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ void check(bool condition) {
 }
 
 String scratchPath(const char* name) {
-    return String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+    return vorn::fromNativePath(vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii(name)));
 }
 
 void writeSeeds(const std::string& folder) {
@@ -36,12 +37,12 @@ void writeSeeds(const std::string& folder) {
     aspect.add(vorncom::kObjOption, String("Idle Speed"));
     aspect.add(vorncom::kObjTable, String("Spark"));
     aspect.add(vorncom::kObjMap, String("Fuel"));
-    aspect.save(String::FromUTF8((folder + "/idle.ZolAspectx").c_str()));
+    aspect.save(vorn::fromNativePath(folder + "/idle.ZolAspectx"));
     CalibrationAspect tabbed;
     tabbed.setName(String("Tabs"));
     tabbed.setTabFile(String("<tabs><tab name=\"Main\"/></tabs>"));
     tabbed.add(vorncom::kObjMap, String("Boost"));
-    tabbed.save(String::FromUTF8((folder + "/tabs.ZolAspectx").c_str()));
+    tabbed.save(vorn::fromNativePath(folder + "/tabs.ZolAspectx"));
     // Items with values: the shape in "dims" and one value for each place.
     CalibrationAspect valued;
     valued.setName(String("Values"));
@@ -59,7 +60,7 @@ void writeSeeds(const std::string& folder) {
     valued.addItem(vorncom::kObjTable, item("Spark", vorncom::Dimensions{4}, {"10", "-2.5", "0x1F", "on"}));
     valued.addItem(vorncom::kObjMap, item("Fuel", vorncom::Dimensions{3, 2}, {"1", "2", "3", "4", "5", "6"}));
     valued.addItem(vorncom::kObjMap, item("Trim", vorncom::Dimensions{2, 2, 2}, {"1", "2", "3", "4", "5", "6", "7", "8"}));
-    valued.save(String::FromUTF8((folder + "/values.ZolAspectx").c_str()));
+    valued.save(vorn::fromNativePath(folder + "/values.ZolAspectx"));
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.ZolAspectx", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.ZolAspectx"), data, size)) return 0;
     CalibrationAspect aspect;
     std::vector<String> warnings;
     try {

@@ -13,6 +13,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstdint>
@@ -55,7 +56,8 @@ struct Fixture {
     Axis x{4}, y{3};
     vorn::RefCountedGuardedPtr<Vyn> vyn{new Vyn()};
     std::string key = Calibration::defaultCipherKey();
-    std::string path = vorn::fuzz::ScratchFolder::instance().file("input.ZolTune");
+    // A name beyond ASCII, as users' calibrations have.
+    std::string path = vorn::fuzz::ScratchFolder::instance().file("kalibrierung-\xC3\xA9.ZolTune");
 
     Fixture() {
         vyn->setName(vorn::String(L"RX36"));
@@ -80,7 +82,7 @@ struct Fixture {
         setDefinitionIdentity(vyn.get(), EcuIdentity::fromNameAndVersion(vorn::String(L"RX36"), vorn::String(L"3.10")));
     }
 
-    vorn::String widePath() const { return vorn::String(std::wstring(path.begin(), path.end())); }
+    vorn::String widePath() const { return vorn::fromNativePath(path); }
 
     void writeFile(const std::vector<uint8_t>& bytes) const {
         std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),

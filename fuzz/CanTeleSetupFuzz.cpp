@@ -16,6 +16,7 @@
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "fuzz/ScratchFolder.h"
 
@@ -37,7 +38,7 @@ void check(bool condition) {
 }
 
 String scratchPath(const char* name) {
-    return String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+    return vorn::fromNativePath(vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii(name)));
 }
 
 uint32_t code16(uint32_t address, uint32_t size) { return EcuComCode::fromDataRef({address, size, 0}).toCc16(); }
@@ -135,7 +136,7 @@ void writeSeeds(const std::string& folder) {
     const auto save = [&](Setup& setup, const char* name) {
         try {
             CanTeleChannelModel(1, *setup.vyn, setup.cal.get())
-                .exportSetup(String::FromUTF8((folder + "/" + name).c_str()));
+                .exportSetup(vorn::fromNativePath(folder + "/" + name));
         } catch (const std::exception&) {
             std::abort();
         }
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.cts", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.cts"), data, size)) return 0;
     Setup first;
     std::vector<String> missing;
     try {

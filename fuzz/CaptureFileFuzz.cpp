@@ -6,6 +6,7 @@
 
 #include "app/base/pclog/CommsRecordTexts.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/capture/CaptureFile.h"
 #include "fuzz/ScratchFolder.h"
 
@@ -39,11 +40,12 @@ void texts(const vorn::vcap::Record& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.vcap", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.vcap"), data, size)) return 0;
     try {
         vorn::vcap::File::Options options;
         options.mode = vorn::vcap::File::ModeRead;
-        options.path = vorn::String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file("input.vcap").c_str());
+        options.path =
+            vorn::fromNativePath(vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii("input.vcap")));
         vorn::vcap::File file(options);
         const uint32_t count = file.recordCount();
         vorn::vcap::Span span;

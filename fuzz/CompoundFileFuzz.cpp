@@ -7,6 +7,7 @@
 // gives, and keeps its position as the reader promises.
 
 #include "framework/core/CompoundFile.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ void check(bool condition) {
 }
 
 const std::string& scratchPath() {
-    static const std::string path = vorn::fuzz::ScratchFolder::instance().file("input.cfb");
+    static const std::string path = vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii("input.cfb"));
     return path;
 }
 
@@ -97,9 +98,9 @@ void readPaged(vorn::CompoundFile::Reader& reader, const std::vector<uint8_t>& s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.cfb", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.cfb"), data, size)) return 0;
     vorn::CompoundFile file;
-    if (!file.open(vorn::String(scratchPath().c_str()))) {
+    if (!file.open(vorn::fromNativePath(scratchPath()))) {
         check(file.directory().empty());
         return 0;
     }

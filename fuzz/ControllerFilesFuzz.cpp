@@ -5,6 +5,7 @@
 // writer are written there first, as a seed corpus.
 
 #include "app/base/controllers/ControllerConfigFiles.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstdint>
@@ -21,9 +22,7 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-String pathOf(const std::string& folder, const char* name) {
-    return String::FromUTF8((folder + "/" + name).c_str());
-}
+String pathOf(const std::string& folder, const std::string& name) { return vorn::fromNativePath(folder + "/" + name); }
 
 std::string scratch() { return vorn::fuzz::ScratchFolder::instance().file(""); }
 
@@ -76,10 +75,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.xml", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.xml"), data, size)) return 0;
     std::vector<vorn::ControllerDeviceRecord> read;
     try {
-        vorn::readControllerConfiguration(pathOf(scratch(), "input.xml"), present(), read);
+        vorn::readControllerConfiguration(pathOf(scratch(), vorn::fuzz::beyondAscii("input.xml")), present(), read);
     } catch (const std::exception&) {
         // What was read before the error stays, as the manager keeps it.
     }
@@ -88,15 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const vorn::ControllerDeviceRecord& device : read) links += device.links.size();
     check(links <= size / 8 + 1);
     try {
-        vorn::writeControllerConfiguration(pathOf(scratch(), "again.xml"), read);
+        vorn::writeControllerConfiguration(pathOf(scratch(), vorn::fuzz::beyondAscii("again.xml")), read);
     } catch (const std::exception&) {
         return 0;
     }
     std::vector<vorn::ControllerDeviceRecord> again;
-    vorn::readControllerConfiguration(pathOf(scratch(), "again.xml"), present(), again);
-    vorn::writeControllerConfiguration(pathOf(scratch(), "third.xml"), again);
+    vorn::readControllerConfiguration(pathOf(scratch(), vorn::fuzz::beyondAscii("again.xml")), present(), again);
+    vorn::writeControllerConfiguration(pathOf(scratch(), vorn::fuzz::beyondAscii("third.xml")), again);
     std::vector<vorn::ControllerDeviceRecord> third;
-    vorn::readControllerConfiguration(pathOf(scratch(), "third.xml"), present(), third);
+    vorn::readControllerConfiguration(pathOf(scratch(), vorn::fuzz::beyondAscii("third.xml")), present(), third);
     check(same(again, third));
     return 0;
 }

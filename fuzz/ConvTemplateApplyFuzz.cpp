@@ -20,6 +20,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/Corvane5.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/crypto/Blowfish.h"
 #include "fuzz/ScratchFolder.h"
 
@@ -41,7 +42,7 @@ void check(bool condition) {
 }
 
 String scratchPath(const char* name) {
-    return String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+    return vorn::fromNativePath(vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii(name)));
 }
 
 // "Main" at 0x1000 (1024 bytes): four options, the table "Spark" and the map
@@ -154,7 +155,7 @@ void writeSeeds(const std::string& folder) {
         to.appendChild(128).setValue<int32_t>(10009, 0);
         Corvane5::Item sites = to.appendChild(129);
         for (int i = 0; i < 5; ++i) sites.appendChild(110).setValue<uint16_t>(1089, uint16_t(i * 3));
-        session.save(String(String::FromUTF8((folder + "/seed" + std::to_string(variant) + ".cvt").c_str())));
+        session.save(vorn::fromNativePath(folder + "/seed" + std::to_string(variant) + ".cvt"));
     }
 }
 
@@ -166,7 +167,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.cvt", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.cvt"), data, size)) return 0;
     String path = scratchPath("input.cvt");
     try {
         Corvane5::Session session;

@@ -10,6 +10,7 @@
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstdint>
@@ -68,23 +69,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             document.assignValue(ConvTemplate::kOptions, 0, vorncom::Var(uint16_t(500)));
             document.setDescription(String(L"Seed"));
         }
-        document.saveAs(String::FromUTF8((std::string(seeds) + "/seed" + std::to_string(variant) + ".cvt").c_str()));
+        document.saveAs(vorn::fromNativePath(std::string(seeds) + "/seed" + std::to_string(variant) + ".cvt"));
     }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
-    if (!folder.put("input.cvt", data, size)) return 0;
+    if (!folder.put(vorn::fuzz::beyondAscii("input.cvt"), data, size)) return 0;
     ConvTemplate document;
-    if (!document.open(String::FromUTF8(folder.file("input.cvt").c_str()))) {
+    if (!document.open(vorn::fromNativePath(folder.file(vorn::fuzz::beyondAscii("input.cvt"))))) {
         if (document.hasTemplate || document.errorText.empty()) std::abort();
         return 0;
     }
     document.description();
     const std::vector<ConvTemplate::Assignment::Kind> kinds = kindsOf(document);
-    if (!document.saveAs(String::FromUTF8(folder.file("again.cvt").c_str()))) return 0;
+    const String againPath = vorn::fromNativePath(folder.file(vorn::fuzz::beyondAscii("again.cvt")));
+    if (!document.saveAs(againPath)) return 0;
     ConvTemplate again;
-    if (!again.open(String::FromUTF8(folder.file("again.cvt").c_str())) || kindsOf(again) != kinds) std::abort();
+    if (!again.open(againPath) || kindsOf(again) != kinds) std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 // written). A parse that fails must leave an empty header behind, and the
 // same bytes converted from a file (the document read where it lies there)
 // must succeed or fail as they do from memory.
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/logger/EthernetEcuLogProcessor.h"
 
@@ -24,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The document cannot be larger than the block it came in.
     if (header.document.size() > size) std::abort();
     const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
-    static const std::string output = folder.file("ethernet.stf");
-    static const std::string file = folder.file("ethernet.bin");
+    static const std::string output = folder.file(vorn::fuzz::beyondAscii("ethernet.stf"));
+    static const std::string file = folder.file(vorn::fuzz::beyondAscii("ethernet.bin"));
     yev::EthernetEcuLogProcessor processor;
-    const bool fromMemory = processor.processBlock(data, size, vorn::String(output.c_str()));
-    if (!folder.put("ethernet.bin", data, size)) return 0;
+    const bool fromMemory = processor.processBlock(data, size, vorn::fromNativePath(output));
+    if (!folder.put(vorn::fuzz::beyondAscii("ethernet.bin"), data, size)) return 0;
     yev::EthernetEcuLogProcessor fileProcessor;
-    if (fileProcessor.processFile(vorn::String(file.c_str()), vorn::String(output.c_str())) != fromMemory) std::abort();
+    if (fileProcessor.processFile(vorn::fromNativePath(file), vorn::fromNativePath(output)) != fromMemory) std::abort();
     return 0;
 }

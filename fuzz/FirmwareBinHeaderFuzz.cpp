@@ -4,6 +4,7 @@
 
 #include "ecu/definition/FirmwarePackage.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstddef>
@@ -22,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (header.hasInstalledDefinition && header.identity.empty()) __builtin_trap();
 
     const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
-    static const std::string path = folder.file("firmware.bin");
-    if (!folder.put("firmware.bin", data, size)) return 0;
+    static const std::string path = folder.file(vorn::fuzz::beyondAscii("firmware.bin"));
+    if (!folder.put(vorn::fuzz::beyondAscii("firmware.bin"), data, size)) return 0;
     try {
-        const vorncom::FirmwareBinHeader mapped{vorn::String(path.c_str())};
+        const vorncom::FirmwareBinHeader mapped{vorn::fromNativePath(path)};
         if (mapped.headerText != header.headerText || mapped.isCoPro != header.isCoPro) __builtin_trap();
     } catch (const vorn::Exception&) {
     }

@@ -5,6 +5,7 @@
 
 #include "ecu/definition/FirmwarePackage.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstddef>
@@ -15,10 +16,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
     const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
-    static const std::string path = folder.file("package.finx");
-    if (!folder.put("package.finx", data, size)) return 0;
+    static const std::string path = folder.file(vorn::fuzz::beyondAscii("package.finx"));
+    if (!folder.put(vorn::fuzz::beyondAscii("package.finx"), data, size)) return 0;
     try {
-        const vorncom::PgmFile package{vorn::String(path.c_str())};
+        const vorncom::PgmFile package{vorn::fromNativePath(path)};
         std::vector<uint8_t> bytes;
         for (const vorncom::PgmImage& image : package.firmware)
             if (image.entryIndex < 0) __builtin_trap();

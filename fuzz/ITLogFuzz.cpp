@@ -7,6 +7,7 @@
 // file or size anything by a count the file cannot hold; a failed open says
 // why.
 
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/ITLogFile.h"
@@ -25,7 +26,7 @@ void check(bool condition) {
 }
 
 vorn::String path(const std::string& name) {
-    return vorn::String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+    return vorn::fromNativePath(vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii(name)));
 }
 
 void readEverything(yev::LogDataSourceITLog& source, size_t size) {
@@ -152,7 +153,7 @@ void readEverything(yev::LogDataSourceITLog& source, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const vorn::fuzz::ScratchFolder& scratch = vorn::fuzz::ScratchFolder::instance();
-    if (!scratch.put("input.itlog", data, size)) return 0;
+    if (!scratch.put(vorn::fuzz::beyondAscii("input.itlog"), data, size)) return 0;
     vorn::RCPtr<yev::LogDataSourceITLog> source(new yev::LogDataSourceITLog(nullptr, yev::formatSourceServices()));
     vorn::String error;
     if (!source->open(path("input.itlog"), &error)) {

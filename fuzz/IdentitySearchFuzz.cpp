@@ -13,6 +13,7 @@
 #include "ecu/definition/files/ProgramFileCandidates.h"
 #include "ecu/definition/files/tests/SortedCandidateChoice.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "fuzz/ScratchFolder.h"
 
@@ -84,11 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (chosen) check(chosen->text == expected->text && chosen->offset == expected->offset);
     }
     const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
-    if (folder.put("RX36 3.10.fin", data, size)) {
+    static const std::string name = vorn::fuzz::beyondAscii("RX36 3.10.fin");
+    if (folder.put(name, data, size)) {
         try {
             vorncom::EcuIdentity found;
             const bool foundInstalled = vorncom::readFirmwareIdentity(
-                vorn::String(folder.file("RX36 3.10.fin").c_str()), &found,
+                vorn::fromNativePath(folder.file(name)), &found,
                 [](const vorncom::EcuIdentity& id) { return !id.name().empty() && id.name()[0] == 'R'; });
             // Without an embedded object, a header or an installed text at
             // a standard offset, the file's identity is the scan's choice.

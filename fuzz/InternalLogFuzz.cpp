@@ -5,6 +5,7 @@
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/operations/internal_log/LogProcessor.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <algorithm>
@@ -35,7 +36,8 @@ bool writeFile(const std::string& name, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
-    static const std::string log = folder.file("log.bin");
+    static const std::string name = vorn::fuzz::beyondAscii("log.bin");
+    static const std::string log = folder.file(name);
     const int type = data[0] & 7;
     const bool corrupt = (data[0] & 8) != 0;
     std::size_t corruptSize = corrupt ? std::min<std::size_t>(data[1], size - 2) : 0;
@@ -43,18 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bytes.append(reinterpret_cast<const char*>(data) + 2 + corruptSize, size - 2 - corruptSize);
     // Below the size check nothing reaches the decoder.
     if (bytes.size() < 257) bytes.resize(257, '\0');
-    if (!writeFile("log.bin", bytes)) return 0;
+    if (!writeFile(name, bytes)) return 0;
     if (corrupt) {
-        if (!writeFile("log.bin.corrupt", std::string(reinterpret_cast<const char*>(data) + 2, corruptSize))) return 0;
+        if (!writeFile(name + ".corrupt", std::string(reinterpret_cast<const char*>(data) + 2, corruptSize))) return 0;
     } else {
         std::remove((log + ".corrupt").c_str());
     }
 
     QuietDelegate delegate;
     try {
-        vorncom::InternalLogFile file{vorn::String(log.c_str())};
+        vorncom::InternalLogFile file{vorn::fromNativePath(log)};
         vorncom::LogProcessor processor(file.type, uint64_t(file.size), nullptr, &delegate);
-        processor.process(file.stream, vorn::String(log.c_str()), vorn::String(folder.file("out.vrn").c_str()));
+        processor.process(file.stream, vorn::fromNativePath(log),
+                          vorn::fromNativePath(folder.file(vorn::fuzz::beyondAscii("out.vrn"))));
     } catch (const vorn::Exception&) {
     } catch (const std::exception&) {
     }

@@ -21,6 +21,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "fuzz/ScratchFolder.h"
 
@@ -88,7 +89,7 @@ private:
     std::size_t m_pos = 0;
 };
 
-vorn::String widePath(const std::string& path) { return vorn::String::FromUTF8(path.c_str()); }
+vorn::String widePath(const std::string& path) { return vorn::fromNativePath(path); }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -142,7 +143,7 @@ void writeSeeds(const std::string& folder) {
     d.vyn->finishLoad();
     auto cal = Calibration::create(d.vyn.get());
     InternalLoggingChannel channel(0, d.vyn.get(), cal.get());
-    const std::string path = vorn::fuzz::ScratchFolder::instance().file("seed.cal");
+    const std::string path = vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii("seed.cal"));
     for (int variant = 0; variant < 3; ++variant) {
         if (variant > 0) {
             channel.setSlotCode(0, EcuComCode::fromDataRef(d.vyn->channel(0)->dataRef()));
@@ -175,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     // As the definition reader leaves a definition it has read.
     d.vyn->finishLoad();
-    const std::string file = vorn::fuzz::ScratchFolder::instance().file("setup.cal");
-    const std::string again = vorn::fuzz::ScratchFolder::instance().file("again.cal");
+    const std::string file = vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii("setup.cal"));
+    const std::string again = vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii("again.cal"));
     if (!writeFile(file, in.rest())) std::abort();
 
     auto first = Calibration::create(d.vyn.get());

@@ -12,12 +12,15 @@
 
 namespace {
 
+// A name beyond ASCII ("altdaten-ø ß.bin"), as users' files have.
+const char kFileName[] = "altdaten-\xC3\xB8 \xC3\x9F.bin";
+
 std::string tempPath() {
-    static const std::string path = vorn::fuzz::ScratchFolder::instance().file("legacy.bin");
+    static const std::string path = vorn::fuzz::ScratchFolder::instance().file(kFileName);
     return path;
 }
 
-std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string wide(const std::string& s) { return vorn::fuzz::utf16Path(s); }
 
 void walk(QX5_Item* item, int depth) {
     if (depth > 8)
@@ -42,7 +45,7 @@ void walk(QX5_Item* item, int depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("legacy.bin", data, size))
+    if (!vorn::fuzz::ScratchFolder::instance().put(kFileName, data, size))
         return 0;
 
     QX5_Session* s = QX5_newSession();

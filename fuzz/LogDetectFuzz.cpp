@@ -4,6 +4,7 @@
 // elements under settings taken from the input's first bytes. Neither may
 // read past what it was given; a decoded block writes exactly its samples.
 
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/files/LogSensorInformation.h"
 #include "logdata/formats/LogFileTypes.h"
@@ -25,9 +26,9 @@ void detect(const uint8_t* data, size_t size) {
     const vorn::fuzz::ScratchFolder& scratch = vorn::fuzz::ScratchFolder::instance();
     // The extension decides some codes; the first byte picks one.
     static const char* const names[] = {"input.bin", "input.wuxvlog", "input.ZOLPCLOG", "input.csv"};
-    const std::string name = names[size ? data[0] % 4 : 0];
+    const std::string name = vorn::fuzz::beyondAscii(names[size ? data[0] % 4 : 0]);
     if (!scratch.put(name, data, size)) return;
-    const int32_t code = yev::detectLogFileContents(vorn::String::FromUTF8(scratch.file(name).c_str()));
+    const int32_t code = yev::detectLogFileContents(vorn::fromNativePath(scratch.file(name)));
     check(code == 0 || code == 4 || code == 5 || code == 9 || code == 11 || code == 12);
     std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
     const bool comma = yev::looksLikeCommaSeparated(stream);

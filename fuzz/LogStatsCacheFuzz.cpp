@@ -6,6 +6,7 @@
 // The input's first eight bytes become the log file's time stamp, so that
 // the fuzzer gets past the time check to the key, sizes and entries.
 
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/LogChannel.h"
@@ -66,9 +67,11 @@ struct Setup {
     Setup() {
         const auto& scratch = vorn::fuzz::ScratchFolder::instance();
         setenv("XDG_CACHE_HOME", scratch.file("cache").c_str(), 1);
-        logFile = scratch.file("run.stf");
-        scratch.put("run.stf", "log", 3);
-        source.path = vorn::String(logFile.c_str());
+        // The log's name, beyond ASCII, names its cache folder too.
+        const std::string name = vorn::fuzz::beyondAscii("run.stf");
+        logFile = scratch.file(name);
+        scratch.put(name, "log", 3);
+        source.path = vorn::fromNativePath(logFile);
     }
     std::string logFile;
     FuzzSource source;
@@ -108,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!setFileTime(s.logFile, stamp)) setFileTime(s.logFile, 133000000000000000ull);
 
     vorn::RCPtr<FuzzChannel> channel = newChannel();
-    const std::string path = vorn::toUtf8(channel->statisticsCachePath());
+    const std::string path = vorn::toNativePath(channel->statisticsCachePath());
     check(!path.empty());
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);

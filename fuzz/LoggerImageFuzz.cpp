@@ -6,6 +6,7 @@
 // a time-zone converter.
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/InternalLogDecoder.h"
 
@@ -47,17 +48,18 @@ vorncom::Vyn* maskedDefinition() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
-    static const std::string image = folder.file("image.bin");
-    static const std::string output = folder.file("image.stf");
+    static const std::string name = vorn::fuzz::beyondAscii("image.bin");
+    static const std::string image = folder.file(name);
+    static const std::string output = folder.file(vorn::fuzz::beyondAscii("image.stf"));
     std::string bytes(yev::logger::kCombinedFileMagic, 24);
     bytes.append(reinterpret_cast<const char*>(data), size);
-    if (!vorn::fuzz::ScratchFolder::instance().put("image.bin", bytes.data(), bytes.size())) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(name, bytes.data(), bytes.size())) return 0;
     // The processor reports every failure; an exception escaping it is a
     // fault the run must stop at.
     yev::DecodeRX36M processor(size % 2 == 0 ? maskedDefinition() : nullptr);
     processor.timeZoneConverter = [](yev::logger::BeaconDate& date) {
         date.hour = uint8_t((date.hour + 1) % 24);
     };
-    processor.processCombinedFile(vorn::String(image.c_str()), vorn::String(output.c_str()));
+    processor.processCombinedFile(vorn::fromNativePath(image), vorn::fromNativePath(output));
     return 0;
 }

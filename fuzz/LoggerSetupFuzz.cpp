@@ -9,6 +9,7 @@
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/StfFile.h"
 #include "logdata/logger/DisplayFormat.h"
@@ -45,9 +46,11 @@ void displayFormat(const uint8_t* data, size_t size) {
 
 void setupDocument(const uint8_t* data, size_t size) {
     const vorn::fuzz::ScratchFolder& scratch = vorn::fuzz::ScratchFolder::instance();
-    if (!scratch.put("setup.stf", data, size)) return;
+    // A name beyond ASCII ("einrichtung-é ß日本.stf"), as users' files have.
+    static const std::string name = "einrichtung-\xC3\xA9 \xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.stf";
+    if (!scratch.put(name, data, size)) return;
     yev::stf::File document;
-    if (!document.openSetup(vorn::String(scratch.file("setup.stf").c_str()))) {
+    if (!document.openSetup(vorn::fromNativePath(scratch.file(name)))) {
         check(!document.errorText().empty());
         return;
     }
@@ -70,11 +73,11 @@ void kt63Fragment(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)folderSet;
-    const std::filesystem::path folder =
-        std::filesystem::path(vorn::appFolder(3, false).ToStdWstring()) / "setup/kt63frags/kt63";
+    const std::filesystem::path folder = vorn::toFsPath(vorn::appFolder(3, false)) / "setup/kt63frags/kt63";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::string path = (folder / "fuzz.kt63df").string();
+    // Listed by its name, which holds letters beyond ASCII ("grundlage-é ø.kt63df").
+    const std::string path = (folder / "grundlage-\xC3\xA9 \xC3\xB8.kt63df").string();
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return;
     const bool whole = size == 0 || std::fwrite(data, 1, size, out) == size;

@@ -5,6 +5,7 @@
 // must be refused with a reason or read short: never a crash, a hang or an
 // allocation beyond the file's size.
 
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/YevVloReader.h"
 #include "logdata/formats/vlo/VloReader.h"
@@ -21,7 +22,8 @@ void check(bool condition) {
 }
 
 const std::string& scratchPath() {
-    static const std::string path = vorn::fuzz::ScratchFolder::instance().file("input.ZolPcLog");
+    static const std::string path =
+        vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii("input.ZolPcLog"));
     return path;
 }
 
@@ -55,9 +57,9 @@ void readChannel(vorn::VloReaderStream& s, std::size_t fileSize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.ZolPcLog", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.ZolPcLog"), data, size)) return 0;
     yev::YevVloReader reader;
-    if (!reader.open(vorn::String(scratchPath().c_str()))) {
+    if (!reader.open(vorn::fromNativePath(scratchPath()))) {
         check(!reader.errorText().empty());
         check(reader.channelReader().streamCount() == 0);
         return 0;

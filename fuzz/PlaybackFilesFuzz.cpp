@@ -5,6 +5,7 @@
 // same.
 
 #include "app/base/pclog/LogChannelMappings.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstddef>
@@ -19,13 +20,13 @@ void check(bool condition) {
 }
 
 vorn::String pathOf(const char* name) {
-    return vorn::String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+    return vorn::fromNativePath(vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii(name)));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.vxcs", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.vxcs"), data, size)) return 0;
     vorn::String error;
     const vorn::LogChannelMappings read = vorn::loadMappings(pathOf("input.vxcs"), nullptr, &error);
     // Every mapping is an element of the file.

@@ -14,6 +14,7 @@
 #include "app/gui/wizards/model/ActionGroupModel.h"
 #include "app/gui/wizards/model/ActionSchemes.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/gui/controls/Action.h"
 #include "fuzz/ScratchFolder.h"
@@ -43,7 +44,7 @@ void check(bool condition) {
 }
 
 String scratchPath(const char* name) {
-    return String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+    return vorn::fromNativePath(vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii(name)));
 }
 
 // The program's default shortcuts of a few commands, as its command table
@@ -200,7 +201,7 @@ void checkAppliesAsTheModel(WindowlessCommands& table, const String& path) {
 }
 
 void writeSeeds(const std::string& folder) {
-    const auto at = [&](const char* name) { return String::FromUTF8((folder + "/" + name).c_str()); };
+    const auto at = [&](const char* name) { return vorn::fromNativePath(folder + "/" + name); };
     vorn::ActionGroupModel defaults(commands());
     defaults.saveTo(at("defaults.xml"), String());
     vorn::ActionGroupModel changed(commands());
@@ -240,7 +241,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.xml", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.xml"), data, size)) return 0;
     WindowlessCommands& table = commands();
     const String input = scratchPath("input.xml");
     checkReadsAsTheArchive(table, input);

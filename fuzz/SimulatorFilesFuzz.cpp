@@ -19,6 +19,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <wx/log.h>
@@ -56,8 +57,10 @@ World& world() {
     return *w;
 }
 
-std::string scratch(const char* name) { return vorn::fuzz::ScratchFolder::instance().file(name); }
-vorn::String widePath(const std::string& path) { return vorn::String::FromUTF8(path.c_str()); }
+std::string scratch(const char* name) {
+    return vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii(name));
+}
+vorn::String widePath(const std::string& path) { return vorn::fromNativePath(path); }
 
 bool writeFile(const std::string& path, const uint8_t* bytes, std::size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

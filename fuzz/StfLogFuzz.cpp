@@ -6,6 +6,7 @@
 // with its times. Nothing may crash, allocate past
 // what the input holds, or write to the file that is read.
 
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/formats/LogDataSourceStf.h"
@@ -133,11 +134,12 @@ std::string contents(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const vorn::fuzz::ScratchFolder& scratch = vorn::fuzz::ScratchFolder::instance();
-    if (!scratch.put("input.stf", data, size)) return 0;
-    const std::string path = scratch.file("input.stf");
+    static const std::string name = vorn::fuzz::beyondAscii("input.stf");
+    if (!scratch.put(name, data, size)) return 0;
+    const std::string path = scratch.file(name);
     try {
         yev::stf::File file;
-        const bool opened = file.open(vorn::String::FromUTF8(path.c_str()), size % 2 == 1);
+        const bool opened = file.open(vorn::fromNativePath(path), size % 2 == 1);
         check(opened || !file.errorText().empty());
         if (file.session()) {
             (void)file.isProtected();
@@ -150,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             yev::stf::File setup;
             if (file.extractSetup(setup)) check(setup.runTimeMs() == 0 && !setup.hasData());
         }
-        readChannels(vorn::String::FromUTF8(path.c_str()), size % 3 == 1);
+        readChannels(vorn::fromNativePath(path), size % 3 == 1);
     } catch (const std::exception&) {
         // A reader's exception is its message to the user.
     }

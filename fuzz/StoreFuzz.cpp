@@ -17,13 +17,15 @@
 namespace {
 
 const char kPassword[] = "fuzz";
+// A name beyond ASCII ("speicher-é日本.cvx"), as users' files have.
+const char kFileName[] = "speicher-\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC.cvx";
 
 std::string tempPath() {
-    static const std::string path = vorn::fuzz::ScratchFolder::instance().file("store.cvx");
+    static const std::string path = vorn::fuzz::ScratchFolder::instance().file(kFileName);
     return path;
 }
 
-std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string wide(const std::string& s) { return vorn::fuzz::utf16Path(s); }
 
 void walk(QX5_Session* s, QX5_Item* item, int depth) {
     if (depth > 64)
@@ -95,7 +97,7 @@ void roundTrip(QX5_Session* s, bool encipher) {
 
 void openFile(const uint8_t* data, size_t size, uint32_t flags, bool password) {
     const std::string path = tempPath();
-    if (!vorn::fuzz::ScratchFolder::instance().put("store.cvx", data, size))
+    if (!vorn::fuzz::ScratchFolder::instance().put(kFileName, data, size))
         return;
     std::u16string w = wide(path);
     QX5_FileOption pw{QX5_OPTION_PASSWORD, 4, kPassword};

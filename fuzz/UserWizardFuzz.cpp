@@ -8,6 +8,7 @@
 #include "app/gui/wizards/model/UserWizard.h"
 #include "app/gui/wizards/model/UserWizardModel.h"
 #include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/FsPath.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstdint>
@@ -27,11 +28,11 @@ void check(bool condition) {
 }
 
 String scratchPath(const char* name) {
-    return String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+    return vorn::fromNativePath(vorn::fuzz::ScratchFolder::instance().file(vorn::fuzz::beyondAscii(name)));
 }
 
 std::string fileText(const String& path) {
-    std::ifstream in(std::string(path.utf8_str().data()), std::ios::binary);
+    std::ifstream in(vorn::toNativePath(path), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -66,7 +67,7 @@ void writeSeeds(const std::string& folder) {
     wizard->title = String("Idle set-up");
     wizard->finishText = String("Done");
     wizard->helpHtml = String("<p>Sets the idle & its limits</p>");
-    wizard->saveFile(String::FromUTF8((folder + "/wizard.xml").c_str()));
+    wizard->saveFile(vorn::fromNativePath(folder + "/wizard.xml"));
     vorn::UserWizardModel model;
     vorn::UserWizardItem folderItem;
     folderItem.name = String("Engine");
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!vorn::fuzz::ScratchFolder::instance().put("input.xml", data, size)) return 0;
+    if (!vorn::fuzz::ScratchFolder::instance().put(vorn::fuzz::beyondAscii("input.xml"), data, size)) return 0;
     {
         auto wizard = std::make_shared<vorn::UserWizard>();
         bool read = true;

@@ -463,6 +463,13 @@ run_group "-L gui -R ^(TryItPath|HandInProgram)\." env CALVIX_WINDOW_MANAGER=ope
 # comparison tab short at 1.5) under a manager at both scales.
 run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl|InASmallTabEveryControlStaysWithinTheTab)$" env CALVIX_WINDOW_MANAGER=openbox GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelScrollsToEveryControl|InASmallTabEveryControlStaysWithinTheTab)$" env CALVIX_WINDOW_MANAGER=openbox
+# The program's own start-up and the README's first steps once more with a
+# temporary folder, and so every test's HOME and files, named beyond ASCII
+# with a space, as many users' homes and work folders are.
+beyond_ascii_tmp="$(cd "$build" && pwd)/tmp hömé ü-ß ø 日本"
+rm -rf "$beyond_ascii_tmp"
+mkdir -p "$beyond_ascii_tmp"
+run_group "-R ^((ProgramRunTest|NamesBeyondAscii|CommandLineFiles|WorkbenchPath|LogsPath)\.|TryItPath\.StepsOneToTen)" env TMPDIR="$beyond_ascii_tmp"
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

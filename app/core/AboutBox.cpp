@@ -5,6 +5,7 @@
 #include "app/base/core/AutomationBoxes.h"
 #include "app/core/App.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -115,7 +116,7 @@ String AboutBox::aboutVersionText() {
 
 void AboutBox::openLicensesFolder(wxWindow* parent) {
     const String folder = vorn::joinPath(vorn::applicationFolder(), String("licenses"));
-    if (gw::ShellLauncher::current().launch(vorn::platform::desktopOpenCommand(vorn::toUtf8(folder)))) return;
+    if (gw::ShellLauncher::current().launch(vorn::platform::desktopOpenCommand(vorn::toNativePath(folder)))) return;
     vorn::appBox(String(vorn::tr("No program to open folders is installed (xdg-open, from xdg-utils).\n\n"
                                  "The licenses are in the folder:\n%1"))
                      .arg(folder),

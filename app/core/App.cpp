@@ -35,6 +35,7 @@
 #include "ecu/session/base/DefinitionVendors.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/HookSlots.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
@@ -67,6 +68,8 @@ App* g_instance = nullptr;
 bool g_helpGenRun = false;
 bool g_comAutomationMode = false;
 bool g_exceptionInMainLoop = false;
+// The command line as main was given it (App::keepCommandLine).
+std::vector<String> g_commandLine;
 
 void writeError(const char* text) {
     std::fputs(text, stderr);
@@ -176,8 +179,9 @@ bool App::OnInit() {
     }
     if (!installCrashReporter()) return false;
 
-    std::vector<String> arguments;
-    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    std::vector<String> arguments = g_commandLine;
+    if (arguments.empty())
+        for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
     const StartSwitches switches = parseStartSwitches(arguments);
     if (switches.helpGen) g_helpGenRun = true;
 
@@ -205,7 +209,7 @@ bool App::OnInit() {
     try {
         m_interactive = !switches.automation();
         g_comAutomationMode = switches.automation();
-        installAutomationServer(switches.automation(), switches.automationSocket.utf8_string());
+        installAutomationServer(switches.automation(), toNativePath(switches.automationSocket));
         // A question nobody can answer is not left open: in a run started
         // for automation, or, while a client drives the program, in what
         // the client asked (its calls and the ECU work they started). What
@@ -261,6 +265,12 @@ void App::createInstallHandler() {
     } catch (const Exception& e) {
         // The program runs on without installed definitions.
         appExceptionBox(e, {gui::wx::TaskDialogButton{}});
+    } catch (const std::exception& e) {
+        appErrorBox(tr("The installed ECU definitions could not be read."), fromNativePath(e.what()),
+                    {gui::wx::TaskDialogButton{}});
+    } catch (...) {
+        appErrorBox(tr("The installed ECU definitions could not be read."), String(),
+                    {gui::wx::TaskDialogButton{}});
     }
 }
 
@@ -319,15 +329,21 @@ bool App::runSwitches(const StartSwitches& switches) {
     return true;
 }
 
+void App::keepCommandLine(int argc, char** argv) {
+    g_commandLine.clear();
+    for (int i = 0; i < argc; ++i) g_commandLine.push_back(fromNativePath(argv[i]));
+}
+
 std::optional<int> App::runWithoutToolkit(int argc, char** argv) {
     bool packing = false;
     for (int i = 1; i < argc && !packing; ++i) packing = strncasecmp(argv[i], "--pack-ecudef", 13) == 0;
     if (!packing) return std::nullopt;
-    // File names are in the user's encoding, which the toolkit would have
-    // taken from the environment when it started.
+    // The locale the toolkit would have taken from the environment when it
+    // started; the file names are the system's bytes, read as the program
+    // reads every path.
     std::setlocale(LC_CTYPE, "");
     std::vector<String> arguments;
-    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    for (int i = 0; i < argc; ++i) arguments.push_back(fromNativePath(argv[i]));
     const StartSwitches switches = parseStartSwitches(arguments);
 
     // The toolkit's base alone, which opens no display.

@@ -82,6 +82,10 @@ public:
     // sets up the log as every start does, packs and gives the exit status
     // (0 when the archive was written). Nothing for any other start.
     static std::optional<int> runWithoutToolkit(int argc, char** argv);
+    // The command line as the system gave it, read as the program reads every
+    // path; the toolkit decodes it by the locale, which may drop a name
+    // beyond ASCII. Without it the start reads the toolkit's.
+    static void keepCommandLine(int argc, char** argv);
     // The "--pack-ecudef" action; false, with the reason on the standard
     // error stream, when nothing was packed.
     static bool packEcuDefinition(const vorn::String& source, const vorn::String& destination);

@@ -160,7 +160,7 @@ void AppActions::loadShortcuts() {
         return;
     } catch (const std::exception& error) {
         vorn::logging::warning(String("The keyboard shortcuts were not read, the defaults stay: ") +
-                               String::FromUTF8(error.what()));
+                               vorn::exceptionText(error));
         return;
     }
     gw::ActionHandler::instance().updateAccelerators();

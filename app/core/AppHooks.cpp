@@ -113,7 +113,7 @@ void App::applyColourTheme() {
         applyThemeSetting(theme, &applyDarkTheme);
         theme.saveIfModified();
     } catch (const std::runtime_error& e) {
-        logging::warning(String("Theme settings: ") + String(e.what()));
+        logging::warning(String("Theme settings: ") + vorn::exceptionText(e));
     }
 }
 
@@ -339,7 +339,7 @@ void App::installAspectOpening() {
             if (main->saveCurrentTab(path)) text = vorn::readTextFileUtf8(path);
             vorn::deleteFile(path);
         } catch (const std::exception& e) {
-            logging::warning(String("Aspect tab template: ") + String(String::FromUTF8(e.what())));
+            logging::warning(String("Aspect tab template: ") + vorn::exceptionText(e));
         }
         return text;
     };

@@ -64,7 +64,8 @@ void AppMainFrame::saveWindowState() {
         }
         user->save();
     } catch (const std::exception& e) {
-        reportSettingsFailure("Could not save settings file: %0", "Could not save settings file.", String(e.what()));
+        reportSettingsFailure("Could not save settings file: %0", "Could not save settings file.",
+                              vorn::exceptionText(e));
     }
 }
 
@@ -93,7 +94,8 @@ void AppMainFrame::restoreWindowState() {
             if (user->frameMaximized) Maximize();
         }
     } catch (const std::exception& e) {
-        reportSettingsFailure("Could not load settings file: %0", "Could not load settings file.", String(e.what()));
+        reportSettingsFailure("Could not load settings file: %0", "Could not load settings file.",
+                              vorn::exceptionText(e));
     }
     Thaw();
 }

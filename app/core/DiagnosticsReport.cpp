@@ -13,6 +13,7 @@
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
@@ -48,7 +49,7 @@ String diagnosticsFolder() {
 }
 
 void revealInFolder(const String& path) {
-    const std::string folder = vorn::toUtf8(vorn::directoryOf(path));
+    const std::string folder = vorn::toNativePath(vorn::directoryOf(path));
     vorn::gui::wx::ShellLauncher::current().launch(vorn::platform::desktopOpenCommand(folder));
 }
 
@@ -123,7 +124,7 @@ void DiagnosticsReport::addSessionEntries(Archive& zip, const String& temporary)
         } catch (const vorn::Exception& e) {
             postFailure(String("Failed to save comms log: ") + e.message());
         } catch (const std::exception& e) {
-            postFailure(String("Failed to save comms log: ") + String::FromUTF8(e.what()));
+            postFailure(String("Failed to save comms log: ") + vorn::exceptionText(e));
         }
     }
 
@@ -173,7 +174,7 @@ void DiagnosticsReport::addSessionEntries(Archive& zip, const String& temporary)
         } catch (const vorn::Exception& e) {
             postFailure(String("Failed to save status log: ") + e.message());
         } catch (const std::exception& e) {
-            postFailure(String("Failed to save status log: ") + String::FromUTF8(e.what()));
+            postFailure(String("Failed to save status log: ") + vorn::exceptionText(e));
         }
     }
 }

@@ -42,11 +42,11 @@ bool installEcuDefinitionPackage(const vorn::String& path, wxWindow* parent, boo
     try {
         ecuDefinitionStore().installFile(path);
     } catch (const std::exception& e) {
-        vorn::logging::error(vorn::String("Installation Failed: ") + vorn::String(e.what()));
+        vorn::logging::error(vorn::String("Installation Failed: ") + vorn::exceptionText(e));
         TaskDialogButton ok;
         ok.id = wxID_OK;
         ok.flags = TaskDialogButton::Default;
-        vorn::appErrorBox(vorn::tr("Installation Failed"), vorn::String(e.what()), {ok});
+        vorn::appErrorBox(vorn::tr("Installation Failed"), vorn::exceptionText(e), {ok});
         return false;
     }
     if (reportSuccess) {

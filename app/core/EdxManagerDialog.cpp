@@ -6,6 +6,7 @@
 #include "ecu/definition/extension/EcuDefExtension.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -61,7 +62,7 @@ std::vector<String> chooseWithFileDialog(wxWindow* parent) {
             appSettings().user.setLastFolder(String("edx"), directory);
             appSettings().user.save();
         } catch (const std::exception& e) {
-            vorn::logging::warning(String("EdxManagerDialog: cannot remember the folder: ") + String(e.what()));
+            vorn::logging::warning(String("EdxManagerDialog: cannot remember the folder: ") + vorn::exceptionText(e));
         }
     }
     std::vector<String> paths;
@@ -71,7 +72,7 @@ std::vector<String> chooseWithFileDialog(wxWindow* parent) {
 
 // The file as a new source named by its path; none when it cannot be read.
 std::optional<ExtensionSourcePtr> readSource(const String& path) {
-    std::ifstream in(wxFileName(path).GetFullPath().utf8_string(), std::ios::binary);
+    std::ifstream in(vorn::toNativePath(String(wxFileName(path).GetFullPath())), std::ios::binary);
     if (!in) return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;

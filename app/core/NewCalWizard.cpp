@@ -177,7 +177,7 @@ void NewCalWizard::loadSettings() {
             splitter->stateSetting(String(kSplitterKey))->load(*settings);
         gw::GridColumnsSetting(*m_selectEcuPage->picker()->versionsGrid(), String(kColumnsKey))->load(*settings);
     } catch (const std::exception& e) {
-        logging::warning(String("NewCalWizard: settings not read: ") + String(String::FromUTF8(e.what())));
+        logging::warning(String("NewCalWizard: settings not read: ") + vorn::exceptionText(e));
     }
 }
 
@@ -189,7 +189,7 @@ void NewCalWizard::saveSettings() {
             splitter->stateSetting(String(kSplitterKey))->save(*settings);
         gw::GridColumnsSetting(*m_selectEcuPage->picker()->versionsGrid(), String(kColumnsKey))->save(*settings);
     } catch (const std::exception& e) {
-        logging::warning(String("NewCalWizard: settings not kept: ") + String(String::FromUTF8(e.what())));
+        logging::warning(String("NewCalWizard: settings not kept: ") + vorn::exceptionText(e));
     }
 }
 

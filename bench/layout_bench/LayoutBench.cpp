@@ -19,6 +19,7 @@
 #include "app/base/layouts/LayoutScan.h"
 #include "bench/BenchRatios.h"
 #include "bench/layout_bench/LayoutBenchToolkit.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 
 #include <expat.h>
@@ -89,7 +90,7 @@ Fixture& fixture() {
 void BM_ReadLayoutSummaries(benchmark::State& state) {
     Fixture& f = fixture();
     std::vector<vorn::String> paths;
-    for (const std::string& p : f.paths) paths.push_back(vorn::DecodeString(p, 65001));
+    for (const std::string& p : f.paths) paths.push_back(vorn::fromNativePath(p));
     for (auto _ : state) {
         std::vector<vorn::layouts::LayoutFileInfo> records;
         records.reserve(paths.size());
@@ -108,7 +109,7 @@ BENCHMARK(BM_ReadLayoutSummaries)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ReadLayoutSummariesOneThread(benchmark::State& state) {
     Fixture& f = fixture();
     std::vector<vorn::String> paths;
-    for (const std::string& p : f.paths) paths.push_back(vorn::DecodeString(p, 65001));
+    for (const std::string& p : f.paths) paths.push_back(vorn::fromNativePath(p));
     for (auto _ : state) {
         std::size_t items = 0;
         for (const vorn::String& path : paths) {

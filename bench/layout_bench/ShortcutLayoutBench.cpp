@@ -16,6 +16,7 @@
 #include "bench/BenchToolkit.h"
 #include "bench/layout_bench/LayoutBenchToolkit.h"
 #include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/ActionHandler.h"
@@ -88,7 +89,7 @@ struct ShortcutScene {
         frame->Show();
         bench::settle();
         AppActions& table = *frame->actions();
-        actionsFile = vorn::ActionGroupModel::actionsFilePath().utf8_string();
+        actionsFile = vorn::toNativePath(vorn::ActionGroupModel::actionsFilePath());
 
         const std::vector<Keys> choices = keyChoices();
         for (int version = 0; version < 2; ++version) {
@@ -109,7 +110,7 @@ struct ShortcutScene {
                 }
             }
             files[version] = folder->file("actions-" + std::to_string(version) + ".xml");
-            model.saveTo(vorn::String::FromUTF8(files[version].c_str()), vorn::String::FromUTF8("Bench"));
+            model.saveTo(vorn::fromNativePath(files[version]), vorn::String::FromUTF8("Bench"));
             // The second file's keys differ from the first's for every
             // command: start from the first's.
             if (version == 0) {
@@ -170,7 +171,7 @@ void BM_ParseTheShortcutFile(benchmark::State& state) {
         return;
     }
     ShortcutScene& s = scene();
-    const vorn::String paths[2] = {vorn::String::FromUTF8(s.files[0].c_str()), vorn::String::FromUTF8(s.files[1].c_str())};
+    const vorn::String paths[2] = {vorn::fromNativePath(s.files[0]), vorn::fromNativePath(s.files[1])};
     int turn = 0;
     for (auto _ : state) {
         turn ^= 1;

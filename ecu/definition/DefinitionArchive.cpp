@@ -4,6 +4,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/FromString.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/Stream.h"
@@ -410,14 +411,15 @@ void EcuDefArchiveWriter::addEntry(EcuDefArchiveEntry& entry, vorn::TStream& sou
 }
 
 void writeDefinitionArchive(const vorn::String& path, const EcuIdentity& identity, vorn::TStream& source) {
-    const std::filesystem::path target(vorn::toStdWString(path));
+    const std::filesystem::path target = vorn::toFsPath(path);
     const std::string folder = target.parent_path().string();
     const std::string temporary = vorn::platform::createTempFile(folder.empty() ? "." : folder, "tmp");
     if (temporary.empty())
-        throw vorn::EWriteError(vorn::String(vorn::tr("Could not create a temporary file in '%0'").arg(vorn::String(std::filesystem::path(folder).wstring()))), 5);
+        throw vorn::EWriteError(
+            vorn::String(vorn::tr("Could not create a temporary file in '%0'").arg(vorn::fromNativePath(folder))), 5);
     try {
         {
-            vorn::TFileStream file(std::filesystem::path(temporary).wstring(),
+            vorn::TFileStream file(vorn::toStdWString(vorn::fromNativePath(temporary)),
                                    vorn::StreamOpenMode::Create | vorn::StreamOpenMode::Read);
             EcuDefArchiveWriter writer(file, identity);
             EcuDefArchiveEntry entry;
@@ -451,7 +453,7 @@ void setDefinitionArchiveExtension(const vorn::String& extension) {
 }
 
 bool isDefinitionArchivePath(const vorn::String& path) {
-    std::string ext = std::filesystem::path(vorn::toStdWString(path)).extension().string();
+    std::string ext = vorn::toFsPath(path).extension().string();
     if (ext.empty()) return false;
     ext.erase(0, 1);
     std::string configured = vorn::toUtf8(definitionArchiveExtension());

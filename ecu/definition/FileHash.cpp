@@ -1,6 +1,7 @@
 #include "ecu/definition/FileHash.h"
 
 #include "framework/core/FromString.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Stream.h"
 #include "framework/core/StreamErrors.h"
 #include "framework/core/Translator.h"
@@ -61,7 +62,7 @@ std::pair<std::filesystem::file_time_type, std::uintmax_t> fileStamp(const std::
 
 template <class Hasher>
 typename Hasher::Digest hashFile(const vorn::String& path) {
-    const std::filesystem::path where(vorn::toStdWString(path));
+    const std::filesystem::path where = vorn::toFsPath(path);
     const auto before = fileStamp(where);
     vorn::MemoryMappedFile file(vorn::toStdWString(path), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
     Hasher hasher;

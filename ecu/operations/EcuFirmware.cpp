@@ -10,6 +10,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/services/streams/WholeFile.h"
@@ -53,7 +54,7 @@ std::string ecuNameOf(const Vyn* definition) {
 
 uint64_t fileSize(const vorn::String& path) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(std::filesystem::path(vorn::toStdWString(path)), error);
+    const auto size = std::filesystem::file_size(vorn::toFsPath(path), error);
     return error ? 0 : uint64_t(size);
 }
 

@@ -8,6 +8,7 @@
 #include "ecu/operations/EcuConnect.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
@@ -28,7 +29,7 @@ EcuObject* objectNamed(Vyn* definition, const wchar_t* name) {
 
 int64_t fileWriteStamp(const vorn::String& path) {
     std::error_code error;
-    const std::filesystem::path p(vorn::toStdWString(path));
+    const std::filesystem::path p = vorn::toFsPath(path);
     if (!std::filesystem::exists(p, error)) return 0;
     const auto time = std::filesystem::last_write_time(p, error);
     if (error) return 0;
@@ -173,7 +174,7 @@ void EcuDownloadLog::setPrepareFile(std::function<void(vorn::String&)> callback,
 bool EcuDownloadLog::hasPartialFile() const {
     if (!downloading) return false;
     std::error_code error;
-    const std::filesystem::path p(vorn::toStdWString(logPath));
+    const std::filesystem::path p = vorn::toFsPath(logPath);
     if (!std::filesystem::exists(p, error)) return false;
     const auto size = std::filesystem::file_size(p, error);
     return !error && size != 0 && fileWriteStamp(logPath) != fileStamp;

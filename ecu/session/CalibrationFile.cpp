@@ -6,6 +6,7 @@
 #include "ecu/session/LogMap.h"
 #include "ecu/session/base/CalibrationExceptions.h"
 #include "ecu/session/base/HexArg.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Variant.h"
@@ -89,7 +90,7 @@ const vorn::String& programName() {
 
 std::string utf8Of(const vorn::String& text) { return vorn::toUtf8(text); }
 vorn::String fromUtf8(const std::string& bytes) { return vorn::DecodeString(bytes, 65001); }
-std::string narrowPath(const vorn::String& path) { return vorn::toUtf8(path); }
+std::string narrowPath(const vorn::String& path) { return vorn::toNativePath(path); }
 
 void fail(const vorn::String& what) { throw Corvane5::Exception(QX5_INSUFFICIENT_BUFFER, what); }
 

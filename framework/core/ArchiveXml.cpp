@@ -7,6 +7,7 @@
 #include "framework/platform/File.h"
 #include "framework/platform/FileSystem.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 
@@ -24,9 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path toPath(const String& path) {
-    return fs::path(toUtf8(path));
-}
+fs::path toPath(const String& path) { return toFsPath(path); }
 
 String lastErrorText(int err) {
     return winErrorText(platform::winErrorFromErrno(err));
@@ -424,7 +423,7 @@ void ArchiveXml::finish() {
         m_temporaryPath.clear();
         throw ArchiveWriteFailException();
     }
-    if (platform::copyFileWithProgress(toUtf8(m_temporaryPath), toUtf8(m_path), true, true, {}) != 0) {
+    if (platform::copyFileWithProgress(toNativePath(m_temporaryPath), toNativePath(m_path), true, true, {}) != 0) {
         // The data lives on in the temporary file, which is kept.
         const String warning = tr("Failed to write to \"%0\")").arg(m_path);
         const String kept = m_temporaryPath;

@@ -1,5 +1,6 @@
 #include "framework/core/FileStream.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
@@ -55,10 +56,13 @@ FileOpenArguments fileOpenArguments(int32_t mode) {
     return args;
 }
 
+// The system's bytes for a wide path, up to its first NUL.
+std::string wideNativePath(const std::wstring& path) { return toNativePath(String(path.c_str())); }
+
 // Opens without throwing; the failure stays the thread's last error.
 platform::NativeFile openFileHandleQuietly(const std::wstring& path, int32_t mode) {
     const FileOpenArguments args = fileOpenArguments(mode);
-    return platform::createFile(toUtf8(path.c_str()), args.access, args.share, args.disposition, args.flags);
+    return platform::createFile(wideNativePath(path), args.access, args.share, args.disposition, args.flags);
 }
 
 [[noreturn]] void throwOpenFailure(const String& path, uint32_t code) {
@@ -97,7 +101,7 @@ bool FileHandle::tryOpen(const std::wstring& path, int32_t mode) {
     m_owns = true;
     m_mode = mode;
     m_widePath = path;
-    m_narrowPath = toAnsi(path.c_str(), static_cast<int>(path.size()));
+    m_narrowPath = wideNativePath(path);
     return true;
 }
 
@@ -236,7 +240,7 @@ std::unique_ptr<TStream> TFileStream::clone() const {
     if (m_handle == kInvalidFileHandle || !platform::fileSize(m_handle, bytes) || bytes == 0)
         return std::make_unique<TFileStream>();
     const std::string name = platform::filePath(m_handle);
-    return std::make_unique<TFileStream>(toStdWString(fromUtf8(std::vector<char>(name.begin(), name.end()))), mode);
+    return std::make_unique<TFileStream>(toStdWString(fromNativePath(name)), mode);
 }
 
 bool TFileStream::truncateAt(uint64_t offset) {
@@ -274,7 +278,7 @@ void TFileStream::release() {
 // ReplacingFileStream
 
 ReplacingFileStream::ReplacingFileStream(const std::wstring& path, int32_t mode) : m_target(path) {
-    if (!platform::beginFileReplacement(toUtf8(path.c_str()), fileOpenArguments(mode).share, m_replacement))
+    if (!platform::beginFileReplacement(wideNativePath(path), fileOpenArguments(mode).share, m_replacement))
         throwOpenFailure(m_target, platform::lastError());
     attach(m_replacement.file, mode | StreamOpenMode::Read | StreamOpenMode::Write);
 }
@@ -300,7 +304,7 @@ std::unique_ptr<TStream> ReplacingFileStream::clone() const {
 // TempFileStream
 
 TempFileStream::~TempFileStream() {
-    const std::string path = toUtf8(m_tempPath);
+    const std::string path = toNativePath(m_tempPath);
     if (!path.empty() && platform::fileExists(path))
         platform::removeFile(path);
     close();

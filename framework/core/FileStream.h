@@ -64,6 +64,7 @@ public:
     bool isOpen() const { return m_handle != kInvalidFileHandle; }
     platform::NativeFile handle() const { return m_handle; }
     int32_t openMode() const { return m_mode; }
+    // The path opened, as the system's bytes and as given.
     const std::string& narrowPath() const { return m_narrowPath; }
     const std::wstring& widePath() const { return m_widePath; }
 

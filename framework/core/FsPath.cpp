@@ -1,42 +1,29 @@
 #include "framework/core/FsPath.h"
 
 #include "framework/core/TextConversion.h"
+#include "framework/platform/FileSystem.h"
 
-#include <algorithm>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace vorn {
 namespace {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-// A folder this large is not searched for a name that lost its bytes.
-constexpr std::size_t kMostEntriesSearched = 100000;
 
-bool exists(const std::string& bytes) {
-    struct stat info;
-    return ::lstat(bytes.c_str(), &info) == 0;
-}
+bool exists(const std::string& bytes) { return platform::entryExists(bytes); }
 
 // The entry of folder whose name decodes to the same text as wanted, the
 // first in byte order when several do.
 bool findDecodedName(const std::string& folder, const std::string& wanted, std::string& found) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return false;
+    std::vector<std::string> names;
+    if (!platform::listFolder(folder.empty() ? "." : folder, names)) return false;
     const String text = fromNativePath(wanted);
-    std::vector<std::string> matches;
-    std::size_t seen = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (++seen > kMostEntriesSearched) break;
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (fromNativePath(name) == text) matches.push_back(name);
-    }
-    ::closedir(dir);
-    if (matches.empty()) return false;
-    found = *std::min_element(matches.begin(), matches.end());
-    return true;
+    for (const std::string& name : names)
+        if (fromNativePath(name) == text) {
+            found = name;
+            return true;
+        }
+    return false;
 }
 
 // Each part holding U+FFFD that is not there as written is looked up among

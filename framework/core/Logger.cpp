@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <stdexcept>
 
+#include "framework/core/FsPath.h"
 #include "framework/platform/CodePage.h"
 #include "framework/platform/LocalTime.h"
 
@@ -23,11 +24,7 @@ std::shared_mutex g_installMutex;
 Logger* g_logger = nullptr;
 std::atomic<bool> g_installed{false};
 
-std::string toNarrowPath(const std::wstring& path) {
-    std::string out;
-    platform::wideToMultiByte(platform::kCpUtf8, path.data(), path.size(), out);
-    return out;
-}
+std::string toNarrowPath(const std::wstring& path) { return toNativePath(String(path.c_str())); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/CodePage.h"
 
@@ -161,7 +162,7 @@ std::wstring widen(uint32_t codePage, const char* bytes, int count) {
 }
 
 std::string readFile(const String& path) {
-    std::ifstream in(toUtf8(path), std::ios::binary);
+    std::ifstream in(toNativePath(path), std::ios::binary);
     if (!in) return std::string();
     std::ostringstream content;
     content << in.rdbuf();

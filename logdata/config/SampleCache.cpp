@@ -1,6 +1,7 @@
 #include "logdata/config/SampleCache.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/DiskSpace.h"
 #include "logdata/files/TemporaryFileNamer.h"
@@ -73,12 +74,12 @@ void SampleCacheStore::reserve(uint64_t count) {
     const String path = newTemporaryFile(String(L"SampleCache"));
     const String folder = folderOf(path);
     vorn::platform::DiskSpaceNumbers space;
-    if (!vorn::platform::diskSpace(folder.utf8_string(), space)) {
-        std::remove(path.utf8_string().c_str());
+    if (!vorn::platform::diskSpace(vorn::toNativePath(folder), space)) {
+        std::remove(vorn::toNativePath(path).c_str());
         throw vorn::Exception(vorn::tr("Error getting free space for temp folder: %0").arg(folder));
     }
     if (space.freeToCaller < bytes || space.freeToCaller - bytes < kSpareSpace) {
-        std::remove(path.utf8_string().c_str());
+        std::remove(vorn::toNativePath(path).c_str());
         throw vorn::Exception(vorn::tr("Insufficient space in temp folder: %0, Requested: %1MB, Free: (%2MB)")
                                   .arg(folder)
                                   .arg(double(bytes) / 1048576.0, 'g', 6)
@@ -89,7 +90,7 @@ void SampleCacheStore::reserve(uint64_t count) {
     try {
         file = vorn::createTempFileStream(path);
     } catch (const vorn::Exception&) {
-        std::remove(path.utf8_string().c_str());
+        std::remove(vorn::toNativePath(path).c_str());
         throw vorn::Exception(
             vorn::tr("Failed to create temporary cache file of %0 bytes, '%1'.").arg(bytes).arg(path));
     }

@@ -2,6 +2,7 @@
 
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/RunInParts.h"
 #include "framework/core/TextConversion.h"
@@ -58,7 +59,7 @@ private:
     size_t m_pos = 0;
 };
 
-fs::path nativePath(const vorn::String& path) { return fs::path(vorn::toUtf8(path)); }
+fs::path nativePath(const vorn::String& path) { return vorn::toFsPath(path); }
 
 bool sameDouble(double a, double b) { return a == b; }  // NaN differs from everything
 

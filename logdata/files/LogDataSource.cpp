@@ -1,5 +1,6 @@
 #include "logdata/files/LogDataSource.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/core/XmlDoc.h"
@@ -192,7 +193,7 @@ vorn::DateTime LogDataSource::logDate() {
     if (date.isNull()) date = notesDate(notes, "notes/main/dates/created");
     if (!date.isNull() || m_filePath.empty()) return date;
     std::error_code error;
-    const auto written = std::filesystem::last_write_time(std::filesystem::path(vorn::toUtf8(m_filePath)), error);
+    const auto written = std::filesystem::last_write_time(vorn::toFsPath(m_filePath), error);
     if (error) return vorn::DateTime();
     const auto system = std::chrono::file_clock::to_sys(written);
     const int64_t units =

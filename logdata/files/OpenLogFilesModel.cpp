@@ -1,5 +1,6 @@
 #include "logdata/files/OpenLogFilesModel.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/LogFormatRegistry.h"
@@ -190,8 +191,7 @@ void OpenLogFilesModel::collectFiles(std::vector<LogFile*>& files) {
 bool OpenLogFilesModel::sameFile(const vorn::String& a, const vorn::String& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code error;
-    const bool same = std::filesystem::equivalent(std::filesystem::path(vorn::toUtf8(a)),
-                                                  std::filesystem::path(vorn::toUtf8(b)), error);
+    const bool same = std::filesystem::equivalent(vorn::toFsPath(a), vorn::toFsPath(b), error);
     return !error && same;
 }
 

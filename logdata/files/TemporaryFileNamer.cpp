@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
@@ -41,7 +42,7 @@ vorn::String defaultTemporaryFolder() {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const uint32_t user = pf::realUserId();
     folder += "/calvix-logs-" + std::to_string(user);
-    const vorn::String name = vorn::DecodeString(folder, 65001);
+    const vorn::String name = vorn::fromNativePath(folder);
     constexpr uint32_t kAlreadyExists = 183;
     if (!pf::createFolder(folder, 0700) && pf::lastError() != kAlreadyExists)
         throw vorn::Exception(vorn::tr("Failed to create temporary folder %0").arg(name));

@@ -3,6 +3,7 @@
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/platform/FileSystem.h"
 #include "logdata/files/TemporaryFileNamer.h"
 
@@ -107,7 +108,7 @@ DataReader::~DataReader() {
     // the kernel about a tenth of a millisecond): it is held by its name
     // across its deletion and let go on the background thread that closes
     // replaced files.
-    const std::string path(m_tempName.ToUTF8().data());
+    const std::string path = vorn::toNativePath(m_tempName);
     const int held = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     vorn::deleteFile(m_tempName);
     if (held >= 0) vorn::platform::closeReplacedFile(vorn::platform::NativeFile(held));

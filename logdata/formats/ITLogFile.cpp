@@ -1,6 +1,7 @@
 #include "logdata/formats/ITLogFile.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -126,8 +127,7 @@ private:
 
 bool sameFile(const vorn::String& a, const vorn::String& b) {
     std::error_code error;
-    const bool same = std::filesystem::equivalent(std::filesystem::path(vorn::toUtf8(a)),
-                                                  std::filesystem::path(vorn::toUtf8(b)), error);
+    const bool same = std::filesystem::equivalent(vorn::toFsPath(a), vorn::toFsPath(b), error);
     return !error && same;
 }
 

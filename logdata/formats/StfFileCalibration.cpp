@@ -2,6 +2,7 @@
 // Blowfish block by block under the key of the log-calibration setting.
 
 #include "ecu/session/base/StfIds.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/crypto/Blowfish.h"
@@ -119,7 +120,7 @@ bool File::saveEmbeddedCalibration(const String& path, int option) {
     if (!m_calibration) return false;
     std::vector<uint8_t> image;
     if (m_calibration->saveToMemory(image, option) != 0 || image.empty()) return false;
-    std::ofstream out(vorn::toUtf8(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(vorn::toNativePath(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     return bool(out.flush());
 }

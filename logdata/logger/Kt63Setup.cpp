@@ -2,6 +2,7 @@
 
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/services/streams/ZipWriter.h"
@@ -103,7 +104,7 @@ std::vector<Item> inputsOf(const Item& item) {
 std::vector<std::filesystem::path> filesMatching(const String& folder, const char* extension) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
-    const std::filesystem::path root(folder.ToStdWstring());
+    const std::filesystem::path root = vorn::toFsPath(folder);
     for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
         if (it->is_regular_file(error) && it->path().extension() == extension) files.push_back(it->path());
     // A stable order whatever the file system lists first.
@@ -112,9 +113,9 @@ std::vector<std::filesystem::path> filesMatching(const String& folder, const cha
 }
 
 String fragmentFolder(const char* relative) {
-    std::filesystem::path path(vorn::appFolder(3, false).ToStdWstring());
+    std::filesystem::path path = vorn::toFsPath(vorn::appFolder(3, false));
     path /= relative;
-    return String(path.wstring());
+    return vorn::fromFsPath(path);
 }
 
 struct RateOfName {
@@ -210,11 +211,11 @@ void Kt63Setup::listFragments() {
     canFragments.clear();
     canAuxFragments.clear();
     for (const std::filesystem::path& file : filesMatching(fragmentFolder("setup/kt63frags/kt63"), ".kt63df")) {
-        const String path = String(file.wstring());
+        const String path = vorn::fromFsPath(file);
         Corvane5::LegacySession document;
         if (document.open(path) != 0) continue;
         if (!document.root().childAt(uint16_t(deviceItemType), 0)) continue;
-        const String name = String(file.stem().wstring());
+        const String name = vorn::fromFsPath(file.stem());
         if (name.empty()) continue;
         baseFragments.push_back({name, path, vorn::lastWriteTime(path), 0});
     }
@@ -226,7 +227,7 @@ void Kt63Setup::listFragments() {
                  {"setup/kt63frags/comms/can_aux", &canAuxFragments}};
     for (const auto& c : comms)
         for (const std::filesystem::path& file : filesMatching(fragmentFolder(c.folder), ".kt63cf")) {
-            const String path = String(file.wstring());
+            const String path = vorn::fromFsPath(file);
             Corvane5::LegacySession document;
             if (document.open(path) != 0) continue;
             const Item comm = document.root().childAt(kTidComms, 0);

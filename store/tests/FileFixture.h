@@ -4,6 +4,7 @@
 
 #include "store/tests/StoreFixture.h"
 
+#include "framework/platform/Utf8.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,22 @@ namespace storetest {
 
 constexpr uint16_t kFileTypeEnciphered = 21;
 
-inline std::u16string wide(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
+// A path's UTF-8 bytes as the UTF-16 of a wide path (the temporary folder
+// may be named beyond ASCII).
+inline std::u16string wide(const std::string& utf8) {
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p != end) {
+        const uint32_t c = vorn::platform::decodeUtf8(p, end);
+        if (c < 0x10000) {
+            out += char16_t(c);
+        } else {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
 }
 
 inline std::vector<uint8_t> readFile(const std::string& path) {

@@ -66,6 +66,38 @@ TEST_F(FileFormatTest, SmallTreeIsWrittenByteForByte) {
     EXPECT_EQ(info.bodySize, 7u);
 }
 
+// Documents, the files their values lie in, and the temporary folder, all
+// named in the users' own letters.
+TEST_F(FileFormatTest, FilesNamedBeyondAsciiSaveOpenAndKeepTheirValuesInPlace) {
+    const std::string folderName = "\xC3\x9C" "bung \xC3\xB8";
+    std::filesystem::create_directories(path(folderName + "/tmp \xC3\xA9"));
+    const std::u16string tempDir = wide(path(folderName + "/tmp \xC3\xA9"));
+    QX5_setGlobalTempDir(tempDir.c_str());
+    const std::string regionBytes = "....region of a file....";
+    const std::string regionFile = path(folderName + "/zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.bin");
+    writeFile(regionFile, std::vector<uint8_t>(regionBytes.begin(), regionBytes.end()));
+    QX5_Item* a = add(root, kTidA);
+    ASSERT_EQ(QX5_setUtf8(a, kShortText, "caf\xC3\xA9"), 0);
+    PathRef region(regionFile);
+    region.ref.lengthLow = 6;
+    ASSERT_EQ(QX5_insertData(a, &region, 4, 0), 0);
+
+    for (uint32_t flags : {0u, uint32_t(QX5_FILE_KEEP_IN_SOURCE)}) {
+        SCOPED_TRACE(flags);
+        const std::string name = path(folderName + "/kalibrierung-\xC3\xA9" + std::to_string(flags) + ".cvx");
+        PathRef file(name, flags);
+        ASSERT_EQ(QX5_save(session, &file), 0);
+        ASSERT_FALSE(readFile(name).empty());
+        QX5_Session* other = newSession();
+        ASSERT_EQ(QX5_open(other, &file), 0);
+        QX5_Item* read = QX5_getItem(QX5_getRoot(other), kTidA, 0);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(utf8(read, kShortText), "caf\xC3\xA9");
+        EXPECT_EQ(content(read, QX5_VID_DATA), bytes({'r', 'e', 'g', 'i', 'o', 'n'}));
+        releaseOthers();
+    }
+}
+
 TEST_F(FileFormatTest, EveryValueKindRoundTrips) {
     std::vector<uint8_t> data(5000);
     for (size_t i = 0; i < data.size(); ++i)

@@ -21,6 +21,7 @@
 // usage.
 
 #include "app/base/automation/AutomationClient.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Variant.h"
 
 #include <chrono>
@@ -87,8 +88,6 @@ int usage() {
     std::cerr << kUsage;
     return 2;
 }
-
-String text(const std::string& s) { return String(String::FromUTF8(s.c_str())); }
 
 // "0x80004001" and, when it has one, the code's name before it.
 std::string codeText(int32_t code) {
@@ -287,8 +286,9 @@ int main(int argc, char** argv) {
         const CallResult fileOptions = client->call(app.handle, "CreateFileOptions", "method");
         if (!report("CreateFileOptions", fileOptions)) return 1;
         client->call(fileOptions.handle, "OverwriteAllow", "put", {Variant(int32_t(1))});
-        const CallResult job = client->call(ecu.handle, "ReadCalibration", "method",
-                                            {Variant(text(rest[0])), AutomationClient::object(fileOptions.handle)});
+        const CallResult job =
+            client->call(ecu.handle, "ReadCalibration", "method",
+                         {Variant(fromNativePath(rest[0])), AutomationClient::object(fileOptions.handle)});
         if (!report("ReadCalibration", job)) return 1;
         // What the start kept for its caller (a connect that could not
         // happen, say): the next call clears it.

@@ -25,6 +25,7 @@
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/LogMap.h"
+#include "framework/core/FsPath.h"
 
 #include <cstdint>
 #include <exception>
@@ -152,10 +153,10 @@ int main(int argc, char** argv) {
         const fs::path vyn = folder / "Example.vyn";
         const fs::path archive = folder / "Example.ZolEcudef";
         vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = exampleDefinition();
-        vorncom::writeVynFile(String(vyn.wstring().c_str()), *definition, vorncom::VynFileData());
+        vorncom::writeVynFile(vorn::fromFsPath(vyn), *definition, vorncom::VynFileData());
         // The packing refuses to overwrite an archive.
         fs::remove(archive);
-        if (!vorncom::packEcuDefinition(String(vyn.wstring().c_str()), String(archive.wstring().c_str()))) {
+        if (!vorncom::packEcuDefinition(vorn::fromFsPath(vyn), vorn::fromFsPath(archive))) {
             std::cerr << "example_definition: could not pack " << vyn << " into " << archive << "\n";
             return 1;
         }

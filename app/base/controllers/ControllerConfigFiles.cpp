@@ -2,7 +2,7 @@
 
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/ArchiveXml.h"
-#include "framework/core/NativePath.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/parsers/VersionCode.h"
 
 #include <boost/filesystem.hpp>
@@ -13,9 +13,12 @@
 
 namespace vorn {
 
-using nativepath::fromPath;
-using nativepath::native;
-using nativepath::toPath;
+namespace {
+
+boost::filesystem::path toPath(const String& path) { return boost::filesystem::path(toNativePath(path)); }
+String fromPath(const boost::filesystem::path& path) { return fromNativePath(path.string()); }
+
+}  // namespace
 
 String controllerConfigurationPath(const String& definitionFolder, const String& version) {
     const String file = (version.empty() ? String("controllers") : version) + ".xml";
@@ -40,7 +43,7 @@ String nearestControllerConfiguration(const String& definitionFolder, const Stri
         return String();
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    const VersionCode wanted(native(version));
+    const VersionCode wanted(toNativePath(version));
     for (const auto& [code, path] : candidates)
         if (!(code < wanted))
             return fromPath(path);

@@ -11,6 +11,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
@@ -591,7 +592,7 @@ void ControllerManager::loadConfiguration() {
         readControllerConfiguration(path, present, records);
     } catch (const std::exception& e) {
         failed = true;
-        failure = String(e.what());
+        failure = exceptionText(e);
     }
     // What was read before an error stays.
     closeAll();
@@ -619,7 +620,7 @@ void ControllerManager::loadConfiguration() {
             }
         }
     } catch (const std::exception& e) {
-        if (!failed) failure = String(e.what());
+        if (!failed) failure = exceptionText(e);
         failed = true;
     }
     rebind();
@@ -661,7 +662,7 @@ void ControllerManager::saveConfiguration() {
     try {
         writeControllerConfiguration(path, records);
     } catch (const std::exception& e) {
-        showFileError("<b>Controller Error</b><br/>An error occurred whilst saving controllers:<br/>%0", String(e.what()));
+        showFileError("<b>Controller Error</b><br/>An error occurred whilst saving controllers:<br/>%0", exceptionText(e));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/base/controllers/MidiReplayFile.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
 
@@ -87,7 +88,7 @@ FileReplayMidiBackend::FileReplayMidiBackend(std::string path) : m_path(std::mov
 bool FileReplayMidiBackend::takeNewLines() {
     std::ifstream file(m_path, std::ios::binary);
     if (!file) {
-        if (!m_reported) logging::error(String("The MIDI replay file cannot be read: ") + DecodeString(m_path, 65001));
+        if (!m_reported) logging::error(String("The MIDI replay file cannot be read: ") + fromNativePath(m_path));
         m_reported = true;
         return false;
     }

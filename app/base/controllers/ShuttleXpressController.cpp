@@ -1,7 +1,7 @@
 #include "app/base/controllers/ShuttleXpressController.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
-#include "framework/core/TextConversion.h"
 
 #include <chrono>
 #include <string>
@@ -89,7 +89,7 @@ bool ShuttleXpressController::open() {
                                    : HidDeviceEnumerator(kShuttleXpressVendorId, kShuttleXpressProductId);
     while (unit.next()) {
         if (isOpen() || shuttleXpressDev(unit) != m_info.name.dev) continue;
-        platform::HidHandle* handle = platform::hidOpen(toUtf8(unit.devicePath()));
+        platform::HidHandle* handle = platform::hidOpen(toNativePath(unit.devicePath()));
         if (!handle) continue;
         m_report.assign(platform::hidReportLengths(handle).input, 0);
         if (m_report.size() < 6) m_report.assign(6, 0);

@@ -8,6 +8,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 
 #include <exception>
@@ -121,7 +122,7 @@ bool CalScanner::examine(const vorn::String& path) {
     // Only a regular file can be a calibration: a named pipe or a device
     // named like one would hold the worker in its open, and the stop with it.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path.ToStdWstring()), error)) return false;
+    if (!std::filesystem::is_regular_file(vorn::toFsPath(path), error)) return false;
     vorn::RefCountedGuardedPtr<Calibration> loaded;
     try {
         CalibrationMessages messages;

@@ -1,6 +1,7 @@
 #include "app/base/core/CrashReporting.h"
 
 #include "app/base/core/LogFiles.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/platform/CrashReporter.h"
 
@@ -30,5 +31,5 @@ int crashCallback() {
 
 void attachLogFile() {
     if (logFilePath.empty()) return;
-    crashreporter::addFile("Log File", logFilePath.utf8_string());
+    crashreporter::addFile("Log File", vorn::toNativePath(logFilePath));
 }

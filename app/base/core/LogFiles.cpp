@@ -4,6 +4,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
 #include "framework/platform/CurrentProcess.h"
@@ -118,7 +119,7 @@ namespace {
         try {
             std::rethrow_exception(current);
         } catch (const std::exception& e) {
-            logging::error(String("Unhandled thread exception:") + String(e.what()));
+            logging::error(String("Unhandled thread exception:") + fromNativePath(e.what()));
         } catch (...) {  // the terminate handler names whatever ended the program
             logging::error(String("Unhandled thread exception:"));
         }

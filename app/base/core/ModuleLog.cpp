@@ -1,5 +1,6 @@
 #include "app/base/core/ModuleLog.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/platform/LoadedModules.h"
 #include "framework/services/system/FileVersionInfo.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr std::size_t kModuleLimit = 1024;
 
 void moduleNotification(platform::ModuleEvent event, const std::string& path) {
-    const String file = String::FromUTF8(path.c_str());
+    const String file = fromNativePath(path);
     if (event == platform::ModuleEvent::Loaded) logging::info(String("DLL loaded: ") + file);
     else if (event == platform::ModuleEvent::Unloaded) logging::info(String("DLL unloaded: ") + file);
 }
@@ -34,7 +35,7 @@ String moduleVersionText(const String& path) {
 void listLoadedModules() {
     logging::info(String("Listing currently loaded modules..."));
     for (const std::string& path : platform::loadedModulePaths(kModuleLimit)) {
-        const String file = String::FromUTF8(path.c_str());
+        const String file = fromNativePath(path);
         logging::info(String("Module: ") + file + ", version: " + moduleVersionText(file));
     }
     logging::flush();

@@ -3,8 +3,8 @@
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
-#include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/CurrentProcess.h"
 #include "framework/platform/Folders.h"
@@ -57,7 +57,7 @@ void removeTemporaryFolder() {
         // The shell deletes for good, without asking, what its recycle bin
         // cannot hold; here that is a trash on another file system.
         std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(vorn::toUtf8(folder)), ignored);
+        std::filesystem::remove_all(vorn::toFsPath(folder), ignored);
     } catch (...) {  // destructor: called as the main frame goes, with no one left to tell
     }
 }

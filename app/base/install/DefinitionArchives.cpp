@@ -10,6 +10,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -30,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path nativePath(const vorn::String& path) { return fs::path(vorn::toStdWString(path)); }
-vorn::String pathText(const fs::path& path) { return vorn::String(path.wstring()); }
+fs::path nativePath(const vorn::String& path) { return vorn::toFsPath(path); }
+vorn::String pathText(const fs::path& path) { return vorn::fromFsPath(path); }
 
 std::string lowerHex(const uint8_t* bytes, std::size_t size) {
     std::string hex = vorncom::digestHex(bytes, size);
@@ -167,13 +168,14 @@ ExtractedEntry extractArchiveEntry(const vorn::String& cacheFolder, const std::v
         if (result.kind == kDefinitionVyn) target += ".vyn";
         else if (result.kind == kDefinitionA2l) target += ".a2l";
     }
-    if (!fs::exists(root)) makePrivateFolder(root);
+    std::error_code error;
+    // A root that cannot be examined is refused by the privacy check.
+    if (!fs::exists(root, error)) makePrivateFolder(root);
     makePrivateFolder(folder);
     // Sub-folders of the entry's own name are private as well.
     for (fs::path step = target.parent_path(); step != folder && step.has_relative_path(); step = step.parent_path())
         makePrivateFolder(step);
 
-    std::error_code error;
     if (fs::exists(target, error)) {
         if (expected.algorithm != 0 && cachedCopyMatches(target, expected)) {
             result.path = pathText(target);
@@ -188,7 +190,7 @@ ExtractedEntry extractArchiveEntry(const vorn::String& cacheFolder, const std::v
     vorn::platform::setMode(temporary, 0600);
     bool read = false;
     {
-        vorn::TFileStream out(fs::path(temporary).wstring(), vorn::StreamOpenMode::Create);
+        vorn::TFileStream out(vorn::toStdWString(vorn::fromNativePath(temporary)), vorn::StreamOpenMode::Create);
         read = archive.readEntry(index, out, password);
         out.close();
     }

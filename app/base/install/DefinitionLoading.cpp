@@ -7,6 +7,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FromString.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path loadPathOf(const vorn::String& path) { return fs::path(vorn::toStdWString(path)); }
+fs::path loadPathOf(const vorn::String& path) { return vorn::toFsPath(path); }
 
 vorncom::EcuInstallHandler& storeOf(const VynOpenOptions& options) {
     return options.store ? *options.store : vorncom::EcuInstallHandler::instance();

@@ -2,6 +2,7 @@
 
 #include "ecu/definition/FileHash.h"
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Model.h"
 #include "framework/core/TextConversion.h"
@@ -33,7 +34,7 @@ void post(const vorn::Signal<A...>& signal, A... arguments) {
 
 uint64_t fileTimeOf(const vorn::String& path) {
     std::error_code error;
-    const auto time = fs::last_write_time(fs::path(vorn::toStdWString(path)), error);
+    const auto time = fs::last_write_time(vorn::toFsPath(path), error);
     if (error) return 0;
     const auto system = std::chrono::file_clock::to_sys(time);
     const int64_t units = std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch()).count() / 100;
@@ -142,7 +143,7 @@ void InstallEcuSearch::run() {
     try {
         result = search();
     } catch (const vorn::Exception& e) {
-        post(error, vorn::String(e.what()));
+        post(error, e.message());
     } catch (const std::exception& e) {
         post(error, vorn::fromUtf8(std::vector<char>(e.what(), e.what() + std::strlen(e.what()))));
     }

@@ -1,5 +1,6 @@
 #include "app/base/install/DesktopActions.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Variant.h"
@@ -103,7 +104,7 @@ bool openInVynEditor(const vorn::String& path) {
     const std::vector<std::string>& command = vynEditCommand();
     if (command.empty()) return false;
     vorn::platform::SpawnOptions options;
-    options.arguments = editCommandFor(command, vorn::toUtf8(path));
+    options.arguments = editCommandFor(command, vorn::toNativePath(path));
     options.newSession = true;
     const int pid = vorn::platform::spawnProcess(options);
     if (pid <= 0) return false;
@@ -113,7 +114,7 @@ bool openInVynEditor(const vorn::String& path) {
 
 void showInFileManager(const vorn::String& path) {
     std::error_code error;
-    const std::string absolute = std::filesystem::absolute(std::filesystem::path(vorn::toStdWString(path)), error).string();
+    const std::string absolute = std::filesystem::absolute(vorn::toFsPath(path), error).string();
     // A detached std::thread: nothing waits for the file manager, so no owner could join a vorn::Thread.
     std::thread([absolute, path] {
         vorn::platform::SpawnOptions options;

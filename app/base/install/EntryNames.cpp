@@ -1,5 +1,6 @@
 #include "app/base/install/EntryNames.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
@@ -44,9 +45,7 @@ vorn::String normalisedEntryName(const vorn::String& name) {
 vorn::String entryPathBelow(const vorn::String& folder, const vorn::String& name) {
     const vorn::String relative = normalisedEntryName(name);
     if (relative.empty()) throw UnsafeEntryName(name);
-    const std::filesystem::path path =
-        std::filesystem::path(vorn::toStdWString(folder)) / std::filesystem::path(vorn::toStdWString(relative));
-    return vorn::String(path.wstring());
+    return vorn::fromFsPath(vorn::toFsPath(folder) / vorn::toFsPath(relative));
 }
 
 }  // namespace qvcore

@@ -2,6 +2,7 @@
 #include "framework/core/HookSlots.h"
 
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/services/system/DateTime.h"
@@ -51,9 +52,9 @@ vorn::String stripHexSuffix(const vorn::String& stem) {
 
 vorn::String installedEcuFileText(const vorncom::EcuInstallation& record, const vorn::String& installedPath) {
     if (!record.originalPath.empty())
-        return vorn::String(fs::path(vorn::toStdWString(record.originalPath)).filename().wstring());
-    const fs::path installed(vorn::toStdWString(installedPath));
-    return stripHexSuffix(vorn::String(installed.stem().wstring())) + vorn::String(installed.extension().wstring());
+        return vorn::fromFsPath(vorn::toFsPath(record.originalPath).filename());
+    const fs::path installed = vorn::toFsPath(installedPath);
+    return stripHexSuffix(vorn::fromFsPath(installed.stem())) + vorn::fromFsPath(installed.extension());
 }
 
 vorn::String installedEcuDateText(uint64_t fileTime) {

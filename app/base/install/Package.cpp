@@ -2,6 +2,7 @@
 
 #include "app/base/install/EntryNames.h"
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path toPath(const vorn::String& path) { return fs::path(vorn::toStdWString(path)); }
+fs::path toPath(const vorn::String& path) { return vorn::toFsPath(path); }
 
 vorn::String fileNamePart(const vorn::String& path) {
     // Sources may be named in either separator.

@@ -1,5 +1,6 @@
 #include "app/base/install/PortEnumeration.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/TextConversion.h"
@@ -28,7 +29,7 @@ bool libraryPresent(const char* fileName) {
 // A driver that is not installed lists no device; the log says why.
 void reportMissing(const char* driver, const char* fileName, const char* kind) {
     vorn::logging::info(
-        String("%1 (%2) not installed: no %3 devices listed.").arg(driver).arg(fileName).arg(kind));
+        String("%1 (%2) not installed: no %3 devices listed.").arg(driver).arg(vorn::fromNativePath(fileName)).arg(kind));
 }
 
 bool hasZeravidCanText(const String& description) {
@@ -52,7 +53,7 @@ std::vector<HidProduct> listVornHidProducts() {
         std::wstring product;
         const bool read = vorn::platform::hidProductString(handle, product, 127);
         vorn::platform::hidClose(handle);
-        if (read) products.push_back({product, vorn::DecodeString(device.path, 65001).ToStdWstring()});
+        if (read) products.push_back({product, vorn::fromNativePath(device.path).ToStdWstring()});
     }
     return products;
 }

@@ -4,6 +4,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/definition/VynObjectId.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
@@ -101,12 +102,12 @@ std::vector<String> validateAspects(const std::vector<AspectRequirement>& requir
 }
 
 String aspectNameFromFile(const String& path) {
-    std::filesystem::path file(path.ToStdWstring());
-    const std::wstring whole = file.filename().wstring();
-    const bool xml = whole.size() >= 3 && wxString(whole.substr(whole.size() - 3)).Lower() == wxString("xml");
+    const std::filesystem::path file = toFsPath(path);
+    const String whole = fromFsPath(file.filename());
+    const bool xml = whole.length() >= 3 && whole.Right(3).Lower() == wxString("xml");
     std::filesystem::path stem = file.filename().stem();
     if (xml) stem = stem.stem();
-    return String(stem.wstring());
+    return fromFsPath(stem);
 }
 
 }  // namespace vorn

@@ -1,6 +1,7 @@
 #include "app/base/instruments/GaugeHelpers.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 
 #include <agg_font_cache_manager.h>
@@ -97,8 +98,8 @@ struct GaugeTextContext::State {
 };
 
 GaugeTextContext::GaugeTextContext(const String& fontFile) : m_state(std::make_unique<State>()) {
-    const auto path = fontFile.utf8_str();
-    if (!m_state->engine.load_font(path.data(), 0, agg::glyph_ren_agg_gray8))
+    const std::string path = toNativePath(fontFile);
+    if (!m_state->engine.load_font(path.c_str(), 0, agg::glyph_ren_agg_gray8))
         throw Exception(tr("Cannot load the font %0").arg(fontFile));
     m_state->engine.hinting(false);
     // Pixels run downwards; advances, all that measuring uses, are the same.

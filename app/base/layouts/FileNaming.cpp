@@ -10,6 +10,7 @@
 #include "framework/core/Files.h"
 #include "framework/core/FolderScan.h"
 #include "framework/core/FromString.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -104,7 +105,7 @@ namespace {
 void readState(const String& path, Dom& document) {
     document.reset();
     if (!isRegularFile(path)) return;
-    std::ifstream in(path.utf8_string(), std::ios::binary);
+    std::ifstream in(toFsPath(path), std::ios::binary);
     XmlFormat format;
     format.throwOnError = false;
     if (!format.read(document, in).ok) document.reset();

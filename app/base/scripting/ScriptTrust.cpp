@@ -1,5 +1,6 @@
 #include "app/base/scripting/ScriptTrust.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/services/crypto/Digests.h"
 
 #include <filesystem>
@@ -13,7 +14,7 @@ namespace {
 
 std::filesystem::path resolved(const vorn::String& path) {
     std::error_code error;
-    const std::filesystem::path given(path.utf8_str().data());
+    const std::filesystem::path given = vorn::toFsPath(path);
     std::filesystem::path canonical = std::filesystem::weakly_canonical(given, error);
     return error ? given.lexically_normal() : canonical;
 }
@@ -51,7 +52,7 @@ bool ScriptTrust::isTrustedPlace(const vorn::String& path) const {
 }
 
 vorn::String ScriptTrust::answerKey(const vorn::String& path) {
-    std::ifstream in(std::filesystem::path(path.utf8_str().data()), std::ios::binary);
+    std::ifstream in(vorn::toFsPath(path), std::ios::binary);
     if (!in) return vorn::String();
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     uint8_t digest[vorn::kSha256Size];

@@ -8,6 +8,7 @@
 #include "app/base/sequencer/SequencerModel.h"
 
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
@@ -255,7 +256,7 @@ void SeqItemRunProcess::run() {
     }
     if (!file.empty()) {
         const String path = inProgramFolder(file);
-        auto stream = std::make_unique<std::ofstream>(std::string(path.utf8_str().data()),
+        auto stream = std::make_unique<std::ofstream>(toFsPath(path),
                                                       std::ios::binary | std::ios::trunc);
         if (!stream->is_open()) {
             fail(tr("Failed to open process capture output file:\n%0\n\n %1")

@@ -6,6 +6,7 @@
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
@@ -67,7 +68,7 @@ bool serialPortIdOf(SeqItem& step, const String& text, int* id) {
     return ok;
 }
 
-std::string serialDeviceName(const String& name) { return std::string(name.utf8_str().data()); }
+std::string serialDeviceName(const String& name) { return toNativePath(name); }
 
 template <class Owner>
 void addSerialText(PropertyModel& model, PropertyCategory* category, Owner* owner, const char* key, const String& label,

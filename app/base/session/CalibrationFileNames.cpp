@@ -2,6 +2,7 @@
 
 #include "ecu/definition/FileHash.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 
@@ -60,7 +61,7 @@ FileStamp fileStamp(const String& path) {
     namespace fs = std::filesystem;
     FileStamp stamp;
     if (path.empty()) return stamp;
-    const fs::path file(vorn::toStdWString(path));
+    const fs::path file = vorn::toFsPath(path);
     std::error_code error;
     if (!fs::is_regular_file(file, error)) return stamp;
     stamp.exists = true;

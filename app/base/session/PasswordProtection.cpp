@@ -1,8 +1,10 @@
 #include "app/base/session/PasswordProtection.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
+#include "framework/platform/FileSystem.h"
 #include "framework/services/text/Base64.h"
 
 #include <openssl/evp.h>
@@ -39,7 +41,15 @@ struct CipherContextFree {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
-std::string nativePath(const String& path) { return std::string(path.fn_str()); }
+std::string nativePath(const String& path) { return vorn::toNativePath(path); }
+
+// Each missing folder of the path, owner-only.
+void makeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        vorn::platform::createFolder(folder.substr(0, slash), 0700);
+        if (slash == std::string::npos) break;
+    }
+}
 
 // The whole key, or none when the file is missing or is not a key.
 std::optional<Key> readKey(const String& path) {
@@ -63,8 +73,9 @@ std::optional<Key> readKey(const String& path) {
 std::optional<Key> makeKey(const String& path) {
     Key key{};
     if (RAND_bytes(key.data(), int(kKeySize)) != 1) return std::nullopt;
-    wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
     const std::string native = nativePath(path);
+    if (const std::size_t slash = native.find_last_of('/'); slash != std::string::npos && slash > 0)
+        makeFolders(native.substr(0, slash));
     ::unlink(native.c_str());
     const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
@@ -23,7 +24,7 @@ vorn::RecentFiles& recentCalibrationList(UserSettings& user) {
         return user.recentFiles(name, recentFilesPath());
     } catch (const std::exception& e) {
         // An unreadable list starts empty; the store itself is still made.
-        vorn::logging::warning(String("Recent calibrations: ") + String(e.what()));
+        vorn::logging::warning(String("Recent calibrations: ") + vorn::exceptionText(e));
         return user.recentFiles(name, recentFilesPath());
     }
 }

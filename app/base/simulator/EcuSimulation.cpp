@@ -16,6 +16,7 @@
 #include "ecu/protocol/ProtocolFrames.h"
 #include "ecu/session/Calibration.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/services/crypto/Crc16.h"
 #include "framework/services/threads/FunctionThread.h"
@@ -49,7 +50,7 @@ uint8_t xor8(const uint8_t* bytes, std::size_t n) {
 bool readWholeFile(const vorn::String& path, std::vector<uint8_t>& out) {
     out.clear();
     if (path.isEmpty()) return false;
-    std::ifstream in(std::filesystem::u8path(std::string(path.utf8_str())), std::ios::binary);
+    std::ifstream in(vorn::toFsPath(path), std::ios::binary);
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
@@ -689,7 +690,7 @@ void EcuSimulation::onIspImageReceived() {
     try {
         const vorn::String path = vorn::appDataPath(vorn::String(L"SimISP.fin"));
         const std::vector<uint8_t> image = ispImage();
-        std::ofstream out(std::filesystem::u8path(std::string(path.utf8_str())), std::ios::binary | std::ios::trunc);
+        std::ofstream out(vorn::toFsPath(path), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     } catch (const std::exception&) {
         // The simulation runs on with its old definition.

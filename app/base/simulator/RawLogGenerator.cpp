@@ -1,5 +1,6 @@
 #include "app/base/simulator/RawLogGenerator.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 
 #include <algorithm>
@@ -44,12 +45,14 @@ void appendText(std::vector<uint8_t>& out, const char* text, std::size_t n) {
 }  // namespace
 
 vorn::String systemTemporaryFileName(const vorn::String& prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix.utf8_str()) + "XXXXXX")).string();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return vorn::String();
+    std::string pattern = (folder / (vorn::toNativePath(prefix) + "XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return vorn::String();
     ::close(fd);
-    return vorn::String::FromUTF8(pattern.c_str());
+    return vorn::fromNativePath(pattern);
 }
 
 // ---- EcuLogSimulatorBlockStream ----

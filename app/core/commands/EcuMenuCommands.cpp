@@ -151,7 +151,7 @@ bool EcuMenuCommands::connect() {
     } catch (const vorn::Exception& e) {
         vorn::appMessageBox(e.message(), wxOK | wxICON_ERROR, &m_frame);
     } catch (const std::exception& e) {
-        vorn::appMessageBox(String(String::FromUTF8(e.what())), wxOK | wxICON_ERROR, &m_frame);
+        vorn::appMessageBox(vorn::exceptionText(e), wxOK | wxICON_ERROR, &m_frame);
     }
     return false;
 }

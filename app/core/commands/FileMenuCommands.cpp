@@ -196,7 +196,7 @@ void FileMenuCommands::compareCalibration() {
     try {
         loaded = vorncom::Calibration::loadFile(path, messages);
     } catch (const std::exception& e) {
-        logging::warning(String("Compare: ") + String(String::FromUTF8(e.what())));
+        logging::warning(String("Compare: ") + vorn::exceptionText(e));
     }
     if (!loaded) {
         vorn::appMessageBox(tr("Failed to Load Calibration."), wxOK | wxICON_ERROR, &m_frame);
@@ -254,7 +254,7 @@ void FileMenuCommands::installPackage() {
     try {
         ::appSettings().user.save();
     } catch (const std::exception& e) {
-        logging::error(String("Could not save settings file: ") + String(String::FromUTF8(e.what())));
+        logging::error(String("Could not save settings file: ") + vorn::exceptionText(e));
     }
     m_frame.installPackage(params.path);
 }

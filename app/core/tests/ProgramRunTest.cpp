@@ -299,6 +299,10 @@ private:
 // test that start the program more than once.
 class ProgramRunTest : public ::testing::Test {
 protected:
+    ProgramRunTest() = default;
+    // A home named otherwise than "calvix-run-XXXXXX".
+    explicit ProgramRunTest(const std::string& homePrefix) : m_home(homePrefix) {}
+
     void SetUp() override { ASSERT_TRUE(m_x.ok()) << "Xvfb did not start"; }
     // A home deep enough has its socket in a folder of the user's in /tmp:
     // that one goes with the home.
@@ -2488,4 +2492,165 @@ TEST_F(ProgramRunTest, AClientsReadOfAnEcuThatStoppedAnsweringEndsWithTheReason)
     const pid_t started = client->startedProcess();
     client.reset();
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// Many users' homes, and the folders and files they keep their work in, are
+// named beyond ASCII. The program's own start-up and the README's first
+// steps run here with a HOME "…hömé ü…" and folders and files with é, ß, ø,
+// 日本 and spaces in their names.
+class NamesBeyondAscii : public ProgramRunTest {
+protected:
+    NamesBeyondAscii() : ProgramRunTest("calvix-h\xC3\xB6m\xC3\xA9 \xC3\xBC") {}
+    static vorn::Variant text(const std::string& utf8) {
+        return vorn::Variant(vorn::String(vorn::String::FromUTF8(utf8.c_str())));
+    }
+    std::string made(const std::string& folder) const {
+        fs::create_directories(fs::path(m_home.file(folder)));
+        return m_home.file(folder);
+    }
+};
+
+TEST_F(NamesBeyondAscii, TheInteractiveStartShowsTheMainWindowAndClosesCleanly) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window\n" << stderrText();
+    // What the start left to the event loop (the store's watcher, the
+    // start-up's deferred work) has run once a client's call is answered.
+    std::string why;
+    std::unique_ptr<vorn::automation::AutomationClient> client = vorn::automation::AutomationClient::connectWhenServing(
+        socketPath(), pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
+    const vorn::automation::CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    EXPECT_EQ(client->call(app.handle, "IsEcuConnected", "get").hr, 0);
+    client.reset();
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+    EXPECT_EQ(stderrText().find("Unhandled"), std::string::npos) << stderrText();
+}
+
+TEST_F(NamesBeyondAscii, InstallReadEditSaveOpenAPcLogALayoutAndAScript) {
+    using namespace vorn::automation;
+    const std::vector<std::string> env = withToolsOnPath(environment());
+    fs::create_directories(m_home.file("run"));
+    const std::string socket = socketPath();
+    std::string out, err;
+
+    // The definition installed from a folder of the user's.
+    const std::string work = made("\xC3\x9C" "bung \xC3\xB8");
+    const std::string archive = work + "/Example.ZolEcudef";
+    fs::copy_file(std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef", archive);
+    ASSERT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "call", "InstallEcu", "method", "[\"" + archive + "\"]"}, out, err, env),
+              std::optional<int>(0))
+        << out << err << "\n" << logText();
+    ASSERT_TRUE(askUntil([&] { return !fs::exists(socket); }, kExitLimit)) << "the run outlived its client";
+
+    // Read from the simulated ECU into a file named beyond ASCII.
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(vorn::String::FromUTF8(archive.c_str())));
+    ASSERT_FALSE(identity.name().empty());
+    const std::string read = work + "/kalibrierung-\xC3\xA9.ZolTune";
+    const std::string example =
+        "{\"name\":\"" + identity.name() + "\",\"version\":\"" + identity.versionKey() + "\",\"connect\":true}";
+    ASSERT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "read-calibration", read, example}, out, err, env),
+              std::optional<int>(0))
+        << err << "\n" << logText();
+    EXPECT_EQ(out, "read " + read);
+    ASSERT_TRUE(fs::exists(read) && fs::file_size(read) > 0) << logText();
+    ASSERT_TRUE(askUntil([&] { return !fs::exists(socket); }, kExitLimit)) << "the run outlived its client";
+
+    // Opened, edited and saved as another name; the copy holds the edit.
+    vorn::testing_support::ScopedEnvironment environment;
+    takeProgramEnvironment(environment);
+    std::string why;
+    std::unique_ptr<AutomationClient> client =
+        AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(client) << why;
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    const auto lastError = [&] {
+        return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
+    };
+    const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
+    ASSERT_EQ(options.hr, 0);
+    const auto open = [&](const std::string& file) {
+        const CallResult opened =
+            client->call(app.handle, "OpenCalibration", "method", {text(file), AutomationClient::object(options.handle)});
+        return opened.hr == 0 ? std::string() : opened.description.utf8_string() + " " + lastError();
+    };
+    const auto fuelCell = [&](const char* member, std::vector<vorn::Variant> args) {
+        const CallResult map = client->call(app.handle, "GetObject", "method", {text("Map"), text("Fuel")});
+        EXPECT_EQ(map.hr, 0) << lastError();
+        return client->call(map.handle, member, "method", std::move(args));
+    };
+    const vorn::Variant site(vorn::VariantArray{vorn::Variant(int32_t(3)), vorn::Variant(int32_t(2))});
+    ASSERT_EQ(open(read), "");
+    ASSERT_EQ(fuelCell("SetReal", {vorn::Variant(55.0), site}).hr, 0) << lastError();
+    const std::string copy = made("Kalibrierungen \xE6\x97\xA5\xE6\x9C\xAC") + "/zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.ZolTune";
+    const CallResult saved =
+        client->call(app.handle, "SaveCalibrationAs", "method", {text(copy), AutomationClient::object(options.handle)});
+    ASSERT_EQ(saved.hr, 0) << saved.description.utf8_string() << " " << lastError();
+    ASSERT_TRUE(fs::exists(copy));
+    ASSERT_EQ(client->call(app.handle, "CloseCalibration", "method", {AutomationClient::object(options.handle)}).hr, 0)
+        << lastError();
+    ASSERT_EQ(open(copy), "");
+    EXPECT_NEAR(fuelCell("GetReal", {site}).result.toDouble(), 55.0, 1e-9) << lastError();
+
+    // A layout saved into a folder of the user's and loaded back.
+    const std::string layout = made("Layouts \xC3\xB8") + "/mein Layout-\xC3\xA9.ZolLayout";
+    const CallResult savedLayout = client->call(app.handle, "SaveLayout", "method", {text(layout), vorn::Variant(vorn::VariantMap{})});
+    EXPECT_EQ(savedLayout.hr, 0) << savedLayout.description.utf8_string() << " " << lastError();
+    EXPECT_TRUE(fs::exists(layout) && fs::file_size(layout) > 0);
+    const CallResult loaded = client->call(app.handle, "LoadLayout", "method", {text(layout), vorn::Variant(vorn::VariantMap{})});
+    EXPECT_EQ(loaded.hr, 0) << loaded.description.utf8_string() << " " << lastError();
+
+    // A script file of the user's compiled and run.
+    const std::string scriptFile = made("Skripte \xC3\x9F") + "/rechnen-\xE6\x97\xA5\xE6\x9C\xAC.js";
+    std::ofstream(scriptFile) << "function twice(a) { return 2 * a; }\n";
+    const CallResult script = client->call(app.handle, "CreateScript", "method");
+    ASSERT_EQ(script.hr, 0) << script.description.utf8_string();
+    const CallResult compiled = client->call(script.handle, "CompileFile", "method", {text(scriptFile)});
+    ASSERT_EQ(compiled.hr, 0) << compiled.description.utf8_string() << " " << lastError();
+    EXPECT_EQ(compiled.result.toInt(), 1)
+        << client->call(script.handle, "LastError", "get").result.toString().utf8_string();
+    ASSERT_EQ(client->call(script.handle, "Execute", "method").hr, 0);
+    const CallResult twice = client->call(script.handle, "GetFunction", "method", {text("twice")});
+    ASSERT_EQ(twice.hr, 0);
+    EXPECT_EQ(client->call(twice.handle, "Call", "method", {vorn::Variant(vorn::VariantArray{vorn::Variant(int32_t(21))})})
+                  .result.toInt(),
+              42);
+
+    // A PC log of the simulated ECU recorded into a folder of the user's.
+    vorn::VariantMap simulate;
+    simulate[vorn::String("name")] = text(identity.name());
+    simulate[vorn::String("version")] = text(identity.versionKey());
+    simulate[vorn::String("connect")] = vorn::Variant(true);
+    ASSERT_EQ(client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(simulate)}).hr, 0) << lastError();
+    ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "IsEcuConnected", "get").result.toInt() == 1; }, 60s))
+        << lastError() << "\n" << logText();
+    askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; }, 60s);
+    const CallResult logging = client->call(app.handle, "PCLogging", "get");
+    ASSERT_EQ(logging.hr, 0) << logging.description.utf8_string();
+    ASSERT_EQ(client->call(logging.handle, "CreateTab", "method", {vorn::Variant(int32_t(1))}).hr, 0);
+    const std::string logs = m_home.file("PC-Logs \xC3\xB8 \xE6\x97\xA5\xE6\x9C\xAC");
+    ASSERT_EQ(client->call(logging.handle, "LogFolder", "put", {text(logs)}).hr, 0) << lastError();
+    ASSERT_EQ(client->call(logging.handle, "FileNameFormat", "put", {text("fahrt-\xC3\xA9_%counter%")}).hr, 0);
+    ASSERT_EQ(client->call(logging.handle, "ClearChannelList", "method").hr, 0);
+    ASSERT_EQ(client->call(logging.handle, "AppendChannel", "method", {text("RPM")}).result.toInt(), 1);
+    const CallResult started = client->call(logging.handle, "Start", "method", {text("")});
+    ASSERT_EQ(started.hr, 0) << started.description.utf8_string() << " " << lastError() << "\n" << logText();
+    const std::string log = started.result.toString().utf8_string();
+    EXPECT_EQ(fs::path(log).parent_path(), fs::path(logs));
+    EXPECT_EQ(fs::path(log).filename().string().rfind("fahrt-\xC3\xA9_", 0), 0u) << log;
+    ASSERT_TRUE(fs::exists(log)) << log;
+    const auto opened = fs::file_size(log);
+    askUntil([&] { return fs::file_size(log) > opened; }, 60s);
+    EXPECT_GT(fs::file_size(log), opened) << "nothing recorded";
+    ASSERT_EQ(client->call(logging.handle, "Stop", "method").hr, 0);
+    askUntil([&] { return client->call(logging.handle, "Running", "get").result.toInt() == 0; }, 60s);
+
+    const pid_t run = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(run, kExitLimit), std::optional<int>(0)) << stderrText();
+    EXPECT_EQ(logText().find("filesystem error"), std::string::npos) << logText();
 }

@@ -2,18 +2,21 @@
 // The conventions every automation member follows: it runs in an automation
 // call scope (message boxes kept as the last error, which only the outermost
 // call clears), no exception leaves it (memory exhaustion is E_OUTOFMEMORY,
-// anything else E_UNEXPECTED, with the program's own reason as the last
-// error), and a member that works on files puts its
+// a failure with a reason, the program's own or the library's (a file that
+// cannot be read), E_FAIL with that reason as the last error, anything else
+// E_UNEXPECTED), and a member that works on files puts its
 // file options word in force for the call and restores the caller's after.
 
 #include "app/gui/automation/AutomationHost.h"
 #include "app/gui/automation/AutomationValues.h"
 #include "app/gui/automation/CalvixInterfaces.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/com/ComError.h"
 
 #include <cstdint>
 #include <memory>
+#include <exception>
 #include <new>
 #include <utility>
 
@@ -54,6 +57,9 @@ HRESULT guardedMember(F&& body) {
     } catch (const Exception& e) {
         setLastError(e.message());
         return hresult::E_UNEXPECTED;
+    } catch (const std::exception& e) {
+        setLastError(fromNativePath(e.what()));
+        return hresult::E_FAIL;
     } catch (...) {
         return hresult::E_UNEXPECTED;
     }

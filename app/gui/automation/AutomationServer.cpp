@@ -6,6 +6,7 @@
 #include "app/gui/automation/CalvixInterfaces.h"
 #include "app/gui/automation/ComApplicationFactory.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/shell/MessageBox.h"
@@ -110,7 +111,7 @@ VariantMap unhandled(const Variant& id, std::exception_ptr failure) {
     } catch (const vorn::Exception& e) {
         reason = e.message();
     } catch (const std::exception& e) {
-        reason = String::FromUTF8(e.what());
+        reason = fromNativePath(e.what());
     } catch (...) {
     }
     logging::warning(String("Automation server: a request could not be handled") +
@@ -531,7 +532,7 @@ bool AutomationServer::start() {
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     std::string why;
     if (path.size() > platform::localSocketPathLimit()) {
-        m_error = String("The automation server does not start: the socket path ") + String::FromUTF8(path.c_str()) +
+        m_error = String("The automation server does not start: the socket path ") + fromNativePath(path) +
                   String(" is ") + String(std::to_string(path.size()).c_str()) +
                   String(" bytes long, more than the ") +
                   String(std::to_string(platform::localSocketPathLimit()).c_str()) + String(" a local socket takes");
@@ -545,7 +546,7 @@ bool AutomationServer::start() {
     }
     if (platform::localSocketAnswers(path)) {
         m_error = String("The automation server does not start: another instance serves at ") +
-                  String::FromUTF8(path.c_str());
+                  fromNativePath(path);
         logging::info(m_error);
         return false;
     }
@@ -564,12 +565,12 @@ bool AutomationServer::start() {
         platform::closeLocalSocket(std::exchange(m_listener, -1));
         platform::closeHandle(m_wakeRead);
         platform::closeHandle(m_wakeWrite);
-        m_error = String("The automation server does not start: cannot listen at ") + String::FromUTF8(path.c_str());
+        m_error = String("The automation server does not start: cannot listen at ") + fromNativePath(path);
         logging::warning(m_error);
         return false;
     }
     m_stopping = false;
-    logging::info(String("Automation server listening at ") + String::FromUTF8(path.c_str()));
+    logging::info(String("Automation server listening at ") + fromNativePath(path));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (int i = 0; i < m_options.workers; ++i) m_workers.emplace_back([this] { work(); });

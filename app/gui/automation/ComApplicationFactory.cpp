@@ -1,5 +1,6 @@
 #include "app/gui/automation/ComApplicationFactory.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Variant.h"
 #include "framework/platform/Folders.h"
 
@@ -102,8 +103,8 @@ HRESULT comRegisterServer(const std::string& executable, const std::string& sock
     server[String("description")] = Variant(text(kLibraryName) + String(" Application object"));
     server[String("progId")] = Variant(text(kProgId));
     server[String("versionIndependentProgId")] = Variant(text(kVersionIndependentProgId));
-    server[String("executable")] = Variant(text(executable));
-    server[String("socket")] = Variant(text(socketPath));
+    server[String("executable")] = Variant(fromNativePath(executable));
+    server[String("socket")] = Variant(fromNativePath(socketPath));
     server[String("typeLib")] = Variant(text(libid));
     if (!writeRecord(kServerRecord, server)) {
         err << "ComRegisterServer failed!" << std::endl;
@@ -114,7 +115,7 @@ HRESULT comRegisterServer(const std::string& executable, const std::string& sock
     library[String("libid")] = Variant(text(libid));
     library[String("version")] = Variant(String("1.0"));
     library[String("name")] = Variant(text(kLibraryName));
-    library[String("executable")] = Variant(text(executable));
+    library[String("executable")] = Variant(fromNativePath(executable));
     if (!writeRecord(kTypeLibRecord, library)) {
         err << "ComRegisterTypeLib failed!" << std::endl;
         return hresult::E_ACCESSDENIED;

@@ -15,6 +15,7 @@
 #include "app/gui/workspace/UiDescription.h"
 #include "framework/core/Files.h"
 #include "framework/core/FromString.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Property.h"
 #include "framework/core/Translator.h"
@@ -245,7 +246,7 @@ HRESULT jsonResult(const AutomationValue& options, const std::string& json, Stri
     const String outputFile = optionText(options, String("outputFile"));
     if (!outputFile.empty()) {
         // S_OK whatever the write gave.
-        std::ofstream out(outputFile.utf8_string(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(toNativePath(outputFile), std::ios::binary | std::ios::trunc);
         out << json;
         return hresult::S_OK;
     }

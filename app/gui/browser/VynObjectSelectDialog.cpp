@@ -547,7 +547,7 @@ void VynObjectSelectDialog::saveState() {
         settings.save();
     } catch (const std::exception& error) {
         // The choices stay in the store; the next save writes them.
-        vorn::logging::warning(String(L"The object picker's settings were not saved: ") + String(error.what()));
+        vorn::logging::warning(String(L"The object picker's settings were not saved: ") + vorn::exceptionText(error));
     }
 }
 

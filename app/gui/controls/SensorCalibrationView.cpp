@@ -1065,7 +1065,7 @@ void SensorCalibrationView::guardedAddPreset() {
     } catch (const Exception& e) {
         message = e.message();
     } catch (const std::exception& e) {
-        message = String::FromUTF8(e.what());
+        message = vorn::exceptionText(e);
     } catch (...) {
         message = tr("Unspecified Exception");
     }

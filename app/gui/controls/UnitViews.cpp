@@ -289,7 +289,7 @@ void UnitPreferenceView::unitsChosen() {
             m_preferences->saveUser();
         } catch (const std::exception& e) {
             // The choice stays in force for this run; the user learns it was not kept.
-            const String message = tr("The unit preferences could not be saved: %0").arg(String(e.what()));
+            const String message = tr("The unit preferences could not be saved: %0").arg(vorn::exceptionText(e));
             wxLogWarning("%s", static_cast<const wxString&>(message));
         }
     }

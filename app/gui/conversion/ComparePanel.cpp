@@ -767,7 +767,7 @@ void ComparePanel::selectSourceFile() {
         return;
     } catch (const std::exception& error) {
         vorn::appMessageBox(vorn::tr("Failed to Load Calibration.") + vorn::String(L"\n\n") +
-                                vorn::String::FromUTF8(error.what()),
+                                vorn::exceptionText(error),
                             wxOK, this);
         return;
     }

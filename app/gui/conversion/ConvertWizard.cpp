@@ -739,7 +739,7 @@ bool ConvertWizard::goNext() {
             } catch (const vorn::Exception& e) {
                 errorBox(e.message(), this);
             } catch (const std::exception& e) {
-                errorBox(String::FromUTF8(e.what()), this);
+                errorBox(vorn::exceptionText(e), this);
             } catch (...) {
                 errorBox(vorn::tr("Unspecified Exception"), this);
             }

@@ -277,7 +277,7 @@ bool installEcuWithProgress(const VynOpenOptions& options, const String& path, E
             error = e.message();
             if (error.isEmpty()) error = String(e.what());
         } catch (const std::exception& e) {
-            error = String(e.what());
+            error = vorn::exceptionText(e);
         }
         vorn::postDelegate([work, error] {
             work->error = error;

@@ -4,6 +4,7 @@
 #include "app/base/settings/AppSettings.h"
 #include "app/gui/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DirBrowseEdit.h"
@@ -41,7 +42,7 @@ vorn::GuardedPtr<InstallEcuSearchFlow>& currentFlowSlot() {
 
 bool isFolder(const String& path) {
     std::error_code error;
-    return !path.empty() && fs::is_directory(fs::path(vorn::toStdWString(path)), error);
+    return !path.empty() && fs::is_directory(vorn::toFsPath(path), error);
 }
 
 String withoutTrailingSeparator(String path) {

@@ -6,6 +6,7 @@
 #include "app/gui/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/SmartColour.h"
 #include "framework/core/Translator.h"
@@ -46,7 +47,7 @@ void assignHelp(const char* id, wxWindow* window) {
     vorn::AssignHelpId(vorn::HelpIds::instance().ensure(id), window);
 }
 
-fs::path toPath(const String& text) { return fs::path(vorn::toStdWString(text)); }
+fs::path toPath(const String& text) { return vorn::toFsPath(text); }
 
 bool fileExists(const String& path) {
     std::error_code error;

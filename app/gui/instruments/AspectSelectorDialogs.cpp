@@ -54,10 +54,7 @@ constexpr std::size_t kMaxNameLength = 1024;
 
 GuardedObject* viewGuard(AspectSelectorView* view) { return static_cast<gw::Panel*>(view); }
 
-String errorText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->message();
-    return String(wxString::FromUTF8(error.what()));
-}
+String errorText(const std::exception& error) { return vorn::exceptionText(error); }
 
 void attachItemHelp(const std::string& id, wxWindow* window, const String& tip) {
     HelpIds::instance().ensure(id);

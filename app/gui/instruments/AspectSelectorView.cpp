@@ -269,7 +269,7 @@ void AspectSelectorView::buildPatterns() {
             m_flexible.addPattern(item.matchKey, std::move(flexible));
         }
     } catch (const std::exception& error) {
-        appErrorBox(String(wxString::FromUTF8(error.what())), wxOK, this);
+        appErrorBox(vorn::exceptionText(error), wxOK, this);
     } catch (...) {
         appErrorBox(tr("Unspecified Exception"), wxOK, this);
     }
@@ -380,7 +380,7 @@ void AspectSelectorView::applyItem(int row) {
         try {
             item.aspect->applyTo(ecu->definition().get(), ecu, warnings, ecu->undoHandler(), step);
         } catch (const std::exception& error) {
-            warnings.push_back(String(wxString::FromUTF8(error.what())));
+            warnings.push_back(vorn::exceptionText(error));
         }
         if (!warnings.empty()) {
             String text;

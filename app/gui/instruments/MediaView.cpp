@@ -3,6 +3,7 @@
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/ClassRegistries.h"
 #include "framework/core/Archive.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
@@ -186,7 +187,7 @@ bool MediaView::loadMedia(const String& path) {
     // so a layout cannot make it open a stream, a device or a pipe. One load
     // decides; its result is used as it is.
     std::error_code error;
-    const bool regular = std::filesystem::is_regular_file(std::filesystem::path(path.ToStdString(wxConvUTF8)), error);
+    const bool regular = std::filesystem::is_regular_file(toFsPath(path), error);
     if (regular && m_media) {
         const String before = m_pending.empty() ? m_source : m_previous;
         m_pending = path;

@@ -540,7 +540,7 @@ void LogDownloadDialog::startProcessing() {
         finishRun(vorncom::ecu_error::kException, e.message());
     } catch (const std::exception& e) {
         m_state->resultCode = vorncom::ecu_error::kException;
-        finishRun(vorncom::ecu_error::kException, String::FromUTF8(e.what()));
+        finishRun(vorncom::ecu_error::kException, vorn::exceptionText(e));
     }
 }
 

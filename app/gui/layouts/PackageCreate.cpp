@@ -11,6 +11,7 @@
 #include "ecu/definition/files/FirmwareIdentity.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -45,7 +46,7 @@ namespace fs = std::filesystem;
 namespace {
 
 String utf8Of(const std::string& text) { return DecodeString(text, 65001); }
-fs::path filePath(const String& path) { return fs::path(toStdWString(path)); }
+fs::path filePath(const String& path) { return toFsPath(path); }
 bool folderExists(const String& folder) {
     std::error_code error;
     return !folder.empty() && fs::is_directory(filePath(folder), error);
@@ -105,7 +106,7 @@ bool deliver(wxWindow* parent, const String& temporary, const String& chosen) {
         if (hooks.exploreFolder)
             hooks.exploreFolder(parentPath(chosen));
         else
-            gw::ShellLauncher::current().launch(platform::desktopOpenCommand(toUtf8(parentPath(chosen))));
+            gw::ShellLauncher::current().launch(platform::desktopOpenCommand(toNativePath(parentPath(chosen))));
     }
     return true;
 }
@@ -285,8 +286,9 @@ bool QvPackageDialog::validateFirmware(const String& firmware, vorncom::EcuIdent
                                      vorncom::identifyFirmwareFile(firmware, info, hooks.definitionInstalled, progress);
                                  }))
             return false;
-    } catch (const Exception& e) {
-        errorBox(this, e.message());
+    } catch (const std::exception& e) {
+        // The program's own reason, or the library's (a file it cannot read).
+        errorBox(this, exceptionText(e));
         return false;
     }
     if (info.kind == vorncom::FirmwareFileInfo::Unknown) {
@@ -356,7 +358,9 @@ bool QvPackageDialog::fillPackage(QvPackage& package) {
                 calibration = String(L"calibration") + fileName(vorncom::calibrationFileName(temporary, String(), identity,
                                                                                              String(L".ZolTune")));
             if (!calibration.empty()) {
-                fs::create_directories(filePath(temporary));
+                // A folder that cannot be made fails the copy: no calibration, reported below.
+                std::error_code ignored;
+                fs::create_directories(filePath(temporary), ignored);
                 calibration = joinPath(temporary, calibration);
                 if (!hooks.saveCalibrationCopy || !hooks.saveCalibrationCopy(calibration)) calibration = String();
             }

@@ -11,6 +11,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/StandardItemModel.h"
 #include "framework/core/TextConversion.h"
@@ -42,7 +43,7 @@ namespace {
 
 String utf8(const std::string& text) { return DecodeString(text, 65001); }
 
-fs::path nativePath(const String& path) { return fs::path(toStdWString(path)); }
+fs::path nativePath(const String& path) { return toFsPath(path); }
 
 bool endsWithNoCase(const String& text, const wchar_t* suffix) {
     const std::wstring t = toStdWString(text);

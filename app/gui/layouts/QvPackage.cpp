@@ -8,6 +8,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 
@@ -122,7 +123,7 @@ void QvPackage::writeTabButtons(vorn::ZipWriter& archive, const vorn::String& pa
     }
     if (!temporary.isEmpty()) {
         std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(vorn::toStdWString(temporary)), ignored);
+        std::filesystem::remove(vorn::toFsPath(temporary), ignored);
     }
 }
 

@@ -133,7 +133,7 @@ EcuMediator::EcuMediator(IEcuMediatorHost* host) : m_host(host) {
             },
             this);
     } catch (const std::exception& e) {
-        logging::warning(String("EcuMediator: no definition installer messages: ") + String(e.what()));
+        logging::warning(String("EcuMediator: no definition installer messages: ") + vorn::exceptionText(e));
     }
 
     m_statusMessages = createStatusMessageModel();
@@ -585,7 +585,7 @@ void EcuMediator::storeBaudRate(int portKind, unsigned rate) {
     try {
         user.save();
     } catch (const std::exception& e) {
-        logging::error(String("Could not save settings file: ") + String(e.what()));
+        logging::error(String("Could not save settings file: ") + vorn::exceptionText(e));
     }
 }
 

@@ -67,7 +67,7 @@ void EcuMediator::newCalibration() {
                                    m->setCal(String(), made);
                                });
     } catch (const std::exception& e) {
-        logging::error(String("EcuMediator::newCalibration: ") + String(String::FromUTF8(e.what())));
+        logging::error(String("EcuMediator::newCalibration: ") + vorn::exceptionText(e));
         vorn::appMessageBox(vorn::tr("Could not create new calibration."), wxOK | wxICON_ERROR, dialogParent());
     }
 }

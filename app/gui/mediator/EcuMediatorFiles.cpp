@@ -58,7 +58,7 @@ String EcuMediator::calibrationsFolder() {
         try {
             user.save();
         } catch (const std::exception& e) {
-            logging::error(String("Could not save settings file: ") + String(e.what()));
+            logging::error(String("Could not save settings file: ") + vorn::exceptionText(e));
         }
     }
     return folder;
@@ -72,7 +72,7 @@ void EcuMediator::addRecentFile(const String& path) {
         appSettings().recentCalibrations.add(path);
     } catch (const std::exception& e) {
         // The list stays modified and is saved with the next change.
-        logging::error(String("Could not save the recent files: ") + String(e.what()));
+        logging::error(String("Could not save the recent files: ") + vorn::exceptionText(e));
     }
 }
 

@@ -33,7 +33,7 @@ void saveSecuritySettings() {
     try {
         appSettings().user.save();
     } catch (const std::exception& e) {
-        vorn::logging::error(String("Could not save settings file: ") + String(String::FromUTF8(e.what())));
+        vorn::logging::error(String("Could not save settings file: ") + vorn::exceptionText(e));
     }
 }
 
@@ -233,6 +233,6 @@ void EcuMediator::onOperationError(uint64_t id, const vorncom::Operation& op) {
         m_ecu->attachSignals(id, signals);
     } catch (const std::exception& e) {
         vorn::logging::warning(vorn::String("The failed write could not be read back: ") +
-                               vorn::String::FromUTF8(e.what()));
+                               vorn::exceptionText(e));
     }
 }

@@ -66,7 +66,7 @@ void pageSaveUserSettings() {
     try {
         appSettings().user.save();
     } catch (const std::exception& e) {
-        vorn::logging::warning(String("IspWizard: settings not saved: ") + String(wxString::FromUTF8(e.what())));
+        vorn::logging::warning(String("IspWizard: settings not saved: ") + vorn::exceptionText(e));
     }
 }
 
@@ -399,7 +399,7 @@ vorn::RefCountedGuardedPtr<vorncom::Calibration> IspPageSelectCal::loadCalibrati
         vorncom::CalibrationMessages warnings;
         return vorncom::Calibration::loadFile(pagePickerText(m_calibrationPicker), warnings);
     } catch (const std::exception& e) {
-        vorn::logging::warning(String("IspPageSelectCal: ") + String(wxString::FromUTF8(e.what())));
+        vorn::logging::warning(String("IspPageSelectCal: ") + vorn::exceptionText(e));
         return {};
     }
 }

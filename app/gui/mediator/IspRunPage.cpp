@@ -147,7 +147,7 @@ void IspPagePerformComms::startRun() {
                 vorncom::CalibrationMessages warnings;
                 toProgram = vorncom::Calibration::loadFile(r.baseCalibrationFile, warnings);
             } catch (const std::exception& e) {
-                vorn::logging::warning(String("IspPagePerformComms: ") + String(wxString::FromUTF8(e.what())));
+                vorn::logging::warning(String("IspPagePerformComms: ") + vorn::exceptionText(e));
             }
         }
     } else {
@@ -384,7 +384,7 @@ void IspPagePerformComms::onFirmwareDone(EcuError) {
     try {
         vorncom::EcuInstallHandler::instance().installFile(vyn);
     } catch (const std::exception& e) {
-        onStatusMessage(String(wxString::FromUTF8(e.what())), vorncom::MsgError);
+        onStatusMessage(vorn::exceptionText(e), vorncom::MsgError);
     }
 }
 
@@ -399,7 +399,7 @@ void IspPagePerformComms::onCalibrationDownloaded(EcuError result) {
         vorncom::CalibrationMessages warnings;
         source = vorncom::Calibration::loadFile(m_downloadedPath, warnings);
     } catch (const std::exception& e) {
-        vorn::logging::warning(String("IspPagePerformComms: ") + String(wxString::FromUTF8(e.what())));
+        vorn::logging::warning(String("IspPagePerformComms: ") + vorn::exceptionText(e));
     }
     onStatusMessage(vorn::tr("Converting Calibration..."), vorncom::MsgInformation);
     if (wxTheApp) wxTheApp->SafeYieldFor(nullptr, wxEVT_CATEGORY_UI);
@@ -414,7 +414,7 @@ void IspPagePerformComms::onCalibrationDownloaded(EcuError result) {
             else if (source->vyn() && source->vyn()->identity().matches(target))
                 converted = source;
         } catch (const std::exception& e) {
-            onStatusMessage(String(wxString::FromUTF8(e.what())), vorncom::MsgError);
+            onStatusMessage(vorn::exceptionText(e), vorncom::MsgError);
         }
     }
     if (!self) return;

@@ -166,7 +166,7 @@ IspWizard::IspWizard(wxWindow* parent, EcuMediator* mediator)
         vorncom::EcuInstallHandler::instance().installationsChanged.connect(
             [this](vorncom::EcuInstallHandler*) { onInstallationsChanged(); }, this);
     } catch (const std::exception& e) {
-        vorn::logging::warning(String("IspWizard: no installation handler: ") + String(wxString::FromUTF8(e.what())));
+        vorn::logging::warning(String("IspWizard: no installation handler: ") + vorn::exceptionText(e));
     }
 }
 
@@ -240,7 +240,7 @@ void IspWizard::setFirmwareFile(const String& path) {
         m_firmwarePage->onFirmwareInfo(m_firmwareInfo);
     } catch (const std::exception& e) {
         m_firmwareInfo = vorncom::FirmwareFileInfo();
-        vorn::appMessageBox(vorn::tr("An error occurred reading firmware image:\n\n") + String(wxString::FromUTF8(e.what())),
+        vorn::appMessageBox(vorn::tr("An error occurred reading firmware image:\n\n") + vorn::exceptionText(e),
                             wxOK | wxICON_ERROR, this);
     }
     updateTitle();
@@ -260,7 +260,7 @@ void IspWizard::setMainProcessorFile(const String& path) {
             readInfo(path, m_mainProcessorInfo);
     } catch (const std::exception& e) {
         m_mainProcessorInfo = vorncom::FirmwareFileInfo();
-        vorn::appMessageBox(vorn::tr("An error occurred reading firmware image:\n\n") + String(wxString::FromUTF8(e.what())),
+        vorn::appMessageBox(vorn::tr("An error occurred reading firmware image:\n\n") + vorn::exceptionText(e),
                             wxOK | wxICON_ERROR, this);
     }
     updateTitle();
@@ -324,7 +324,7 @@ void IspWizard::routeAfterFirmware() {
         m_sequencePage->setCalibrationSteps(route.calibrationSteps);
         m_sequencePage->refresh();
     } catch (const std::exception& e) {
-        vorn::appMessageBox(vorn::tr("An error occurred checking firmware:\n\n") + String(wxString::FromUTF8(e.what())),
+        vorn::appMessageBox(vorn::tr("An error occurred checking firmware:\n\n") + vorn::exceptionText(e),
                             wxOK | wxICON_ERROR, this);
         if (current) current->chain(m_badFirmwarePage);
     }
@@ -392,6 +392,6 @@ void VynFileBrowseEdit::browse() {
     try {
         appSettings().user.save();
     } catch (const std::exception& e) {
-        vorn::logging::warning(String("VynFileBrowseEdit: settings not saved: ") + String(wxString::FromUTF8(e.what())));
+        vorn::logging::warning(String("VynFileBrowseEdit: settings not saved: ") + vorn::exceptionText(e));
     }
 }

@@ -106,7 +106,7 @@ void SafetyWarningDialog::storeChoice() {
         settings.user.save();
     } catch (const std::exception& e) {
         // The choice still holds for this run.
-        vorn::logging::error(String("Could not save settings file: ") + String(e.what()));
+        vorn::logging::error(String("Could not save settings file: ") + vorn::exceptionText(e));
     }
 }
 

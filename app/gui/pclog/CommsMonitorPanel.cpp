@@ -273,7 +273,7 @@ void CommsMonitorPanel::openCaptureDialog() {
     try {
         openCapture(choice.paths.front());
     } catch (const std::runtime_error& e) {
-        appErrorBox(tr("Could not open the capture file:") + "\n" + String::FromUTF8(e.what()), wxOK, this);
+        appErrorBox(tr("Could not open the capture file:") + "\n" + vorn::exceptionText(e), wxOK, this);
     }
 }
 
@@ -302,7 +302,7 @@ void CommsMonitorPanel::saveOrExport(bool exportAsText) {
             capture->saveCopy(path);
         }
     } catch (const std::runtime_error& e) {
-        appErrorBox(String("Could not save:\r\n") + String::FromUTF8(e.what()), wxOK, this);
+        appErrorBox(String("Could not save:\r\n") + vorn::exceptionText(e), wxOK, this);
     }
 }
 

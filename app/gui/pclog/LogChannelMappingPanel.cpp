@@ -194,7 +194,7 @@ void LogChannelMappingPanel::saveFile(const String& path) {
     try {
         m_transport->saveMappingsFile(path);
     } catch (const std::exception& e) {
-        appErrorBox(String("Could not save:\r\n") + String::FromUTF8(e.what()), wxOK, this);
+        appErrorBox(String("Could not save:\r\n") + vorn::exceptionText(e), wxOK, this);
     }
 }
 

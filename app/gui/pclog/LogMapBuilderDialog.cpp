@@ -369,7 +369,7 @@ void LogMapBuilderDialog::accumulate(int64_t start, int64_t end) {
         m_weights = m_accumulator->cellWeights();
     } catch (const Exception& e) {
         m_buildFailed = true;
-        showError(String(e.what()));
+        showError(vorn::exceptionText(e));
     }
 }
 

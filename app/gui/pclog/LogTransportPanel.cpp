@@ -272,7 +272,7 @@ void LogTransportPanel::chooseLog(const String& path) {
         try {
             saveMappingsFile(mappingsFilePath());
         } catch (const std::exception& e) {
-            appErrorBox(tr("Could not save the channel mappings '%0': %1").arg(mappingsFilePath()).arg(String(String::FromUTF8(e.what()))),
+            appErrorBox(tr("Could not save the channel mappings '%0': %1").arg(mappingsFilePath()).arg(vorn::exceptionText(e)),
                         wxOK, this);
         }
     }
@@ -604,7 +604,7 @@ String LogTransportPanel::loadSettings() {
     } catch (const Exception& e) {
         error = tr("Could not read the log playback settings '%0': %1").arg(path).arg(e.message());
     } catch (const std::exception& e) {
-        error = tr("Could not read the log playback settings '%0': %1").arg(path).arg(String(String::FromUTF8(e.what())));
+        error = tr("Could not read the log playback settings '%0': %1").arg(path).arg(vorn::exceptionText(e));
     }
     m_loadingSettings = false;
     m_serializing = false;

@@ -6,6 +6,7 @@
 #include "app/base/session/Session.h"
 #include "app/gui/pclog/LogFileNameFormatDialog.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -164,7 +165,7 @@ String PCLoggingControls::prepareLogPath() {
         appBox(tr("Overwrite \"%1\"?").arg(path), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxID_YES)
         return String();
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path.utf8_string()).parent_path(), ignored);
+    std::filesystem::create_directories(toFsPath(path).parent_path(), ignored);
     setStatus(tr("Preparing to log to %1").arg(path));
     m_lastLog = path;
     ++g_logCounter;
@@ -199,14 +200,14 @@ void PCLoggingControls::updateFreeSpace() {
     const String dir = folder();
     String text;
     // A folder not made yet reads the space of the nearest one that is.
-    std::filesystem::path probe(dir.utf8_string());
+    std::filesystem::path probe = toFsPath(dir);
     std::error_code error;
     while (!probe.empty() && !std::filesystem::exists(probe, error) && probe.has_parent_path() &&
            probe.parent_path() != probe)
         probe = probe.parent_path();
     const std::string absolute = std::filesystem::absolute(probe, error).string();
     if (!platform::isOnLocalDisk(absolute)) text = tr("Not a fixed or removable disk");
-    else text = tr("Free disk space for selected folder: %1").arg(diskSpaceText(String::FromUTF8(absolute)));
+    else text = tr("Free disk space for selected folder: %1").arg(diskSpaceText(fromNativePath(absolute)));
     setLabel(m_freeSpaceLabel, text);
     m_freeSpaceStamp = now();
     m_freeSpaceShown = true;

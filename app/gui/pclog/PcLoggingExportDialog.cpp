@@ -4,6 +4,7 @@
 #include "app/base/pclog/PcLogExportChannels.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
@@ -75,10 +76,12 @@ void openExportedLog(OpenLogIn where, const String& path) {
     std::vector<String> args = findPcLogProgram(where);
     if (args.empty()) return;
     args.push_back(path);
-    // An argument vector, never a command line through a shell.
-    std::vector<wxString> owned(args.begin(), args.end());
-    std::vector<const wchar_t*> argv;
-    for (const wxString& a : owned) argv.push_back(a.wc_str());
+    // An argument vector, never a command line through a shell; the
+    // program and the log as the system names them.
+    std::vector<std::string> owned;
+    for (const String& a : args) owned.push_back(toNativePath(a));
+    std::vector<const char*> argv;
+    for (const std::string& a : owned) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     wxExecute(argv.data(), wxEXEC_ASYNC);
 }

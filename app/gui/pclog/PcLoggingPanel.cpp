@@ -389,7 +389,7 @@ void PCLoggingPanel::loadConfig() {
             m_controls->setStatus(tr("The PC logging configuration \"%0\" could not be read (%1); the defaults are "
                                      "used.")
                                       .arg(path)
-                                      .arg(ours ? ours->message() : String(String::FromUTF8(e.what()))));
+                                      .arg(ours ? ours->message() : vorn::exceptionText(e)));
         }
     }
     m_loadingConfig = wasLoading;

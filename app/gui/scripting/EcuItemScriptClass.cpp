@@ -204,7 +204,7 @@ void getter(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info
     } catch (const vorn::Exception& e) {
         JSThrow(isolate, e.message());
     } catch (const std::exception& e) {
-        JSThrow(isolate, vorn::String::FromUTF8(e.what()));
+        JSThrow(isolate, vorn::exceptionText(e));
     }
 }
 
@@ -499,7 +499,7 @@ void setter(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyC
     } catch (const vorn::Exception& e) {
         JSThrow(isolate, e.message());
     } catch (const std::exception& e) {
-        JSThrow(isolate, vorn::String::FromUTF8(e.what()));
+        JSThrow(isolate, vorn::exceptionText(e));
     }
 }
 

@@ -572,7 +572,7 @@ void writeBaudRate(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::Pr
     } catch (const vorn::Exception& e) {
         JSThrow(isolate, e.message());
     } catch (const std::exception& e) {
-        JSThrow(isolate, vorn::String::FromUTF8(e.what()));
+        JSThrow(isolate, vorn::exceptionText(e));
     }
 }
 

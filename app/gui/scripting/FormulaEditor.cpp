@@ -423,7 +423,7 @@ bool FormulaEditor::validate() {
         appendStatus(vorn::tr("Exception: ") + e.message(), "cross.png");
     } catch (const std::exception& e) {
         m_hasErrors = true;
-        appendStatus(vorn::tr("Exception: ") + String(e.what()), "cross.png");
+        appendStatus(vorn::tr("Exception: ") + vorn::exceptionText(e), "cross.png");
     }
     return !m_hasErrors;
 }

@@ -502,7 +502,7 @@ void SequencerView::copy() {
     try {
         copyToClipboard();
     } catch (const std::exception& error) {
-        appMessageBox(String(wxString::FromUTF8(error.what())), wxOK | wxICON_ERROR, this);
+        appMessageBox(vorn::exceptionText(error), wxOK | wxICON_ERROR, this);
     }
 }
 
@@ -511,7 +511,7 @@ void SequencerView::paste() {
     try {
         pasteFromClipboard();
     } catch (const std::exception& error) {
-        appMessageBox(String(wxString::FromUTF8(error.what())), wxOK | wxICON_ERROR, this);
+        appMessageBox(vorn::exceptionText(error), wxOK | wxICON_ERROR, this);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FromString.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
@@ -56,8 +57,8 @@ using vorn::String;
 
 namespace {
 
-fs::path toPath(const String& text) { return fs::path(vorn::toUtf8(text)); }
-String fromPath(const fs::path& path) { return String(wxString::FromUTF8(path.string().c_str())); }
+fs::path toPath(const String& text) { return vorn::toFsPath(text); }
+String fromPath(const fs::path& path) { return vorn::fromFsPath(path); }
 
 // The simulated ECU speaks what the host's engine speaks to it: the
 // protocol its definition selects for the simulator's port.

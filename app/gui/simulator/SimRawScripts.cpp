@@ -32,7 +32,7 @@ bool EngineSimRawScript::prepare() {
         fail(e.message());
         return false;
     } catch (const std::exception& e) {
-        fail(String(e.what()));
+        fail(vorn::exceptionText(e));
         return false;
     }
     jscript::ContextScope scope(*m_context);

@@ -119,7 +119,7 @@ void PercentChangeDialog::accept() {
             user.save();
         } catch (const std::exception& e) {
             // The mode still holds for this run.
-            vorn::logging::error(String("Could not save settings file: ") + String(e.what()));
+            vorn::logging::error(String("Could not save settings file: ") + vorn::exceptionText(e));
         }
     }
     Dialog::accept();

@@ -1,6 +1,7 @@
 #include "app/gui/workspace/A2LMessagesPanel.h"
 #include "app/base/core/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/CodeEditor.h"
@@ -58,7 +59,7 @@ Variant A2LMessageModel::data(const ModelIndex& index, int role) const {
     if (!message || (role != DisplayRole && role != ToolTipRole)) return Variant();
     switch (index.column()) {
         case 0: return Variant(String(wxString::FromUTF8(message->text)));
-        case 1: return Variant(String(wxString::FromUTF8(message->file)));
+        case 1: return Variant(fromNativePath(message->file));
         case 2: return Variant(static_cast<int32_t>(message->line));
         case 3: return Variant(static_cast<int32_t>(message->column));
         default: return Variant();
@@ -116,7 +117,7 @@ void A2LMessagesPanel::activateRow(int row) {
     A2LMessageModel* model = m_ui.model();
     const A2L::Message* message = model ? model->messageAt(row) : nullptr;
     if (!message) return;
-    A2LScriptDialog* viewer = A2LScriptDialog::open(this, String(wxString::FromUTF8(message->file)));
+    A2LScriptDialog* viewer = A2LScriptDialog::open(this, fromNativePath(message->file));
     if (!viewer) return;
     viewer->goToLine(message->line - 1);
     viewer->goToColumn(message->column - 1);

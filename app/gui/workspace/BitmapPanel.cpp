@@ -113,7 +113,7 @@ void BitmapPanelBase::loadImage(const String& path) {
                     document->parse(m_svgText);
                 } catch (const std::exception& e) {
                     // The SVG reader's errors are no vorn::Exception.
-                    throw Exception(String(e.what()));
+                    throw Exception(vorn::exceptionText(e));
                 }
                 m_svg = std::move(document);
             } else {

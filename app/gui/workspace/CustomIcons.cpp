@@ -65,7 +65,7 @@ gw::Icon loadCustomIcon(const String& path, bool autoTheme) {
             document->parse(std::string(bytes.begin(), bytes.end()));
         } catch (const std::exception& e) {
             // The SVG reader's own errors are no vorn::Exception.
-            throw Exception(tr("Could not read SVG %0").arg(path), String(e.what()));
+            throw Exception(tr("Could not read SVG %0").arg(path), vorn::exceptionText(e));
         }
         source = std::make_shared<gw::IconSourceSvg>(std::move(document), 16);
     } else if (extension == "png") {

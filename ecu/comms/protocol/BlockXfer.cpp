@@ -6,6 +6,7 @@
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/protocol/ProtocolFrames.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/TextConversion.h"
@@ -62,7 +63,7 @@ std::vector<uint8_t> MemoryXferStream::bytes() const {
 }
 
 FileXferInputStream::FileXferInputStream(const vorn::String& path) {
-    const std::string p = vorn::toUtf8(path);
+    const std::string p = vorn::toNativePath(path);
     std::error_code error;
     if (std::filesystem::is_directory(p, error)) throw openFailure(path);
     m_file.open(p, std::ios::binary);
@@ -94,7 +95,7 @@ void FileXferInputStream::finish() { m_file.close(); }
 void FileXferInputStream::setPosition(int64_t position) { m_file.seekg(position); }
 int64_t FileXferInputStream::position() { return int64_t(m_file.tellg()); }
 
-FileXferOutputStream::FileXferOutputStream(const vorn::String& path) : m_path(vorn::toUtf8(path)) {
+FileXferOutputStream::FileXferOutputStream(const vorn::String& path) : m_path(vorn::toNativePath(path)) {
     std::error_code error;
     std::filesystem::remove(m_path + ".corrupt", error);
     m_file.open(m_path, std::ios::binary | std::ios::trunc);

@@ -1,5 +1,6 @@
 #include "ecu/definition/a2l/A2lFile.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/SourceText.h"
 #include "framework/core/String.h"
 #include "framework/services/streams/WholeFile.h"
@@ -125,7 +126,7 @@ std::string_view File::keepDecoded(std::string text) {
 
 std::string_view File::keepText(const std::string& utf8Path) {
     auto bytes = std::make_unique<std::vector<uint8_t>>();
-    if (!vorn::readWholeFile(vorn::String(std::filesystem::path(utf8Path).wstring()), *bytes))
+    if (!vorn::readWholeFile(vorn::fromNativePath(utf8Path), *bytes))
         throw std::runtime_error("the file could not be read");
     if (bytes->empty()) return std::string_view();
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());

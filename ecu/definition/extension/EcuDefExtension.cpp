@@ -7,6 +7,7 @@
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/JsonNumber.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/crypto/Digests.h"
@@ -784,14 +785,14 @@ void EcuDefExtension::includeFile(const std::string& name) {
     }
     stdfs::path path = stdfs::u8path(name);
     if (!path.is_absolute()) {
-        const stdfs::path parent = stdfs::u8path(vorn::toUtf8(fileStack.back()));
+        const stdfs::path parent = vorn::toFsPath(fileStack.back());
         if (!parent.is_absolute()) {
             report("EDX include: parent file is not on disk");
             return;
         }
         path = parent.parent_path() / path;
     }
-    const vorn::String resolved = vorn::parsers::utf8ToString(path.string());
+    const vorn::String resolved = vorn::fromFsPath(path);
     includedFiles.push_back(resolved);
     openFile(resolved);
 }
@@ -799,14 +800,14 @@ void EcuDefExtension::includeFile(const std::string& name) {
 bool EcuDefExtension::openFile(const vorn::String& path) {
     namespace stdfs = std::filesystem;
     fileStack.push_back(path);
-    const std::string name = vorn::toUtf8(path);
+    const std::string name = vorn::toNativePath(path);
     std::shared_ptr<SourceFile> file = m_files.findByName(name);
     int32_t code = vorn::parsers::kNoError;
     if (!file) {
         // Regular files of a bounded size only: a device, a pipe or a huge
         // file named by a definition must not hang or exhaust the program.
         std::error_code error;
-        const stdfs::path p = stdfs::u8path(name);
+        const stdfs::path p(name);
         if (!stdfs::is_regular_file(p, error) || stdfs::file_size(p, error) > kMaxIncludeBytes || error) {
             code = vorn::parsers::kFailedToOpenFile;
         } else {

@@ -11,6 +11,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/StreamErrors.h"
 #include "framework/core/TextConversion.h"
@@ -45,8 +46,8 @@ namespace {
 
 constexpr int kCommitTries = 100;
 
-fs::path toPath(const vorn::String& path) { return fs::path(vorn::toStdWString(path)); }
-vorn::String fromPath(const fs::path& path) { return vorn::String(path.wstring()); }
+fs::path toPath(const vorn::String& path) { return vorn::toFsPath(path); }
+vorn::String fromPath(const fs::path& path) { return vorn::fromFsPath(path); }
 vorn::String fromUtf8Text(const std::string& text) { return vorn::fromUtf8(std::vector<char>(text.begin(), text.end())); }
 
 // In the units the lists turn into dates; the file clock's own count has
@@ -529,7 +530,8 @@ void EcuInstallHandler::install(InstallRequest request) {
     if (record.originalPath.empty()) throw vorn::Exception(vorn::String("Expected original_path field to be set"));
     {
         std::error_code error;
-        const fs::path canonical = fs::weakly_canonical(fs::absolute(toPath(record.originalPath)), error);
+        const fs::path absolute = fs::absolute(toPath(record.originalPath), error);
+        const fs::path canonical = error ? fs::path() : fs::weakly_canonical(absolute, error);
         if (!error) record.originalPath = fromPath(canonical);
     }
     if (!record.fileName.empty()) throw vorn::Exception(vorn::String("Did not expect filename field to be set"));
@@ -622,7 +624,8 @@ void EcuInstallHandler::install(InstallRequest request) {
         if (compress) {
             vorn::logging::info("Writing compressed ECUDEF to: " + destination);
             try {
-                vorn::TFileStream in(source.wstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
+                vorn::TFileStream in(vorn::toStdWString(record.originalPath),
+                                     vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
                 writeDefinitionArchive(destination, record.identity, in);
             } catch (const std::exception& e) {
                 fail(copyFailed, vorn::String(e.what()));
@@ -876,7 +879,7 @@ void installDefinition(EcuInstallation* record, std::function<bool(const vorn::S
 EcuIdentity readIdentityFromFile(const vorn::String& path) {
     if (extensionOf(path) == ".a2l") {
         A2L::File file;
-        const int code = file.parse(vorn::toUtf8(path));
+        const int code = file.parse(vorn::toNativePath(path));
         EcuIdentity identity;
         if (code >= 1 && code < 4000) {
             identity.set("Error", A2L::codeText(code));
@@ -956,7 +959,7 @@ bool packEcuDefinition(const vorn::String& source, const vorn::String& destinati
         readVynFile(source, vyn, data, VynArchive::kRead | VynArchive::kIdentifyOnly);
         identity = vyn.identity();
     }
-    vorn::TFileStream stream(toPath(source).wstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
+    vorn::TFileStream stream(vorn::toStdWString(source), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
     writeDefinitionArchive(destination, identity, stream);
     return true;
 }

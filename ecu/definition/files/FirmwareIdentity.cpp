@@ -2,6 +2,7 @@
 
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/services/streams/WholeFile.h"
@@ -99,7 +100,7 @@ bool readIdentity(const vorn::String& path, EcuIdentity* identity, InstalledChec
         if (identity) *identity = id;
         return installed(id);
     };
-    std::string ext = std::filesystem::path(vorn::toStdWString(path)).extension().string();
+    std::string ext = vorn::toFsPath(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".finx") {
         EcuIdentity packaged;
@@ -170,7 +171,7 @@ void identifyFirmwareFile(const vorn::String& path, FirmwareFileInfo& info,
         info.versionText = firmwareText((id.version()));
         FirmwareVersion::tryParse(id.version(), info.version);
     };
-    std::string ext = std::filesystem::path(vorn::toStdWString(path)).extension().string();
+    std::string ext = vorn::toFsPath(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".fin") {
         info.kind = FirmwareFileInfo::IdentityFile;

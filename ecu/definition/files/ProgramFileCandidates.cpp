@@ -1,6 +1,7 @@
 #include "ecu/definition/files/ProgramFileCandidates.h"
 
 #include "ecu/definition/files/EcuInstall.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Stream.h"
 #include "framework/core/TextConversion.h"
 
@@ -85,9 +86,10 @@ uint32_t editDistance(std::string_view a, std::string_view b) {
 }
 
 SimilarityRanker::SimilarityRanker(const vorn::String& programFilePath) {
-    const std::filesystem::path path(vorn::toStdWString(programFilePath));
-    const std::wstring stem = path.stem().wstring();
-    m_reference = lowerBytes(vorn::toAnsi(stem.c_str(), static_cast<int>(stem.size())));
+    // The identity texts it is compared with are the firmware's own single
+    // bytes, so the name is compared in that code page too.
+    const vorn::String stem = vorn::fromFsPath(vorn::toFsPath(programFilePath).stem());
+    m_reference = lowerBytes(stem.toAnsi());
     if (m_reference.empty() || m_reference.size() > 64) return;
     for (int c = 0; c < 256; ++c) {
         const auto lower = static_cast<unsigned char>(std::tolower(c));

@@ -19,6 +19,7 @@
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
 #include "framework/core/FromString.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/platform/ErrorText.h"
@@ -1785,8 +1786,8 @@ std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, st
 
 void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t mode, const vorn::String& shownAs) {
     namespace pf = vorn::platform;
-    const std::string utf8(path.utf8_str().data());
-    const pf::NativeFile file = pf::createFile(utf8, pf::kGenericRead, pf::kShareRead, pf::kOpenExisting,
+    const std::string native = vorn::toNativePath(path);
+    const pf::NativeFile file = pf::createFile(native, pf::kGenericRead, pf::kShareRead, pf::kOpenExisting,
                                                pf::kFlagSequentialScan);
     if (file == pf::kInvalidFile)
         throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
@@ -1811,7 +1812,7 @@ void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t
 void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, int version,
                   std::vector<vorn::String>* warnings) {
     checkWritableVersion(version);
-    const std::string target(path.utf8_str().data());
+    const std::string target = vorn::toNativePath(path);
     const std::string temporary = target + ".part";
     std::ofstream out;
     const auto fail = [&] {

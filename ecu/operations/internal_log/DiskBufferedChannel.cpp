@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/EffectiveUser.h"
@@ -25,7 +26,7 @@ vorn::String tempFolder() {
     const vorn::String folder = vorn::joinPath(base, tempSubFolderName());
     // The folder has a fixed name in a folder everyone may write to: make it
     // ours alone, and never follow a link someone else put there.
-    const std::string native = std::string(folder.utf8_str());
+    const std::string native = vorn::toNativePath(folder);
     namespace pf = vorn::platform;
     if (!pf::createFolder(native, 0700) && pf::lastError() != 183)
         throw vorn::Exception(vorn::tr("Failed to create temporary folder %0").arg(folder));

@@ -11,12 +11,15 @@
 #include "ecu/operations/EcuValueOps.h"
 #include "ecu/testsupport/operations/FakeEcu.h"
 #include "ecu/session/Calibration.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 namespace vorncom {
@@ -337,11 +340,47 @@ class CoProTest : public ::testing::Test {
 protected:
     vorn::String image(const char* name, std::size_t size) {
         const auto path = folder.path() / name;
+        std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << std::string(size, '\x5A');
-        return vorn::String(path.wstring());
+        return vorn::fromFsPath(path);
     }
     vorn::testing_support::TempFolder folder;
 };
+
+// The image's size decides the reset whatever its folder and name hold.
+TEST_F(CoProTest, AnImageNamedBeyondAsciiIsMeasured) {
+    for (const char* name : {"Übung ø/copro-é.bin", "zweite-ß日本/café.bin"}) {
+        SCOPED_TRACE(name);
+        Session s;
+        s.addChannel("CoProResetBoot", 0x70, 2);
+        vorn::RefCountedGuardedPtr<EcuUploadCoProcessorFirmware> t(
+            new EcuUploadCoProcessorFirmware(image(name, 0x62001)));
+        s.mediator.runImmediately(t.get(), s.observer.signals);
+        EXPECT_TRUE(s.observer.said("Checking support for bootloader reset...", 0));
+        EXPECT_FALSE(s.observer.said("Bootloader reset not required", 0));
+    }
+}
+
+// A download's file is judged by its time and size under any name.
+TEST(EcuDownloadLogTest, APartialFileNamedBeyondAsciiIsSeen) {
+    vorn::testing_support::TempFolder folder;
+    const auto file = folder.path() / "Übung ø" / "kalibrierung-é 日本.log";
+    std::filesystem::create_directories(file.parent_path());
+    const vorn::String path = vorn::fromFsPath(file);
+    EXPECT_EQ(fileWriteStamp(path), 0);
+
+    std::ofstream(file, std::ios::binary) << "partial";
+    const auto written = std::filesystem::last_write_time(file).time_since_epoch();
+    EXPECT_EQ(fileWriteStamp(path), std::chrono::duration_cast<std::chrono::milliseconds>(written).count());
+    EcuDownloadLog download(path);
+    download.downloading = true;
+    EXPECT_TRUE(download.hasPartialFile());
+    download.fileStamp = fileWriteStamp(path);
+    EXPECT_FALSE(download.hasPartialFile()) << "unchanged since the download began";
+    download.fileStamp = 0;
+    std::ofstream(file, std::ios::binary | std::ios::trunc).flush();
+    EXPECT_FALSE(download.hasPartialFile()) << "empty";
+}
 
 TEST_F(CoProTest, TheBootloaderResetRunsOnlyAboveTheSizeLimit) {
     for (std::size_t size : {std::size_t(0x62000), std::size_t(0x62001)}) {

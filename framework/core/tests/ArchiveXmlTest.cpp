@@ -1,4 +1,5 @@
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/tests/XmlTestDump.h"
 
 #include "framework/testsupport/TempFolder.h"
@@ -23,13 +24,13 @@ using testing::dump;
 
 class ArchiveXmlTest : public ::testing::Test {
 protected:
-    String path(const char* name) const { return String((m_dir / name).string().c_str()); }
+    String path(const char* name) const { return fromFsPath(m_dir / name); }
     static std::string contents(const String& file) {
-        std::ifstream in(file.ToStdString(), std::ios::binary);
+        std::ifstream in(toFsPath(file), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static void put(const String& file, const std::string& bytes) {
-        std::ofstream(file.ToStdString(), std::ios::binary) << bytes;
+        std::ofstream(toFsPath(file), std::ios::binary) << bytes;
     }
     std::vector<fs::path> files() const {
         std::vector<fs::path> found;
@@ -110,6 +111,36 @@ TEST_F(ArchiveXmlTest, SavedFileLoadsBackEveryValue) {
     EXPECT_EQ(loaded, saved);
     EXPECT_EQ(files(), std::vector<fs::path>{"settings.xml"});  // no temporary file left
     EXPECT_EQ(contents(file).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><sample", 0), 0u);
+}
+
+// Users keep their settings under homes and folders named in their own
+// letters; the save goes through a temporary file beside the target.
+TEST_F(ArchiveXmlTest, SavesAndLoadsBackInFoldersNamedBeyondAscii) {
+    const struct {
+        const char* folder;
+        const char* file;
+    } names[] = {{"h\xC3\xB6m\xC3\xA9 \xC3\xBC", "kalibrierung-\xC3\xA9.xml"},
+                 {"\xC3\x9C" "bung \xC3\xB8", "zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.xml"},
+                 {"caf\xC3\xA9", "caf\xC3\xA9.fin"}};
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.file);
+        fs::create_directories(m_dir / name.folder);
+        const String file = fromFsPath(m_dir / name.folder / name.file);
+        Sample saved = filledSample();
+        {
+            ArchiveXml archive(file, Archive::Save);
+            saved.serialize(archive);
+        }
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(m_dir / name.folder)) left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<fs::path>{name.file});  // the temporary file went
+        Sample loaded;
+        {
+            ArchiveXml archive(file, Archive::Load);
+            loaded.serialize(archive);
+        }
+        EXPECT_EQ(loaded, saved);
+    }
 }
 
 TEST_F(ArchiveXmlTest, TargetStaysCompleteUntilFinish) {

@@ -1,4 +1,5 @@
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 
 #include "framework/testsupport/TempFolder.h"
@@ -24,7 +25,10 @@ class LogFileTest : public testing::Test {
 protected:
     void TearDown() override { Logger::install(nullptr); }
 
-    void installLogger() { Logger::install(std::make_unique<Logger>(std::make_unique<FileLoggerPolicy>(path.wstring()))); }
+    void installLogger() {
+        Logger::install(std::make_unique<Logger>(
+            std::make_unique<FileLoggerPolicy>(vorn::toStdWString(vorn::fromFsPath(path)))));
+    }
 
     std::vector<std::string> lines() {
         flush();
@@ -149,12 +153,12 @@ TEST_F(LogFileTest, ErrorEntriesReachTheDiskAtOnce) {
 }
 
 TEST_F(LogFileTest, CountsLineLengthPlusTwoAndStopsAfterTheLineThatCrossesTheLimit) {
-    auto policy = std::make_unique<FileLoggerPolicy>(path.wstring());
+    auto policy = std::make_unique<FileLoggerPolicy>(vorn::toStdWString(vorn::fromFsPath(path)));
     policy->write(std::string(100, 'x'));
     EXPECT_EQ(102u, policy->written());
     policy.reset();
 
-    auto nearlyFull = std::make_unique<NearlyFullPolicy>(path.wstring(), 2097100);
+    auto nearlyFull = std::make_unique<NearlyFullPolicy>(vorn::toStdWString(vorn::fromFsPath(path)), 2097100);
     nearlyFull->write(std::string(1000, 'a'));
     EXPECT_EQ(2098102u, nearlyFull->written());
     nearlyFull->write(std::string("dropped"));
@@ -170,7 +174,7 @@ TEST_F(LogFileTest, CountsLineLengthPlusTwoAndStopsAfterTheLineThatCrossesTheLim
 
 TEST_F(LogFileTest, AFileThatCannotBeOpenedIsReported) {
     try {
-        FileLoggerPolicy policy((dir / "no-such-folder" / "x.log").wstring());
+        FileLoggerPolicy policy(vorn::toStdWString(vorn::fromFsPath(dir / "no-such-folder" / "x.log")));
         FAIL() << "opening must fail";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ("Failed to open log file stream", e.what());

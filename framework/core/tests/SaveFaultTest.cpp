@@ -6,6 +6,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/SaveFaults.h"
@@ -36,7 +37,7 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    String target(const char* name) const { return String((m_dir / name).wstring()); }
+    String target(const char* name) const { return fromFsPath(m_dir / name); }
 
     // Runs save with the nth call of each kind failing, n = 1, 2, ... until a
     // save gets through. save answers whether it reported a failure; after

@@ -1,5 +1,6 @@
 #include "framework/gui/controls/HtmlView.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/TextConversion.h"
@@ -28,9 +29,9 @@ LinkLauncher*& installedLauncher() {
 void LinkLauncher::openInBrowser(const String& url) { wxLaunchDefaultBrowser(url, 0); }
 
 void LinkLauncher::openWithDesktop(const String& url, std::function<void(bool opened)> done) {
-    const std::vector<std::string> command = platform::desktopOpenCommand(toUtf8(url));
+    const std::vector<std::string> command = platform::desktopOpenCommand(toNativePath(url));
     std::vector<String> arguments;
-    for (const std::string& argument : command) arguments.push_back(DecodeString(argument, 65001));
+    for (const std::string& argument : command) arguments.push_back(fromNativePath(argument));
     // The link is one argument of the opener, never a command line. The
     // opener is not waited for (it may stay while what it started runs);
     // its end is told to the caller that asked.
@@ -46,7 +47,7 @@ void LinkLauncher::openWithDesktop(const String& url, std::function<void(bool op
         // destroyed on the waiting thread.
         startDetachedProcess(arguments, [done, opener = command.front()](bool succeeded) mutable {
             if (!succeeded)
-                logging::warning(String("\"") + String::FromUTF8(opener.c_str()) + String("\" could not open the file"));
+                logging::warning(String("\"") + fromNativePath(opener) + String("\" could not open the file"));
             if (done) postDelegate(std::move(done), succeeded);
         });
     } catch (const std::exception&) {

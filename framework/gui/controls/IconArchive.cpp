@@ -6,6 +6,7 @@
 
 #include "framework/core/AppFolders.h"
 #include "framework/core/Archive.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Colours.h"
@@ -105,14 +106,14 @@ String programIconFile(const String& path) {
     const String folder = applicationFolder();
     if (folder.empty()) return String();
     std::error_code ec;
-    const fs::path root = fs::weakly_canonical(fs::path(toUtf8(folder)), ec);
+    const fs::path root = fs::weakly_canonical(toFsPath(folder), ec);
     if (ec || root.empty()) return String();
-    const fs::path named(toUtf8(path));
+    const fs::path named = toFsPath(path);
     const fs::path file = fs::weakly_canonical(named.is_absolute() ? named : root / named, ec);
     if (ec) return String();
     const fs::path relative = file.lexically_relative(root);
     if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return String();
-    return String::FromUTF8(file.string().c_str());
+    return fromFsPath(file);
 }
 
 bool readText(Archive& archive, const wchar_t* name, String& text) {

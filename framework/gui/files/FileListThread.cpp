@@ -1,8 +1,8 @@
 #include "framework/gui/files/FileListThread.h"
 
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
-#include "framework/core/TextConversion.h"
 
 #include <filesystem>
 #include <system_error>
@@ -12,57 +12,9 @@ namespace vorn::gui::wx {
 
 namespace fs = std::filesystem;
 
-std::string nativeBytes(const String& path) { return toUtf8(path); }
+std::string nativeBytes(const String& path) { return toNativePath(path); }
 
-String displayText(const std::string& bytes) {
-    std::wstring out;
-    out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<wchar_t>(c));
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        uint32_t cp = 0;
-        uint32_t least = 0;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-            least = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-            least = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-            least = 0x10000;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool ok = i + static_cast<std::size_t>(extra) < n;
-        for (int k = 1; ok && k <= extra; ++k) {
-            const unsigned char t = p[i + static_cast<std::size_t>(k)];
-            if ((t & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (t & 0x3F);
-        }
-        if (!ok || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return String(out);
-}
+String displayText(const std::string& bytes) { return fromNativePath(bytes); }
 
 FileListThread::FileListThread() : m_self(this) {}
 

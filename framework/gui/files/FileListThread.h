@@ -68,9 +68,11 @@ struct FileListRequest {
     int32_t generation = -1;
 };
 
-// The exact bytes of a decoded path, for code that only has the text.
+// The exact bytes of a decoded path, for code that only has the text (a
+// name decoded with U+FFFD is found again among its folder's entries).
 std::string nativeBytes(const String& path);
-// Bytes decoded for display: invalid UTF-8 becomes U+FFFD.
+// Bytes decoded for display: invalid UTF-8 becomes U+FFFD, by the same rule
+// nativeBytes finds such a name again with.
 String displayText(const std::string& bytes);
 
 class FileListThread : public Thread {

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <typeinfo>
 #include <utility>
@@ -494,11 +496,15 @@ void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEve
         g_warningPrompt(tr("Error"), e.message());
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const std::filesystem::filesystem_error& e) {
+        // A file or folder the command could not use is no fault of the
+        // program: it is reported, naming it, and the program goes on.
+        g_warningPrompt(tr("Error"), fromNativePath(e.what()));
     } catch (const std::exception& e) {
         const String text = tr("An exception occurred:\n\n%0\n\nType: %1\n\n"
                                "Abort terminates the program, Retry exits the program normally and "
                                "Ignore tries to continue.")
-                                .arg(String(e.what()))
+                                .arg(fromNativePath(e.what()))
                                 .arg(String(typeid(e).name()));
         switch (g_errorPrompt(tr("Unhandled exception"), text)) {
         case wxID_RETRY:

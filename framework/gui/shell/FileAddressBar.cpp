@@ -1,5 +1,6 @@
 #include "framework/gui/shell/FileAddressBar.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Colours.h"
@@ -52,7 +53,7 @@ void appendSubFolders(const ShellItemId& pidl, FileAddressBarItems& out, const s
     }
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(pidl.path().ToStdString(wxConvUTF8)), fs::directory_options::skip_permission_denied, ec);
+    fs::directory_iterator it(toFsPath(pidl.path()), fs::directory_options::skip_permission_denied, ec);
     if (ec) return;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return;
@@ -61,7 +62,7 @@ void appendSubFolders(const ShellItemId& pidl, FileAddressBarItems& out, const s
         if (name.empty() || name[0] == '.') continue;
         std::error_code statError;
         if (!it->is_directory(statError)) continue;
-        ShellItemId child = ShellItemId::fromPath(String(wxString::FromUTF8(it->path().string())));
+        ShellItemId child = ShellItemId::fromPath(fromFsPath(it->path()));
         if (!child.isNull()) out.push_back(std::make_unique<FileAddressBarItem>(child));
     }
 }

@@ -4,6 +4,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/StreamErrors.h"
 #include "framework/platform/ErrorText.h"
@@ -46,7 +47,7 @@ void writeBlockHeader(uint8_t* block, uint32_t firstOffset, uint64_t firstIndex)
 // 0 when the free space cannot be read.
 uint64_t automaticMaxSize(const String& path) {
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::path(toStdWString(path)).parent_path();
+    std::filesystem::path folder = toFsPath(path).parent_path();
     if (folder.empty()) folder = std::filesystem::current_path(error);
     const std::filesystem::space_info space = std::filesystem::space(folder, error);
     if (error) return 0;

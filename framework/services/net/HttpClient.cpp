@@ -1,6 +1,7 @@
 #include "framework/services/net/HttpClient.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/MessageDelegate.h"
@@ -173,7 +174,7 @@ Error Request::start() {
     spec.referrer = toUtf8(m_options.referrer);
     spec.httpVersion = toUtf8(m_options.version);
     spec.bufferSize = m_options.bufferSize;
-    spec.trustedCaFile = toUtf8(m_options.trustedCaFile);
+    spec.trustedCaFile = toNativePath(m_options.trustedCaFile);
     spec.connectTimeoutMs = static_cast<long>(m_options.connectTimeoutMs);
     spec.receiveTimeoutMs = static_cast<long>(m_options.receiveTimeoutMs);
     {

@@ -1,5 +1,6 @@
 #include "framework/services/net/InstallerSignature.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
@@ -48,8 +49,8 @@ bool verifyInstallerSignature(const String& filePath, String& explanation) {
 }
 
 bool verifyInstallerSignature(const String& filePath, const String& publicKeyFile, String& explanation) {
-    const uint32_t status = platform::verifyFileSignature(toUtf8(filePath), toUtf8(installerSignaturePath(filePath)),
-                                                          toUtf8(publicKeyFile));
+    const uint32_t status = platform::verifyFileSignature(
+        toNativePath(filePath), toNativePath(installerSignaturePath(filePath)), toNativePath(publicKeyFile));
     if (status == platform::kTrustSubjectNotTrusted)
         logging::warning(publicKeyFile.isEmpty()
                              ? String(L"Installer verification: no public key is set (") + kUpdatePublicKeySetting + L")"

@@ -1,6 +1,7 @@
 #include "framework/services/ports/Hid.h"
 
 #include "framework/platform/ErrorText.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ bool HidDeviceInfoList::matches(int vendor, int product) const {
 
 String HidDeviceInfoList::devicePath() const {
     const platform::HidDeviceRecord* device = selected();
-    return device ? DecodeString(device->path, 65001) : String();
+    return device ? fromNativePath(device->path) : String();
 }
 
 const platform::HidDeviceRecord* HidDeviceInfoList::selected() const {
@@ -102,7 +103,7 @@ HidDevice::~HidDevice() { HidDevice::close(); }
 
 HidResult HidDevice::open(const String& path) {
     close();
-    m_handle = platform::hidOpen(toUtf8(path));
+    m_handle = platform::hidOpen(toNativePath(path));
     if (!m_handle) return HidOpenFailed;
     const platform::HidReportLengths lengths = platform::hidReportLengths(m_handle);
     m_inputLength = lengths.input;

@@ -1,5 +1,6 @@
 #include "framework/services/ports/PortEnum.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/SerialDevices.h"
 #include "framework/services/system/DllHandler.h"
@@ -46,7 +47,7 @@ std::vector<SerialEnum::PortEntry> SerialEnum::enumerate(const std::string& sysf
         throw SerialEnumException(tr("Can't get create device information set."));
     std::vector<PortEntry> ports;
     for (const platform::SerialDevice& device : devices) {
-        PortEntry entry{utf8(device.devicePath), utf8(device.name)};
+        PortEntry entry{fromNativePath(device.devicePath), utf8(device.name)};
         if (!device.description.empty()) entry.name += String(" (") + utf8(device.description) + String(")");
         // A later entry with the same path (case ignored) replaces the earlier one.
         ports.erase(std::remove_if(ports.begin(), ports.end(),

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path native(const String& path) { return fs::path(toUtf8(path)).lexically_normal(); }
+fs::path native(const String& path) { return toFsPath(path).lexically_normal(); }
 
 bool present(const fs::path& path) {
     std::error_code ec;
@@ -125,7 +126,7 @@ bool moveOne(const fs::path& source, const fs::path& target, bool createFolder) 
 
 bool launch(const std::vector<std::string>& command) {
     std::vector<String> arguments;
-    for (const std::string& a : command) arguments.push_back(DecodeString(a, 65001));
+    for (const std::string& a : command) arguments.push_back(fromNativePath(a));
     try {
         startDetachedProcess(arguments);
         return true;
@@ -134,7 +135,7 @@ bool launch(const std::vector<std::string>& command) {
     }
 }
 
-bool openTarget(const String& target) { return launch(platform::desktopOpenCommand(toUtf8(target))); }
+bool openTarget(const String& target) { return launch(platform::desktopOpenCommand(toNativePath(target))); }
 
 }  // namespace
 
@@ -205,7 +206,7 @@ bool showInExplorer(const String& path) {
 
 bool diskSpace(const String& folder, DiskSpace& out) {
     platform::DiskSpaceNumbers numbers;
-    if (!platform::diskSpace(toUtf8(folder), numbers)) return false;
+    if (!platform::diskSpace(toNativePath(folder), numbers)) return false;
     out = DiskSpace{numbers.freeToCaller, numbers.total, numbers.totalFree};
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -18,20 +19,21 @@ namespace {
 
 platform::FileStatus statusOf(const String& path, bool& ok) {
     platform::FileStatus status;
-    ok = platform::fileStatus(toUtf8(path), status);
+    ok = platform::fileStatus(toNativePath(path), status);
     return status;
 }
 
 bool placeExists(const String& path) {
     bool ok = false;
     statusOf(path, ok);
-    return ok || platform::isSymbolicLink(toUtf8(path));
+    return ok || platform::isSymbolicLink(toNativePath(path));
 }
 
 bool hasSubfolder(const String& folder) {
     std::vector<std::string> names;
-    if (!platform::listFolder(toUtf8(folder), names)) return false;
-    const std::string base = toUtf8(folder) + (folder == "/" ? "" : "/");
+    const std::string bytes = toNativePath(folder);
+    if (!platform::listFolder(bytes, names)) return false;
+    const std::string base = bytes + (folder == "/" ? "" : "/");
     for (const std::string& name : names) {
         platform::FileStatus status;
         if (platform::fileStatus(base + name, status) && status.directory) return true;
@@ -56,10 +58,10 @@ ShellItemId ShellItemId::desktop() {
 ShellItemId ShellItemId::fromPath(const String& path) {
     ShellItemId id;
     if (path.isEmpty() || path[0] != L'/') return id;
-    std::string normal = std::filesystem::path(toUtf8(path)).lexically_normal().string();
+    std::string normal = std::filesystem::path(toNativePath(path)).lexically_normal().string();
     while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
     id.m_kind = Kind::Path;
-    id.m_path = DecodeString(normal, 65001);
+    id.m_path = fromNativePath(normal);
     return id;
 }
 
@@ -80,7 +82,7 @@ bool specialFolderId(int csidl, ShellItemId& out) {
     switch (csidl) {
     case kCsidlDesktop: out = ShellItemId::desktop(); return true;
     case kCsidlDrives: out = ShellItemId::fromPath(String(L"/")); return true;
-    case kCsidlProfile: out = ShellItemId::fromPath(DecodeString(platform::homeFolder(), 65001)); return !out.isNull();
+    case kCsidlProfile: out = ShellItemId::fromPath(fromNativePath(platform::homeFolder())); return !out.isNull();
     case kCsidlProgramFiles: kind = 0; break;
     case kCsidlAppData: kind = 1; break;
     case kCsidlLocalAppData: kind = 2; break;
@@ -162,7 +164,7 @@ HRESULT ShellNode::attributes(uint32_t& flags) const {
         have = kSfgaoFolder | kSfgaoFileSysAncestor | kSfgaoHasSubfolder;
     } else {
         const String& path = m_id.path();
-        const bool link = platform::isSymbolicLink(toUtf8(path));
+        const bool link = platform::isSymbolicLink(toNativePath(path));
         bool ok = false;
         const platform::FileStatus status = statusOf(path, ok);
         if (!ok && !link) return hresult::E_FAIL;
@@ -459,7 +461,7 @@ bool ShellLink::save(const String& linkFile) {
     const String path = target.path();
     if (path.isEmpty()) return false;
     const std::string text = "[Desktop Entry]\nType=Link\nName=" + escapeEntryValue(toUtf8(description)) +
-                             "\nURL=" + escapeEntryValue(fileUrl(toUtf8(path))) + "\n";
+                             "\nURL=" + escapeEntryValue(fileUrl(toNativePath(path))) + "\n";
     try {
         writeFile(linkFile, text.data(), text.size());
         m_file = linkFile;

@@ -1,5 +1,6 @@
 #include "framework/services/streams/ZipReader.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 
 #include <unzip.h>
@@ -51,7 +52,7 @@ bool ZipReader::open(const String& path) {
     if (path.empty()) return false;
     // The file system takes UTF-8 names here; its ANSI form would garble
     // every path outside ASCII.
-    const std::string name = toUtf8(path);
+    const std::string name = toNativePath(path);
     m_zip = unzOpen64(name.c_str());
     if (!m_zip) m_empty = isEmptyArchive(name);
     return isOpen();

@@ -2,6 +2,7 @@
 
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/FileSystem.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 
 namespace vorn {
@@ -51,7 +52,8 @@ bool AsyncFileMove::Run::operator()() const {
         return streamSwitch ? listener->onStreamSwitch(total, transferred, total, transferred, 1, -1, -1)
                             : listener->onChunkFinished(total, transferred, total, transferred, 1, -1, -1);
     };
-    const uint32_t error = platform::moveFile(toUtf8(self.m_source), toUtf8(self.m_target), options, progress);
+    const uint32_t error =
+        platform::moveFile(toNativePath(self.m_source), toNativePath(self.m_target), options, progress);
     const bool succeeded = error == 0;
     self.m_succeeded.store(succeeded);
     self.m_done.store(true);

@@ -1,6 +1,7 @@
 #include "framework/services/system/DirectoryWatcher.h"
 
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/TextConversion.h"
 
@@ -27,7 +28,7 @@ SignalConnectionTemporary DirectoryWatcherThread::watch(const String& path, List
     } else {
         entry = std::make_shared<Entry>();
         entry->path = path;
-        entry->handle = m_watch.addTree(toUtf8(path));
+        entry->handle = m_watch.addTree(toNativePath(path));
         if (entry->handle == 0) return {};
         m_entries.push_back(entry);
     }

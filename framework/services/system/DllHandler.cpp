@@ -1,6 +1,7 @@
 #include "framework/services/system/DllHandler.h"
 
 #include "framework/platform/DynamicLibrary.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 
 namespace vorn {
@@ -9,7 +10,7 @@ DllHandler::~DllHandler() { unload(); }
 
 bool DllHandler::load(const String& fileName) {
     unload();
-    m_module = platform::loadLibrary(toUtf8(fileName));
+    m_module = platform::loadLibrary(toNativePath(fileName));
     return m_module != nullptr;
 }
 

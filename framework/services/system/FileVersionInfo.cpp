@@ -1,6 +1,7 @@
 #include "framework/services/system/FileVersionInfo.h"
 
 #include "framework/platform/VersionResource.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 
 #include <cstdio>
@@ -102,7 +103,7 @@ void FileVersionInfo::clear() {
 bool FileVersionInfo::load(const String& path) {
     clear();
     std::vector<uint8_t> data;
-    if (!platform::readVersionResource(toUtf8(path), data)) return false;
+    if (!platform::readVersionResource(toNativePath(path), data)) return false;
     return loadBlock(std::move(data));
 }
 
@@ -110,7 +111,7 @@ bool FileVersionInfo::loadModule(void* module) {
     clear();
     const std::string path = platform::libraryFilePath(module);
     if (path.empty()) return false;
-    return load(DecodeString(path, 65001));
+    return load(fromNativePath(path));
 }
 
 bool FileVersionInfo::loadBlock(std::vector<uint8_t> data) {

@@ -1,6 +1,7 @@
 #include "framework/services/system/Process.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 #include "framework/platform/ErrorText.h"
@@ -26,10 +27,12 @@ bool isRunningStatus(ProcessStatus status) {
     return value >= 1 && value <= 5;
 }
 
+// As the system's bytes: an argument that names a file reaches it, and any
+// other text converts as UTF-8.
 std::vector<std::string> utf8Arguments(const std::vector<String>& arguments) {
     std::vector<std::string> out;
     out.reserve(arguments.size());
-    for (const String& argument : arguments) out.push_back(toUtf8(argument));
+    for (const String& argument : arguments) out.push_back(toNativePath(argument));
     return out;
 }
 
@@ -152,7 +155,7 @@ void Process::startChild(const std::vector<String>& arguments) {
 
     platform::SpawnOptions options;
     options.arguments = utf8Arguments(arguments);
-    if (!m_workingDirectory.isEmpty()) options.workingDirectory = toUtf8(m_workingDirectory);
+    if (!m_workingDirectory.isEmpty()) options.workingDirectory = toNativePath(m_workingDirectory);
     options.input = m_input.read;
     options.output = m_output.pipe.write;
     options.error = m_error.pipe.write;

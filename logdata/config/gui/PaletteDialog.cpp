@@ -3,6 +3,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/ClassRegistry.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/SmartColour.h"
 #include "framework/core/Translator.h"
@@ -87,7 +88,7 @@ void attach(const char* id, wxWindow* window) {
 }
 
 String folderOf(const String& path) {
-    return String(std::filesystem::path(path.ToStdWstring()).parent_path().wstring());
+    return vorn::fromFsPath(vorn::toFsPath(path).parent_path());
 }
 
 // The last palette folder; the settings of a program without user

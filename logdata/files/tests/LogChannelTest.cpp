@@ -2,6 +2,7 @@
 #include "logdata/files/tests/MemoryLogSource.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -598,6 +600,45 @@ TEST_F(StatisticsCache, NoSourceNoPathOrOwnDataUseNoFile) {
     source.path = vorn::String();
     EXPECT_TRUE(channel->statisticsCachePath().empty());
     EXPECT_FALSE(channel->saveStatistics());
+}
+
+// Logs in folders named beyond ASCII (one copied in with a Latin-1 name, as
+// the system lists it), a cache below a home named so, and channels named
+// so: the statistics go to the cache and come back, listed together.
+TEST(StatisticsCacheNamesTest, LogsCachesAndChannelsNamedBeyondAsciiRoundTrip) {
+    vorn::testing_support::TempFolder folder{"logstats"};
+    vorn::testing_support::ScopedEnvironment environment;
+    const fs::path cache = folder.path() / "hömé ü" / ".cache";
+    fs::create_directories(cache);
+    environment.set("XDG_CACHE_HOME", cache.native());
+    const char* const channelNames[] = {"Öl Temp ß", "日本 Drehzahl", "café"};
+    for (const char* log : {"Übung ø/kalibrierung-é.stf", "zweite-ß日本/café 日本.stf", "alt-\xE9/run.stf"}) {
+        SCOPED_TRACE(log);
+        const fs::path logFile = folder.path() / log;
+        fs::create_directories(logFile.parent_path());
+        std::ofstream(logFile, std::ios::binary) << "log bytes";
+        FakeSource source;
+        source.path = vorn::fromFsPath(logFile);
+        std::vector<LogChannelPtr> again;
+        int k = 1;
+        for (const char* name : channelNames) {
+            LogChannelInfoPtr info(new LogChannelInfo());
+            info->name = vorn::String::FromUTF8(name);
+            vorn::RCPtr<PlainChannel> channel(new PlainChannel(info, &source));
+            ASSERT_TRUE(channel->setStatistics(-k, 10 * k, 1, true, k + 0.5, 0.25));
+            ASSERT_TRUE(channel->saveStatistics()) << name;
+            const fs::path written = vorn::toFsPath(channel->statisticsCachePath());
+            EXPECT_TRUE(fs::is_regular_file(written)) << written.native();
+            EXPECT_EQ(written.filename().native(), name);
+            EXPECT_EQ(written.native().rfind(cache.native(), 0), 0u) << written.native();
+            again.push_back(LogChannelPtr(new PlainChannel(LogChannelInfo::cloneWithSensor(*info), &source)));
+            ++k;
+        }
+        EXPECT_EQ(LogChannel::loadCachedStatistics(again), 3u);
+        for (std::size_t i = 0; i < again.size(); ++i)
+            EXPECT_EQ(again[i]->info()->secondaryRange, TRange(-double(i + 1), 10.0 * double(i + 1)))
+                << channelNames[i];
+    }
 }
 
 }  // namespace

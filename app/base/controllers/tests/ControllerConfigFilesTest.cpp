@@ -7,6 +7,8 @@
 #include "framework/core/Logger.h"
 #include "framework/testsupport/KeptLog.h"
 #include "framework/core/NativePath.h"
+#include "framework/core/FsPath.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,34 @@ TEST_F(ControllerConfigFilesTest, NamesWithDotsAreInvalidVersions) {
 TEST_F(ControllerConfigFilesTest, FileOfAVersion) {
     EXPECT_EQ(controllerConfigurationPath(fromPath(folder), "2v10"), file("2v10.xml"));
     EXPECT_EQ(controllerConfigurationPath(fromPath(folder), ""), file("controllers.xml"));
+}
+
+// Definition folders named beyond ASCII: the version's file is named, the
+// nearest found, read and written there under their own names.
+TEST(ControllerConfigFilesBeyondAscii, FilesInFoldersBeyondAsciiAreFoundReadAndWritten) {
+    testing_support::TempFolder base("controllers");
+    for (const char* name : {"hömé ü", "Übung ø/zweite-ß日本", "café 日本"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = fs::path(base.str()) / name;
+        fs::create_directories(folder);
+        std::ofstream((folder / "2v20.xml").string()) << R"(<ctrl><cm><device type="Midi" dev="Pult é">)"
+                                                       << R"(<link type="CC" index="16" channel="2"/></device></cm></ctrl>)";
+        std::ofstream((folder / "1v00.xml").string()) << "<ctrl/>";
+        const String definitionFolder = fromNativePath(folder.string());
+        EXPECT_EQ(controllerConfigurationPath(definitionFolder, "2v10"), fromNativePath((folder / "2v10.xml").string()));
+        const String nearest = nearestControllerConfiguration(definitionFolder, "2v10");
+        EXPECT_EQ(nearest, fromNativePath((folder / "2v20.xml").string()));
+
+        std::vector<ControllerDeviceRecord> devices;
+        readControllerConfiguration(nearest, {}, devices);
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices[0].name.name, fromNativePath("Pult é"));
+        writeControllerConfiguration(controllerConfigurationPath(definitionFolder, "2v10"), devices);
+        std::vector<ControllerDeviceRecord> again;
+        readControllerConfiguration(fromNativePath((folder / "2v10.xml").string()), {}, again);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0].links.size(), 1u);
+    }
 }
 
 TEST(ControllerNamesTest, StoredNamesMatchWithoutCase) {

@@ -6,6 +6,7 @@
 
 #include "ecu/session/Calibration.h"
 #include "ecu/testsupport/SessionFixture.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -15,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -34,7 +36,7 @@ using vorncom::EcuRaw;
 
 namespace fs = std::filesystem;
 
-std::string narrow(const vorn::String& path) { return fs::path(path.ToStdWstring()).string(); }
+std::string narrow(const vorn::String& path) { return vorn::toNativePath(path); }
 
 class CalScannerTest : public ::testing::Test {
 protected:
@@ -58,7 +60,7 @@ protected:
         auto copy = Calibration::create(def.get());
         ASSERT_TRUE(copy->copyFrom(*live));
         if (change) change(*copy);
-        ASSERT_EQ(copy->save(vorn::String(fs::path(folder.file(name)).wstring())), vorncom::kCalibrationOk);
+        ASSERT_EQ(copy->save(vorn::fromNativePath(folder.file(name))), vorncom::kCalibrationOk);
     }
 
     void scan(bool recursive) {
@@ -128,6 +130,23 @@ TEST_F(CalScannerTest, ReportsTheFilesWhoseCalibrationRegionsMatchInSearchOrder)
         ASSERT_EQ(found.size(), c.matching.size());
         EXPECT_EQ(scanner.matches().size(), found.size());
     }
+}
+
+// A folder and files named beyond ASCII: candidates are read and the
+// matching ones reported under their own names.
+TEST_F(CalScannerTest, FilesNamedBeyondAsciiAreExaminedAndReportedUnderTheirNames) {
+    save("Übung ø 日本/kalibrierung-é.RX36.3.10.ZolTune");
+    save("Übung ø 日本/zweite-ß日本.RX36.3.10.ZolTune",
+         [](Calibration& c) { c.write(EcuDataRef{0x1010, 1, 0}, EcuRaw(0xEE, 1), 0, 1); });
+    save("Übung ø 日本/café ø.RX36.3.10.ZolTune");
+    scanner.start(vorn::fromNativePath(folder.file("Übung ø 日本")), false,
+                  vorn::RefCountedGuardedPtr<vorncom::ICalibration>(live.get()));
+    ASSERT_TRUE(runLoopUntil([this] { return finishedCount > 0; }, std::chrono::seconds(60)));
+    drainPosted();
+    EXPECT_EQ(listed.size(), 3u);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{folder.file("Übung ø 日本/café ø.RX36.3.10.ZolTune"),
+                                               folder.file("Übung ø 日本/kalibrierung-é.RX36.3.10.ZolTune")}));
 }
 
 // A named pipe named like a calibration is no match, and the scan goes on

@@ -5,6 +5,7 @@
 
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -130,6 +131,33 @@ TEST_F(TemporaryFilesTest, WithoutAUsableTrashTheFolderIsDeletedForGood) {
     removeTemporaryFolder();
     EXPECT_FALSE(fs::exists(ownFolder()));
     EXPECT_TRUE(fs::is_directory(other));
+}
+
+// A system temporary folder named beyond ASCII: names are made in it, and
+// the folder goes at the end, to the trash or, without one, for good.
+TEST_F(TemporaryFilesTest, ATemporaryFolderNamedBeyondAsciiIsUsedAndRemoved) {
+    const struct {
+        const char* tmp;
+        bool trash;
+    } cases[] = {{"hömé ü/tmp ø", true}, {"Übung ø/zweite-ß日本", false}, {"café 日本", false}};
+    m_root.put("data-file", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmp);
+        const fs::path folder = m_root.path() / c.tmp;
+        fs::create_directories(folder);
+        m_env.set("TMPDIR", folder.string());
+        m_env.set("XDG_DATA_HOME", c.trash ? m_root.file("data") : m_root.file("data-file"));
+        const fs::path own = folder / tempFolderName().utf8_string();
+        const fs::path file = vorn::toFsPath(temporaryFileName(vorn::fromNativePath("kalibrierung-é")));
+        EXPECT_EQ(file.parent_path(), own);
+        EXPECT_EQ(file.filename().string().rfind("kalibrierung-é", 0), 0u) << file;
+        EXPECT_TRUE(fs::is_regular_file(file));
+        removeTemporaryFolder();
+        EXPECT_FALSE(fs::exists(own));
+        if (c.trash) {
+            EXPECT_TRUE(fs::is_regular_file(trashed(tempFolderName()) / file.filename()));
+        }
+    }
 }
 
 TEST_F(TemporaryFilesTest, TheStoreWritesItsTemporaryFilesIntoTheFolder) {

@@ -7,6 +7,7 @@
 
 #include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/VynObjectId.h"
+#include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,19 @@ TEST(AspectValidation, NamesFromFilesDropTheExtensionAndTwiceAfterXml) {
     for (const Case& c : {Case{L"/data/Cold Start.aspect", L"Cold Start"}, Case{L"/data/Cold.aspect.xml", L"Cold"},
                           Case{L"/data/Warm.XML", L"Warm"}, Case{L"/data/v1.2.cal", L"v1.2"}}) {
         SCOPED_TRACE(String(c.path));
+        EXPECT_EQ(vorn::aspectNameFromFile(String(c.path)), String(c.name));
+    }
+}
+
+TEST(AspectValidation, NamesFromFilesBeyondAsciiKeepEveryCharacter) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* name;
+    };
+    for (const Case& c : {Case{L"/home/hömé ü/Übung ø/kalibrierung-é.aspect", L"kalibrierung-é"},
+                          Case{L"/data/zweite-ß日本.aspect.xml", L"zweite-ß日本"},
+                          Case{L"café 日本.fin", L"café 日本"}}) {
+        SCOPED_TRACE(vorn::toUtf8(String(c.path)));
         EXPECT_EQ(vorn::aspectNameFromFile(String(c.path)), String(c.name));
     }
 }

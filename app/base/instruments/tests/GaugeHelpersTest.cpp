@@ -4,7 +4,9 @@
 #include "app/base/instruments/GaugeHelpers.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Gradient.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,15 @@ TEST(GaugeThreshold, ListsAreEqualBandByBandInOrder) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(shadingTypeFromText(String("gradient"), &ok), int(GaugeThreshold::Solid));
     EXPECT_FALSE(ok);
+}
+
+TEST_F(GaugeText, AFontInAFolderNamedBeyondAsciiIsLoaded) {
+    testing_support::TempFolder folder("fonts");
+    std::filesystem::create_directories(folder.path() / "Übung ø");
+    std::filesystem::copy_file(kFont, folder.path() / "Übung ø" / "schrift é 日本.ttf");
+    GaugeTextContext copied{fromFsPath(folder.path() / "Übung ø" / "schrift é 日本.ttf")};
+    GaugeTextContext original{String(kFont)};
+    EXPECT_EQ(copied.measure(u"Engine"), original.measure(u"Engine"));
 }
 
 }  // namespace

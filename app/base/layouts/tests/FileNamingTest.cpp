@@ -2,10 +2,12 @@
 
 #include "app/base/layouts/tests/LayoutHome.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
@@ -123,6 +125,22 @@ TEST_F(FileNamingTest, FolderRulesAreReadFromTheFileAtEveryCall) {
     layouts::setUseVersionFolders(false);
     EXPECT_TRUE(layouts::useEcuFolders());
     EXPECT_FALSE(layouts::useVersionFolders());
+}
+
+// The browser's state in files named beyond ASCII, and in one whose name is
+// no UTF-8, as a file list shows it: read, and written back in place.
+TEST_F(FileNamingTest, BrowserStateFilesNamedBeyondAsciiAreReadAndWrittenInPlace) {
+    using State = std::map<vorn::String, vorn::String>;
+    for (const std::string name : {"hömé ü/Übung ø/calbrowser_settings.xml", "zweite-ß日本.xml", "caf\xE9 \xFF.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string file = write(m_home.file(name), "<?xml version=\"1.0\"?><settings use_ecu_folders=\"0\"/>");
+        const vorn::String path = vorn::fromNativePath(file);
+        EXPECT_EQ(layouts::readBrowserState(path), (State{{S("use_ecu_folders"), S("0")}}));
+        layouts::writeBrowserState(path, {{S("last_folder"), S("hömé ü/日本")}});
+        EXPECT_NE(read(file).find("last_folder"), std::string::npos) << "written to another file";
+        EXPECT_EQ(layouts::readBrowserState(path),
+                  (State{{S("use_ecu_folders"), S("0")}, {S("last_folder"), S("hömé ü/日本")}}));
+    }
 }
 
 TEST_F(FileNamingTest, CalibrationPathForFollowsTheFolderRules) {

@@ -8,6 +8,7 @@
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/files/TemporaryFileNamer.h"
@@ -589,6 +590,37 @@ TEST_F(StfExport, TheLogReaderFindsEveryChannelResampledWithMarkersAndNotes) {
     EXPECT_TRUE(text.EndsWith(String("\r\nDriver: Ann"))) << text;
 
     // No spill file outlives the export.
+    for (const auto& entry : std::filesystem::directory_iterator(spills.path()))
+        EXPECT_EQ(entry.path().filename().string().find("DataChan"), std::string::npos) << entry.path();
+}
+
+// The log, the exported file and the spill files may all lie in folders
+// named beyond ASCII.
+TEST(StfExportBeyondAscii, ALogExportsThroughSpillFilesInFoldersNamedBeyondAscii) {
+    testing_support::TempFolder folder("pclog ø 日本");
+    OwnSpillFolder spills(folder);
+    std::filesystem::create_directories(folder.path() / "Übung ø");
+    const String logPath = fromNativePath(folder.file("Übung ø/kalibrierung-é.ZolPcLog"));
+    const String stfPath = fromNativePath(folder.file("Übung ø/zweite-ß日本.stf"));
+    // More than 128 KiB of output: it reaches the store through a spill file.
+    ChannelPlan fast;
+    fast.typeCode = 4;
+    fast.source = described("Rpm", 4, {"EngineSpeed"});
+    for (uint64_t t = 0; t <= 40000; t += 10) fast.samples.push_back({t, 1000 + t});
+    writeLog(logPath, {fast});
+
+    PCLoggingExportSettings settings;
+    settings.logPath = logPath;
+    settings.outputPath = stfPath;
+    ASSERT_TRUE(settings.loadChannels());
+    settings.channels[0].rateIndex = 0;
+    PCLoggingExporterImpl impl(settings);
+    ASSERT_TRUE(impl.exportLog()) << impl.failureText();
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder.path() / "Übung ø" / "zweite-ß日本.stf"));
+    yev::stf::File file;
+    ASSERT_TRUE(file.open(stfPath)) << file.errorText();
+    ASSERT_EQ(file.sourceCount(), 1u);
+    EXPECT_EQ(file.sources()[0]->elementCount(), 40000u);
     for (const auto& entry : std::filesystem::directory_iterator(spills.path()))
         EXPECT_EQ(entry.path().filename().string().find("DataChan"), std::string::npos) << entry.path();
 }

@@ -2,6 +2,7 @@
 // run unasked, any other file asks once and keeps its answer by content.
 #include "app/base/scripting/ScriptTrust.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,34 @@ TEST_F(TrustGate, APathThatOnlyLooksLikeAnOwnFolderIsForeign) {
         << "a link inside the folder to a file outside it";
     EXPECT_FALSE(trust.mayRun(text(root.file("downloads/missing.layout")))) << "nothing to read, nothing runs";
     EXPECT_EQ(asked.size(), 2u) << "the missing file asks nothing";
+}
+
+// Names beyond ASCII, and a name that is no UTF-8 at all (a file copied
+// from elsewhere) as a file list shows it: each is read for its digest and
+// judged by the folder it lies in.
+TEST_F(TrustGate, FilesNamedBeyondAsciiOrUndecodablyAreReadAndJudged) {
+    std::filesystem::create_directories(root.path() / "user/layouts/Übung ø");
+    const struct {
+        const char* name;
+        bool asks;
+    } cases[] = {
+        {"user/layouts/Übung ø/kalibrierung-é.layout", false},
+        {"downloads/zweite-ß日本.layout", true},
+        {"downloads/caf\xE9 \xFF.layout", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        root.put(c.name, std::string("content of ") + c.name);
+        EXPECT_TRUE(trust.mayRun(vorn::fromNativePath(root.file(c.name))));
+        EXPECT_EQ(asked.size(), c.asks ? 1u : 0u);
+    }
+
+    // An own folder named beyond ASCII trusts what lies in it.
+    std::filesystem::create_directories(root.path() / "hömé ü/日本 layouts");
+    const jscript::ScriptTrust home(settings, {vorn::fromNativePath(root.file("hömé ü/日本 layouts"))}, nullptr);
+    EXPECT_TRUE(home.isTrustedPlace(vorn::fromNativePath(root.file("hömé ü/日本 layouts/café.layout"))));
+    EXPECT_FALSE(home.isTrustedPlace(vorn::fromNativePath(root.file("hömé ü/café.layout"))));
 }
 
 TEST_F(TrustGate, TheScriptsMetWhileAFileIsReadAskForThatFileOnceAndOnlyWhenThereAreAny) {

@@ -5,6 +5,7 @@
 #include "app/base/sequencer/SeqProcessItems.h"
 #include "app/base/sequencer/tests/SequencerFixture.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/services/system/Process.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -38,7 +39,7 @@ struct ProcessRun {
     String script(const std::string& name, const std::string& body) {
         folder.put(name, "#!/bin/sh\n" + body + "\n");
         ::chmod(folder.file(name).c_str(), 0755);
-        return String::FromUTF8(folder.file(name).c_str());
+        return fromNativePath(folder.file(name));
     }
     // Runs the step to its end.
     bool run() {
@@ -126,6 +127,22 @@ TEST(SeqRunProcess, OutputGoesToTheTraceTheBoundedVariableAndTheWholeFile) {
     const std::size_t held = big.s.env->lookup(String("out")).toString().length();
     EXPECT_EQ(held, SeqItemRunProcess::kCaptureLimit);
     EXPECT_EQ(big.folder.get("capture.txt").size(), 3145728u);
+}
+
+// The capture file may lie in folders named beyond ASCII, or in one whose
+// name is no UTF-8 as a file list shows it; the program may be named so too.
+TEST(SeqRunProcess, TheOutputFileAndProgramMayBeNamedBeyondAscii) {
+    for (const char* name : {"Übung ø/kalibrierung-é.txt", "zweite-ß日本/café 日本.log", "caf\xE9 \xFF/capture.txt"}) {
+        SCOPED_TRACE(name);
+        ProcessRun r;
+        const std::filesystem::path file = r.folder.path() / name;
+        std::filesystem::create_directories(file.parent_path());
+        r.step->setProgram(r.script("child é 日本.sh", "printf 'one ø'"));
+        r.step->setOutputFile(fromNativePath(file.string()));
+        ASSERT_TRUE(r.run());
+        EXPECT_EQ(r.step->state(), SeqItemState::Passed) << r.message();
+        EXPECT_EQ(r.folder.get(name), "one ø");
+    }
 }
 
 TEST(SeqRunProcess, CancelClosesTheChildOrKillsItAfterTheDelay) {

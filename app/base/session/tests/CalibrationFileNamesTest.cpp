@@ -3,6 +3,7 @@
 
 #include "app/base/session/CalibrationFileNames.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,26 @@ TEST(CalibrationFileNames, AStampTellsAFileSomeoneElseWroteFromTheOneThatWasRead
     put("bytes-A");
     EXPECT_TRUE(changedSince(none, fileStamp(file)));
     EXPECT_FALSE(fileStamp(String()).exists);
+}
+
+TEST(CalibrationFileNames, FilesNamedBeyondAsciiAreStampedAndTheirChangesSeen) {
+    namespace fs = std::filesystem;
+    using calibration_files::changedSince;
+    using calibration_files::fileStamp;
+    vorn::testing_support::TempFolder folder("stamps");
+    for (const char* name : {"Übung ø/kalibrierung-é.ZolTune", "zweite-ß日本.ZolTune", "hömé ü/café 日本.fin"}) {
+        SCOPED_TRACE(name);
+        fs::create_directories((folder.path() / name).parent_path());
+        folder.put(name, "bytes-A");
+        const String file = vorn::fromFsPath(folder.path() / name);
+        const calibration_files::FileStamp taken = fileStamp(file);
+        ASSERT_TRUE(taken.exists && taken.readable);
+        EXPECT_EQ(taken.size, 7u);
+        EXPECT_EQ(taken.digest.size(), 64u);
+        EXPECT_FALSE(changedSince(taken, fileStamp(file)));
+        folder.put(name, "bytes-A and more");
+        EXPECT_TRUE(changedSince(taken, fileStamp(file)));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -46,6 +47,24 @@ TEST_F(PasswordProtectionTest, AProtectedPasswordComesBackAndTheKeyIsTheOwnersAl
     // Characters beyond ASCII survive the round trip.
     const String accented(L"\u00e9t\u00e9\u00df1");
     EXPECT_EQ(password_protection::readStored(password_protection::protect(accented)), accented);
+}
+
+// A settings folder named beyond ASCII, not yet made: the key is made there,
+// owner-only, with the folders it needs, and read back.
+TEST_F(PasswordProtectionTest, TheKeyLivesBesideSettingsInFoldersNamedBeyondAscii) {
+    for (const char* name : {"hömé ü/Übung ø", "zweite-ß日本", "café 日本/a b/c"}) {
+        SCOPED_TRACE(name);
+        const fs::path settings = folder.path() / name / "user_settings.xml";
+        vorn::Settings::setDefaultPath(vorn::fromFsPath(settings));
+        EXPECT_EQ(password_protection::keyFilePath(), vorn::fromFsPath(settings.parent_path() / "default_password.key"));
+        const String stored = password_protection::protect(String("VORN42"));
+        EXPECT_EQ(password_protection::readStored(stored), String("VORN42"));
+        struct stat info {};
+        ASSERT_EQ(::stat((settings.parent_path() / "default_password.key").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(settings.parent_path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
 }
 
 TEST_F(PasswordProtectionTest, ValuesThatDoNotDecipherAreTakenAsTheyStand) {

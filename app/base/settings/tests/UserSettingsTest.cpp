@@ -4,6 +4,7 @@
 #include "app/base/settings/tests/UserSettingsFixture.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -342,6 +343,38 @@ TEST_F(UserSettingsTest, FirstStartMakesTheDocumentsTreeAndStoresItsPaths) {
     store.lastCal = String("/mine");
     store.ensureUserFolders();
     EXPECT_EQ(store.lastCal, String("/mine"));
+}
+
+// A home whose configuration, data and documents folders are named beyond
+// ASCII: the documents tree is made there, and the settings are saved there
+// and read back with folders named so too.
+TEST_F(UserSettingsTest, AHomeNamedBeyondAsciiHoldsTheSettingsAndTheDocumentsTree) {
+    const std::string home = m_home.file("hömé ü");
+    m_env.set("HOME", home);
+    m_env.set("XDG_CONFIG_HOME", home + "/config 日本");
+    m_env.set("XDG_DATA_HOME", home + "/data ø");
+    m_env.set("XDG_DOCUMENTS_DIR", home + "/Übung ø");
+    vorn::Settings::setDefaultPath(userFile());
+    EXPECT_EQ(userFile().utf8_string().rfind(home + "/config 日本/", 0), 0u) << userFile().utf8_string();
+    ASSERT_EQ(documents("Calibrations").rfind(home + "/Übung ø/", 0), 0u) << documents("Calibrations");
+
+    UserSettings store(false);
+    store.load();
+    store.ensureUserFolders();
+    for (const char* name : {"Calibrations", "Layouts", "Telemetry setups", "Logs"}) {
+        EXPECT_TRUE(fs::is_directory(documents(name))) << name;
+    }
+    EXPECT_EQ(store.lastCal.utf8_string(), documents("Calibrations"));
+    EXPECT_EQ(store.getLastFolder(String("wizards")).utf8_string(), documents("Wizards"));
+
+    const String chosen = vorn::fromNativePath(home + "/zweite-ß日本/café");
+    store.lastVyn = chosen;
+    store.saveToFile(userFile());
+    ASSERT_TRUE(fs::is_regular_file(userFile().utf8_string()));
+    UserSettings reader(false);
+    reader.loadFromFile(userFile());
+    EXPECT_EQ(reader.lastVyn, chosen);
+    EXPECT_EQ(reader.lastCal.utf8_string(), documents("Calibrations"));
 }
 
 TEST_F(UserSettingsTest, KeyedAccessorsAndTheirDefaults) {

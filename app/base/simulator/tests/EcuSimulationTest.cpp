@@ -11,6 +11,7 @@
 #include "ecu/protocol/ProtocolFrames.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/crypto/Crc16.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <initializer_list>
 #include <string>
@@ -776,6 +778,33 @@ TEST_F(EcuSimulationBlocksTest, LoggerMemoryImages) {
     expected.push_back(sumOf(expected));
     EXPECT_EQ(first, expected);
     EXPECT_EQ(ask(bytes({sim::kBlockAbort}), 1), "58");
+}
+
+// The set-up and log files may lie in folders and carry names beyond ASCII.
+TEST_F(EcuSimulationBlocksTest, LoggerMemoryImagesFromFilesNamedBeyondAscii) {
+    vorn::testing_support::TempFolder folder("simlog");
+    const struct {
+        const char* setup;
+        const char* log;
+    } cases[] = {
+        {"Übung ø/kalibrierung-é setup.bin", "Übung ø/kalibrierung-é log.bin"},
+        {"zweite-ß日本/café.fin", "hömé ü/日本 log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        for (const char* name : {c.setup, c.log})
+            std::filesystem::create_directories((folder.path() / name).parent_path());
+        folder.put(c.setup, std::string(100, 's'));
+        folder.put(c.log, std::string(1000, 'l'));
+        sim->setFilePath(EcuSimulation::kRawSetup, vorn::fromFsPath(folder.path() / c.setup));
+        sim->setFilePath(EcuSimulation::kRawLog, vorn::fromFsPath(folder.path() / c.log));
+        const Bytes both = sim->loggerImage();
+        ASSERT_EQ(both.size(), 1144u);
+        EXPECT_EQ(both[44], 's');
+        EXPECT_EQ(both[144], 'l');
+        sim->setFilePath(EcuSimulation::kRawSetup, vorn::String());
+        EXPECT_EQ(sim->loggerImage(), Bytes(1000, 'l'));
+    }
 }
 
 TEST_F(EcuSimulationBlocksTest, FirmwareWithoutAFileHasNoBlocks) {

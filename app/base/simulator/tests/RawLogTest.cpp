@@ -2,7 +2,9 @@
 #include "app/base/simulator/RawLogGenerator.h"
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "ecu/definition/InternalLogFile.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
+#include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -238,6 +240,37 @@ TEST_F(RawLogTest, CompletionRunsOnTheGuiThreadWithTheResult) {
     ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return delivered.has_value(); }));
     EXPECT_TRUE(delivered->success);
     EXPECT_EQ(delivered->rawLogPath, returned.rawLogPath);
+}
+
+// The system's temporary folder and the prefix may both hold characters
+// beyond ASCII: the file is made there, under the prefix, and named back
+// whole.
+TEST(SystemTemporaryFileName, AFolderAndPrefixBeyondAsciiGiveAFileThatIsThere) {
+    vorn::testing_support::TempFolder base("temp");
+    const struct {
+        const char* folder;
+        const char* prefix;
+    } cases[] = {{"hömé ü", "rawsetup"}, {"Übung ø/zweite-ß日本", "kalibrierung-é"}, {"café 日本", "日本 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::filesystem::path folder = base.path() / c.folder;
+        std::filesystem::create_directories(folder);
+        vorn::testing_support::ScopedEnvironment environment;
+        environment.set("TMPDIR", folder.string());
+        const vorn::String made = systemTemporaryFileName(vorn::fromNativePath(c.prefix));
+        ASSERT_FALSE(made.isEmpty());
+        const std::filesystem::path file = vorn::toFsPath(made);
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
+        EXPECT_EQ(file.parent_path(), folder);
+        EXPECT_EQ(file.filename().string().rfind(c.prefix, 0), 0u) << file.filename().string();
+    }
+}
+
+TEST(SystemTemporaryFileName, NoTemporaryFolderGivesNoName) {
+    vorn::testing_support::TempFolder base("temp");
+    vorn::testing_support::ScopedEnvironment environment;
+    environment.set("TMPDIR", (base.path() / "fehlt-日本").string());
+    EXPECT_TRUE(systemTemporaryFileName(vorn::String("rawlog")).isEmpty());
 }
 
 TEST(EcuLogSimulatorBlockStream, HeadersSitAtEveryBlockStartAndSplitTheData) {

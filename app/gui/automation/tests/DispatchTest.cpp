@@ -164,7 +164,12 @@ TEST_F(Dispatch, OnlyTheOutermostCallClearsTheLastError) {
 TEST_F(Dispatch, ExceptionsInAMemberBecomeResults) {
     host.throwOnOpen = 1;
     EXPECT_EQ(application->OpenCalibration(String("a.cal"), nullptr), hresult::E_OUTOFMEMORY);
+    // A failure with a reason (a file the library could not read) is the
+    // call's failure, with that reason for the client.
     host.throwOnOpen = 2;
+    EXPECT_EQ(application->OpenCalibration(String("a.cal"), nullptr), hresult::E_FAIL);
+    EXPECT_EQ(lastError(), String("broken"));
+    host.throwOnOpen = 3;
     EXPECT_EQ(application->OpenCalibration(String("a.cal"), nullptr), hresult::E_UNEXPECTED);
     // The file options in force were put back on the way out.
     EXPECT_EQ(fileOptionsInForce(), 0u);

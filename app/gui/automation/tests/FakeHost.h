@@ -54,6 +54,7 @@ public:
         calls.push_back("open " + path.utf8_string());
         if (throwOnOpen == 1) throw std::bad_alloc();
         if (throwOnOpen == 2) throw std::runtime_error("broken");
+        if (throwOnOpen == 3) throw 3;
         return openSucceeds;
     }
     String calibrationFileName() const override { return String("current.cal"); }

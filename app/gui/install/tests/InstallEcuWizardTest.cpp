@@ -322,5 +322,45 @@ TEST_F(InstallWizard, ThePromptOffersTheSearchOnceTheWizardIsRegistered) {
     EXPECT_TRUE(store->findByIdentity(engine));
 }
 
+
+// Definitions are kept in folders and under names beyond ASCII: typed in,
+// such a folder may be searched and is remembered, and the search lists
+// the file under its own name.
+TEST_F(InstallWizard, AFolderNamedBeyondAsciiIsSearchedRememberedAndListsItsFile) {
+    const auto utf8 = [](const fs::path& path) { return String(wxString::FromUTF8(path.native())); };
+    const fs::path dir = folder.path() / "\xC3\x9C" "bung \xC3\xB8" / "Definitionen \xE6\x97\xA5\xE6\x9C\xAC";
+    const fs::path file = writeVyn(dir / "zweite-\xC3\x9F caf\xC3\xA9.vyn", "ENGINE", "1.20");
+    auto* flow = new InstallEcuSearchFlow(frame.frame, store.get());
+    flow->setIdentity(engine);
+    InstallEcuPageSearchSettings* settings = flow->settingsPage();
+    auto onSettings = [&](InstallEcuSearchFlow* f) { return f->currentPage() == settings; };
+    std::optional<bool> couldGoOn;
+    Driver driver({[&](InstallEcuSearchFlow* f) {
+                       if (onSettings(f) && settings->useDefaultPaths()) clickWindow(settings->useDefaultPathsBox());
+                   },
+                   [&](InstallEcuSearchFlow* f) {
+                       if (!onSettings(f) || settings->useDefaultPaths() || couldGoOn) return;
+                       gw::TextEdit* text = settings->folderPicker()->textField();
+                       text->SetValue(utf8(dir));
+                       text->committed(text->GetValue());
+                       f->updateButtons();
+                       couldGoOn = f->nextButton()->IsEnabled();
+                   },
+                   [&](InstallEcuSearchFlow* f) {
+                       if (onSettings(f) && couldGoOn.value_or(false)) clickWindow(f->nextButton());
+                   },
+                   [&](InstallEcuSearchFlow* f) {
+                       if (f->resultsPage()->selectedPath().empty()) return;
+                       clickWindow(f->nextButton());
+                   }});
+    EXPECT_EQ(flow->runModal(), int(wxID_OK));
+    EXPECT_EQ(couldGoOn, std::optional<bool>(true));
+    EXPECT_EQ(settings->searchFolder(), utf8(dir));
+    EXPECT_EQ(::appSettings().user.getLastFolder(String("vyn")), utf8(dir));
+    EXPECT_EQ(resultPaths(*flow->resultsPage()), std::vector<std::string>{file.native()});
+    EXPECT_EQ(flow->selectedPath(), utf8(file));
+    flow->Destroy();
+}
+
 }  // namespace
 }  // namespace qvcore

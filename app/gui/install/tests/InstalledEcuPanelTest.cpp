@@ -15,6 +15,7 @@
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/ProgressDialog.h"
 #include "framework/gui/shell/TaskDialog.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -601,6 +602,60 @@ TEST_F(InstalledEcus, PickingAListedFileThatIsNotInstalledInstallsItFirst) {
     EXPECT_TRUE(store->findByNameAndVersion(String("GEAR"), String("3.00")));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(picker->valuePair(), EcuNameAndVersion(String("GEAR"), String("3.00")));
+}
+
+
+// The store's folder is often named beyond ASCII (a home "hömé ü"): asked
+// about a definition there, Delete removes its file and keeps the others,
+// and one whose file is gone goes without a question.
+TEST_F(InstalledEcus, DefinitionsInAFolderNamedBeyondAsciiAreUninstalledAndDeleted) {
+    const auto utf8 = [](const fs::path& path) { return String(wxString::FromUTF8(path.native())); };
+    const fs::path home = folder.path() / "h\xC3\xB6m\xC3\xA9 \xC3\xBC";
+    store = std::make_unique<vorncom::EcuInstallHandler>(utf8(home / "Definitionen \xE6\x97\xA5\xE6\x9C\xAC"),
+                                                         utf8(home / "\xC3\x9C" "bung \xC3\xB8"));
+    store->installFile(utf8(writeVyn("zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.vyn", "ENGINE", "1.00")));
+    store->installFile(utf8(writeVyn("caf\xC3\xA9 \xC3\xB8.vyn", "ENGINE", "2.00")));
+    const String path1 = store->installedPathByNameAndVersion(String("ENGINE"), String("1.00"));
+    const String path2 = store->installedPathByNameAndVersion(String("ENGINE"), String("2.00"));
+    ASSERT_TRUE(fs::is_regular_file(path1.utf8_string())) << path1.utf8_string();
+    ASSERT_TRUE(fs::is_regular_file(path2.utf8_string())) << path2.utf8_string();
+    InstalledEcuPanel* panel = makePanel();
+    // Any box is answered: the question with a click on the answer, anything
+    // else (an error) is noted and closed. Under the dark theme an error box
+    // is the program's own dialog, which the driver can close.
+    vorn::testing_support::ColourThemeMode dark{gw::App::DarkColourTheme};
+    using Driver = vorn::testing_support::ModalDriver<wxDialog>;
+    std::vector<std::string> boxes;
+    auto uninstallWith = [&](const char* version, int answer) {
+        EXPECT_TRUE(panel->select(EcuNameAndVersion(String("ENGINE"), String(version))));
+        std::vector<Driver::Step> steps{[&](wxDialog* d) {
+            boxes.push_back(dynamic_cast<gw::TaskDialog*>(d) ? "question" : "other box");
+            if (!d->FindWindow(answer)) d->EndModal(wxID_CANCEL);
+        }};
+        for (const Driver::Step& step : Driver::clickId(answer)) steps.push_back(step);
+        Driver driver(steps);
+        clickWindow(panel->uninstallButton());
+        EXPECT_TRUE(runLoopUntil([&] { return !boxes.empty() && Driver::running() == nullptr; }));
+    };
+
+    uninstallWith("1.00", wxID_DELETE);
+    EXPECT_EQ(boxes, std::vector<std::string>{"question"});
+    EXPECT_FALSE(store->findByNameAndVersion(String("ENGINE"), String("1.00")));
+    EXPECT_FALSE(fs::exists(path1.utf8_string()));
+    EXPECT_TRUE(fs::exists(path2.utf8_string()));
+    EXPECT_TRUE(runLoopUntil([&] { return shownVersions(*panel) == std::vector<std::string>{"2.00"}; }));
+
+    fs::remove(path2.utf8_string());
+    boxes.clear();
+    ASSERT_TRUE(panel->select(EcuNameAndVersion(String("ENGINE"), String("2.00"))));
+    Driver none({[&](wxDialog* d) {
+        boxes.push_back("a box");
+        d->EndModal(wxID_CANCEL);
+    }});
+    clickWindow(panel->uninstallButton());
+    settle();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(store->findByNameAndVersion(String("ENGINE"), String("2.00")));
 }
 
 }  // namespace

@@ -353,4 +353,56 @@ TEST_F(PackageCreateTest, AnAdditionalBinaryNamesThePackageAndAnEncryptedCalibra
     dialog->Destroy();
 }
 
+
+// Work folders and files are often named beyond ASCII: the package goes
+// where the user chose, carries its files under their own names, and the
+// next package starts in the same folder. (An entry's name is stored in the
+// ANSI code page, which the archives' other readers expect; the folders
+// take any name.)
+TEST_F(PackageCreateTest, FilesAndFoldersNamedBeyondAsciiArePackedDeliveredAndRemembered) {
+    struct Case {
+        const char* definition;
+        const char* conversion;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"\xC3\x9C" "bung \xC3\xB8/\xE6\x97\xA5\xE6\x9C\xAC/zweite-\xC3\x9F.vyn",
+         "\xC3\x9C" "bung \xC3\xB8/kalibrierung-\xC3\xA9.cvt",
+         "\xC3\x9C" "bung \xC3\xB8/Pakete \xE6\x97\xA5\xE6\x9C\xAC/paket-\xC3\xA9.CalvixPkg"},
+        {"caf\xC3\xA9/defs \xC3\xB8.vyn", "caf\xC3\xA9/t.cvt", "plain/caf\xC3\xA9 \xC3\x9F.CalvixPkg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const std::string definition = vyn(c.definition, "M1", "1.00");
+        const std::string conversion = write(c.conversion, "template");
+        const std::string chosen = m_home.file(c.chosen);
+        const std::string chosenFolder = folder(std::filesystem::path(c.chosen).parent_path().string());
+        std::vector<std::string> startFolders;
+        PackageHooks hooks = baseHooks();
+        hooks.chooseSaveFile = [&](wxWindow*, const vorn::String&, const vorn::String&, const vorn::String& start) {
+            startFolders.push_back(u(start));
+            return S(chosen);
+        };
+        vorn::layouts::setPackageHooks(hooks);
+
+        for (int run = 0; run < 2; ++run) {
+            auto* dialog = new QvPackageDialog(frame);
+            dialog->definitionList()->addFiles({S(definition)});
+            dialog->conversionList()->addFiles({S(conversion)});
+            vorn::AutomationCallScope boxes;
+            dialog->accept();
+            EXPECT_EQ(boxes.text(), "Successfully created '" + chosen + "'");
+            dialog->Destroy();
+        }
+        EXPECT_EQ(u(appSettings().user.lastPackageFolder), chosenFolder);
+        // The second package starts where the first went.
+        ASSERT_EQ(startFolders.size(), 2u);
+        EXPECT_EQ(startFolders[1], chosenFolder);
+        const std::string definitionName = std::filesystem::path(c.definition).filename().string();
+        const std::string conversionName = std::filesystem::path(c.conversion).filename().string();
+        EXPECT_EQ(entryNames(chosen),
+                  (std::vector<std::string>{"vyn_install\\" + definitionName, "conv\\" + conversionName}));
+    }
+}
+
 }  // namespace

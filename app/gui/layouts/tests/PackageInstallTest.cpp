@@ -290,4 +290,54 @@ TEST_F(PackageInstallTest, TheTabFolderAndARunningProgrammingStopTheInstallWithA
     EXPECT_EQ(openBoxes.text(), "Couldn't open package: " + m_home.file("not-a-package.CalvixPkg"));
 }
 
+
+// The folders a package installs into, and the names it carries, are often
+// beyond ASCII: each file lands under its own name, and nothing of the
+// install's own work is left behind. (An entry's name is stored in the ANSI
+// code page, which the archives' other readers expect; the folders take any
+// name.)
+TEST_F(PackageInstallTest, NamesBeyondAsciiInstallUnderTheirOwnNamesIntoFoldersNamedBeyondAscii) {
+    const std::vector<std::string> definitions = {"zweite-\xC3\x9F.vyn", "caf\xC3\xA9 \xC3\xB8.vyn"};
+    const std::vector<std::string> templates = {"kalibrierung-\xC3\xA9.cvt", "\xC3\x9C" "bung \xC3\xB8.cvt"};
+    std::vector<std::pair<std::string, std::string>> entries = {{"name", "PKG"}, {"version", "1"}};
+    for (const std::string& name : definitions) entries.push_back({"vyn_install\\" + name, "definition " + name});
+    for (const std::string& name : templates) entries.push_back({"conv\\" + name, "template " + name});
+    const std::string path = archive(entries);
+
+    std::vector<std::string> installed;
+    PackageHooks hooks;
+    hooks.installDefinition = [&](const vorn::String& definition) {
+        installed.push_back(u(definition));
+        return true;
+    };
+    vorn::layouts::setPackageHooks(hooks);
+    const std::string work = "\xC3\x9C" "bung \xC3\xB8/";
+    const std::string definitionsFolder = folder(work + "Definitionen \xE6\x97\xA5\xE6\x9C\xAC");
+    const std::string userFolder = m_home.file(work + "Benutzer \xC3\xA9");
+    auto package = std::make_unique<QvPackage>();
+    package->open(S(path));
+    auto* dialog = new QvPackageInstallDialog(frame, std::move(package), vorncom::EcuIdentity());
+    dialog->setFolders(S(folder(work + "tmp")), S(definitionsFolder), S(userFolder));
+    dialog->onInstall();
+
+    EXPECT_EQ(dialog->lastFailure(), 0);
+    std::vector<std::string> expected;
+    for (const std::string& name : definitions) {
+        expected.push_back(definitionsFolder + "/" + name);
+        EXPECT_EQ(readAll(definitionsFolder + "/" + name), "definition " + name);
+    }
+    EXPECT_EQ(installed, expected);
+    for (const std::string& name : templates)
+        EXPECT_EQ(readAll(userFolder + "/conversion templates/" + name), "template " + name);
+    // Only the installed files: no part file of the copy is left.
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(definitionsFolder))
+        listed.push_back(entry.path().filename().string());
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> sorted = definitions;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(listed, sorted);
+    dialog->Destroy();
+}
+
 }  // namespace

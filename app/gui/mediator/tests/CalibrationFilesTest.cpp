@@ -37,6 +37,7 @@
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -696,6 +697,48 @@ TEST_F(CalibrationFiles, TheClearQuestionsBoxDecidesTheDefaultsAndAnAutomationCa
         ASSERT_NE(transaction, nullptr);
         EXPECT_EQ(transaction->writeDefinitionDefaults, mode == 2);
     }
+}
+
+
+// Calibrations are kept in folders and under names beyond ASCII: each opens,
+// is saved under another name and as a new version beside that, and the
+// version opens again, each under the name the user sees.
+TEST_F(CalibrationFiles, CalibrationsNamedBeyondAsciiOpenSaveAndSaveANewVersion) {
+    struct Case {
+        const char* file;
+        const char* saveAs;
+    };
+    const Case cases[] = {
+        {"\xC3\x9C" "bung \xC3\xB8/kalibrierung-\xC3\xA9.ZolTune",
+         "\xC3\x9C" "bung \xC3\xB8/zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.ZolTune"},
+        {"Kalibrierungen \xE6\x97\xA5\xE6\x9C\xAC/caf\xC3\xA9.ZolTune", "Kalibrierungen \xE6\x97\xA5\xE6\x9C\xAC/caf\xC3\xA9 \xC3\xB8.ZolTune"},
+    };
+    const auto utf8 = [this](const std::string& name) { return String(wxString::FromUTF8(folder.file(name))); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::create_directories(std::filesystem::path(folder.file(c.file)).parent_path());
+        const String file = utf8(c.file);
+        writeFile(file);
+        ASSERT_TRUE(mediator->open(file, false));
+        EXPECT_EQ(mediator->calibrationFileName(), file);
+        EXPECT_EQ(appSettings().recentCalibrations.lastFile, file);
+
+        mediator->setModified(true);
+        const String saveAs = utf8(c.saveAs);
+        ASSERT_TRUE(mediator->saveCalibration(saveAs));
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder.file(c.saveAs)));
+        EXPECT_EQ(mediator->calibrationFileName(), saveAs);
+        EXPECT_FALSE(mediator->isModified());
+
+        ASSERT_TRUE(mediator->saveNewVersion());
+        const String version = mediator->calibrationFileName();
+        EXPECT_NE(version, saveAs);
+        EXPECT_TRUE(version.StartsWith(saveAs.BeforeLast('.'))) << version.utf8_string();
+        EXPECT_TRUE(std::filesystem::is_regular_file(version.utf8_string())) << version.utf8_string();
+        ASSERT_TRUE(mediator->open(version, false));
+        EXPECT_EQ(mediator->calibrationFileName(), version);
+    }
+    EXPECT_TRUE(requests.empty()) << "each path names an existing folder: nothing is asked";
 }
 
 }  // namespace

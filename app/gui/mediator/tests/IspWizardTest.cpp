@@ -58,6 +58,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -767,6 +768,31 @@ TEST_F(IspWizardTest, TheDefinitionFieldRemembersOnlyAcceptedFiles) {
     second->browse();
     EXPECT_EQ(appSettings().user.lastVyn, chosen);
     gw::setFileDialogChooser(previous);
+}
+
+// Firmware files are kept in folders and under names beyond ASCII: picked
+// as the user picks them, each is read by the program's own reader for its
+// identity, and no box reports an error.
+TEST_F(IspWizardTest, AFirmwareFileNamedBeyondAsciiIsReadForItsIdentity) {
+    IspWizard::setFirmwareReader({});
+    IspWizard* w = open();
+    for (const char* name : {"\xC3\x9C" "bung \xC3\xB8/caf\xC3\xA9.fin",
+                             "Firmware \xE6\x97\xA5\xE6\x9C\xAC/zweite-\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC.fin"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(std::filesystem::path(folder.file(name)).parent_path());
+        // An image naming ENGINE01 version 02X04.
+        std::string image(0x300, '\0');
+        image.replace(0x200, 13, "ENGINE0102X04");
+        folder.put(name, image);
+        const String path(wxString::FromUTF8(folder.file(name)));
+        vorn::AutomationCallScope boxes;
+        pick(w->firmwarePage()->firmwarePicker(), path);
+        EXPECT_EQ(boxes.text(), "");
+        EXPECT_EQ(w->firmwarePath(), path);
+        EXPECT_TRUE(w->firmwareInfo().valid);
+        EXPECT_EQ(w->firmwareInfo().identity.name(), "ENGINE01");
+        EXPECT_EQ(w->firmwareInfo().identity.version(), "02X04");
+    }
 }
 
 // ---- end to end: the simulated ECU through the real comms engine ----

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -100,8 +102,42 @@ TEST_F(FileListTest, OddNamesKeepTheirExactBytes) {
     EXPECT_EQ(listing(thread, request), (std::set<std::string>{latin1, "two  spaces .txt", "\xC3\xA9t\xC3\xA9.txt"}));
     EXPECT_EQ(displayText(latin1), String(L"caf\uFFFD.txt"));
     EXPECT_EQ(displayText("\xC3\xA9t\xC3\xA9"), String(L"\u00E9t\u00E9"));
-    EXPECT_EQ(displayText("\xE2\x82"), String(L"\uFFFD\uFFFD"));  // cut short
+    EXPECT_EQ(displayText("\xE2\x82"), String(L"\uFFFD"));  // cut short: one broken sequence
     EXPECT_EQ(displayText("\xED\xA0\x80"), String(L"\uFFFD\uFFFD\uFFFD"));  // a surrogate
+}
+
+// Names in the users' own letters, and one copied from elsewhere in Latin-1:
+// each shows as its text, and its text finds the very entry again.
+TEST_F(FileListTest, NamesBeyondAsciiShowAsTextAndFindTheirEntryAgain) {
+    const struct {
+        const char* bytes;
+        const wchar_t* shown;
+    } names[] = {{"kalibrierung-\xC3\xA9.ZolTune", L"kalibrierung-\u00E9.ZolTune"},
+                 {"zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.ZolTune", L"zweite-\u00DF\u65E5\u672C.ZolTune"},
+                 {"\xC3\x9C" "bung \xC3\xB8", L"\u00DCbung \u00F8"},
+                 {"caf\xE9.fin", L"caf\uFFFD.fin"}};
+    for (const auto& name : names) put(name.bytes);
+    FileListThread thread;
+    thread.start();
+    std::vector<int> done;
+    SignalConnection connection = thread.finished.connect([&](int g) { done.push_back(g); });
+    FileListRequest request;
+    request.folder = dir.str();
+    const int g = thread.post(request);
+    ASSERT_TRUE(runLoopUntil([&] { return !done.empty(); }));
+    FileListItems items;
+    ASSERT_TRUE(thread.takeResult(g, items));
+    ASSERT_EQ(items.size(), std::size(names));
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.bytes);
+        const auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) {
+            return fs::path(item->nativePath).filename().native() == name.bytes;
+        });
+        ASSERT_NE(it, items.end());
+        EXPECT_EQ((*it)->displayName, String(name.shown));
+        EXPECT_EQ(nativeBytes((*it)->path), (*it)->nativePath);
+        EXPECT_EQ(ShellPath((*it)->path).inFolderName(), String(name.shown));
+    }
 }
 
 TEST_F(FileListTest, TwoQuickRequestsListOnlyTheSecond) {

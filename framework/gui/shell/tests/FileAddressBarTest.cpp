@@ -1,5 +1,7 @@
 #include "framework/gui/shell/FileAddressBar.h"
 
+#include "framework/core/FsPath.h"
+#include "framework/core/TextConversion.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
@@ -161,6 +163,28 @@ TEST(FileAddressBarFolders, SuggestionsAndMenusListTheNamedFolder) {
     FileAddressBarItems items;
     ASSERT_TRUE(enumerateFolders(menu, items, {}));
     EXPECT_EQ(describe(items), (std::vector<std::string>{tree.at("home/Documents"), "/"}));
+}
+
+// Folders named in the users' own letters, and ones copied from elsewhere
+// whose names are not UTF-8 (Latin-1 here), inside folders of both kinds.
+TEST(FileAddressBarFolders, FoldersNamedBeyondAsciiAreListed) {
+    testing_support::TempFolder temp{"address-bar-names"};
+    for (const std::string parent : {"\xC3\x9C" "bung \xC3\xB8", "Pr\xFC" "fstand"}) {
+        SCOPED_TRACE(parent);
+        std::set<std::string> expected;
+        for (const char* child : {"kalibrierung-\xC3\xA9", "zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC", "caf\xE9"}) {
+            fs::create_directories(temp.path() / parent / child);
+            expected.insert(toUtf8(fromFsPath(temp.path() / parent / child)));
+        }
+        FileAddressBarRequest request;
+        request.suggestion = true;
+        request.text = fromFsPath(temp.path() / parent);
+        FileAddressBarItems items;
+        EXPECT_TRUE(enumerateFolders(request, items, {}));
+        std::set<std::string> listed;
+        for (const auto& item : items) listed.insert(toUtf8(item->fileSystemPath()));
+        EXPECT_EQ(listed, expected);
+    }
 }
 
 TEST(FileAddressBarWorker, OnlyTheNewestRequestsResultsAreTaken) {

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ const char* const kFoot = "</body>\n</html>\n";
 
 class CaptureExportTest : public testing::Test {
 protected:
-    String path(const char* name) const { return String((m_dir / name).wstring()); }
+    String path(const char* name) const { return fromFsPath(m_dir / name); }
     std::string read(const char* name) const {
         std::ifstream in(m_dir / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

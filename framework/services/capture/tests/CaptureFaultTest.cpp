@@ -3,6 +3,7 @@
 // stays byte for byte and the copy throws; the copy that gets through holds
 // the whole capture.
 
+#include "framework/core/FsPath.h"
 #include "framework/services/capture/CaptureFile.h"
 #include "framework/services/capture/CaptureRecord.h"
 
@@ -38,7 +39,7 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    String file(const char* name) const { return String((m_dir / name).wstring()); }
+    String file(const char* name) const { return fromFsPath(m_dir / name); }
 
     // A recording of three blocks' worth of records.
     std::unique_ptr<File> recording() {

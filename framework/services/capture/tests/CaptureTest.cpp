@@ -1,3 +1,4 @@
+#include "framework/core/FsPath.h"
 #include "framework/services/capture/CaptureFile.h"
 #include "framework/services/capture/CaptureLogger.h"
 #include "framework/services/capture/CaptureRecord.h"
@@ -65,7 +66,7 @@ std::string payloadOf(uint32_t i, std::size_t length) {
 
 class CaptureFileTest : public testing::Test {
 protected:
-    String path(const char* name) const { return String((m_dir / name).wstring()); }
+    String path(const char* name) const { return fromFsPath(m_dir / name); }
 
     // Writes count records of the given payload lengths as one batch each.
     static void writeRecords(File& file, uint32_t first, uint32_t count, std::size_t length) {
@@ -229,6 +230,29 @@ TEST_F(CaptureFileTest, RecordsReadBackAcrossBlockBoundaries) {
     EXPECT_EQ(reopened.recordCount(), 901u);
     expectRecords(reopened, 0, 256, 1000);
     expectRecords(reopened, 700, 901, 1000);
+}
+
+// A recording sized from the free space where it goes (no size given), in
+// folders and files named in the users' own letters.
+TEST_F(CaptureFileTest, CapturesNamedBeyondAsciiSizeThemselvesAndReadBack) {
+    const char* const names[] = {"\xC3\x9C" "bung \xC3\xB8/aufnahme-\xC3\xA9.vcap",
+                                 "zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC/caf\xC3\xA9.vcap"};
+    for (const std::string name : names) {
+        SCOPED_TRACE(name);
+        fs::create_directories((m_dir / name).parent_path());
+        const std::string copyName = name + ".copy";
+        {
+            File file({File::ModeRecord, path(name.c_str()), 0});
+            writeRecords(file, 0, 50, 100);
+            EXPECT_FALSE(file.hasFailed());
+            ASSERT_EQ(file.recordCount(), 50u);
+            file.saveCopy(path(copyName.c_str()));
+        }
+        ASSERT_TRUE(fs::exists(m_dir / copyName));
+        File reopened({File::ModeRead, path(copyName.c_str()), 0});
+        EXPECT_EQ(reopened.recordCount(), 50u);
+        expectRecords(reopened, 0, 50, 100);
+    }
 }
 
 TEST_F(CaptureFileTest, RingKeepsNewestRecordsAndWindowsStartWithPlaceholders) {

@@ -1,5 +1,6 @@
 #include "framework/services/shell/ShellOperations.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 
 #include "framework/services/shell/tests/FakeProgram.h"
@@ -31,7 +32,7 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    String at(const std::string& name) const { return String((m_dir / name).c_str()); }
+    String at(const std::string& name) const { return fromFsPath(m_dir / name); }
     ShellFileList list(std::initializer_list<std::string> names) const {
         ShellFileList out;
         for (const std::string& n : names) out.push_back(at(n));
@@ -183,6 +184,37 @@ TEST_F(ShellOperationsTest, OpenExploreAndShowStartTheDesktopOpener) {
     EXPECT_FALSE(openInShell(at("missing.txt")));
     EXPECT_FALSE(exploreInShell(at("my file's \"quoted\" name.txt")));
     EXPECT_FALSE(opener.ran());
+}
+
+// Files named in the users' own letters, and one copied from elsewhere whose
+// name is not UTF-8: each is copied, moved and renamed, and the opener gets
+// its exact bytes.
+TEST_F(ShellOperationsTest, FilesNamedBeyondAsciiAreCopiedMovedAndOpened) {
+    const char* const names[] = {"kalibrierung-\xC3\xA9.ZolTune",
+                                 "zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.ZolTune", "caf\xE9.fin"};
+    const std::string folder = "\xC3\x9C" "bung \xC3\xB8";
+    FakeProgram opener(m_dir, "xdg-open");
+    std::filesystem::create_directories(m_dir / folder);
+    for (const std::string name : names) {
+        SCOPED_TRACE(name);
+        put(name, name);
+        // Into the folder: the copy takes the source's own name.
+        EXPECT_TRUE(shellCopy(list({name}), list({folder})));
+        EXPECT_EQ(get(folder + "/" + name), name);
+        EXPECT_TRUE(shellMoveTo(list({name}), at(folder + "/moved")));
+        EXPECT_EQ(get(folder + "/moved/" + name), name);
+        EXPECT_FALSE(exists(name));
+        EXPECT_TRUE(shellFileOperation(ShellFileOperation::Rename, list({folder + "/moved/" + name}),
+                                       ShellFileList{String(L"h\u00F6m\u00E9.txt")}));
+        EXPECT_EQ(get(folder + "/moved/h\xC3\xB6m\xC3\xA9.txt"), name);
+
+        EXPECT_TRUE(openInShell(at(folder + "/" + name)));
+        EXPECT_EQ(opener.arguments(), std::vector<std::string>{(m_dir / folder / name).string()});
+        std::filesystem::remove(m_dir / folder / "moved/h\xC3\xB6m\xC3\xA9.txt");
+    }
+    DiskSpace space;
+    EXPECT_TRUE(diskSpace(at(folder), space));
+    EXPECT_GT(space.total, 0u);
 }
 
 TEST_F(ShellOperationsTest, WithoutAnOpenerNothingOpens) {

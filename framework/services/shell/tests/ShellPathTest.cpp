@@ -1,5 +1,6 @@
 #include "framework/services/shell/ShellPath.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 class ShellPathTest : public testing_support::TempFolderTest {
 protected:
-    String at(const std::string& name) const { return String((m_dir / name).c_str()); }
+    String at(const std::string& name) const { return fromFsPath(m_dir / name); }
     ShellPath place(const std::string& name) const { return ShellPath(at(name)); }
 
     // The names of the breadcrumbs, outermost first.
@@ -84,11 +85,11 @@ TEST_F(ShellPathTest, FoldersWalkUpToTheRootWithoutTheDesktop) {
     EXPECT_EQ(b.getDisplayPathAddressBar(), at("a/b"));
 
     int components = 0;
-    for (const auto& part : fs::path(at("a/b").ToStdString()).relative_path()) components += !part.empty();
+    for (const auto& part : toFsPath(at("a/b")).relative_path()) components += !part.empty();
     EXPECT_EQ(b.getDepth(), components + 1);
 
     std::vector<std::string> expected{"/"};
-    for (const auto& part : fs::path(at("a/b").ToStdString()).relative_path()) expected.push_back(part.string());
+    for (const auto& part : toFsPath(at("a/b")).relative_path()) expected.push_back(part.string());
     EXPECT_EQ(crumbs(b), expected);
     EXPECT_EQ(b.parent(), place("a"));
     EXPECT_EQ(place("a").child(L"b"), b);
@@ -182,7 +183,7 @@ TEST_F(ShellPathTest, WalksStopAfter256Steps) {
     fs::path deep = m_dir;
     for (int i = 0; i < 260; ++i) deep /= "d";
     fs::create_directories(deep);
-    const ShellPath p(String(deep.c_str()));
+    const ShellPath p(fromFsPath(deep));
     ASSERT_TRUE(p.isValid());
     try {
         p.getDepth();
@@ -227,6 +228,52 @@ TEST_F(ShellPathTest, ShortcutFilesKeepTargetAndDescription) {
     EXPECT_FALSE(ShellLink().load(at("missing.desktop")));
     ShellLink none;
     EXPECT_FALSE(none.save(at("none.desktop")));
+}
+
+// Homes, folders and files named in the users' own letters, and a folder
+// copied from elsewhere whose name is not UTF-8 (shown with U+FFFD).
+TEST_F(ShellPathTest, PlacesNamedBeyondAsciiAreFoundWalkedAndLinked) {
+    const struct {
+        const char* folder;
+        const char* file;
+        const wchar_t* folderText;
+        const wchar_t* fileText;
+    } names[] = {
+        {"h\xC3\xB6m\xC3\xA9 \xC3\xBC", "kalibrierung-\xC3\xA9.ZolTune", L"h\u00F6m\u00E9 \u00FC",
+         L"kalibrierung-\u00E9.ZolTune"},
+        {"\xC3\x9C" "bung \xC3\xB8", "zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.ZolTune", L"\u00DCbung \u00F8",
+         L"zweite-\u00DF\u65E5\u672C.ZolTune"},
+        {"Pr\xFC" "fstand", "caf\xE9.fin", L"Pr\uFFFDfstand", L"caf\uFFFD.fin"},  // Latin-1 on disk
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.file);
+        fs::create_directories(m_dir / name.folder / "sub");
+        put(std::string(name.folder) + "/" + name.file, "x");
+
+        const ShellPath folder = place(name.folder);
+        ASSERT_TRUE(folder.isValid());
+        EXPECT_EQ(folder.inFolderName(), String(name.folderText));
+        uint32_t flags = kSfgaoFolder | kSfgaoHasSubfolder;
+        EXPECT_EQ(folder.node().attributes(flags), hresult::S_OK);
+        EXPECT_EQ(flags, kSfgaoFolder | kSfgaoHasSubfolder);
+
+        const ShellPath file = folder.child(String(name.fileText));
+        ASSERT_TRUE(file.isValid());
+        EXPECT_TRUE(file.isFile());
+        EXPECT_EQ(file.path(), at(std::string(name.folder) + "/" + name.file));
+        EXPECT_EQ(crumbs(file).back(), toUtf8(String(name.fileText)));
+
+        ShellLink link;
+        link.target = folder;
+        link.description = String(name.folderText);
+        ASSERT_TRUE(link.save(folder.path() + L"/" + String(name.fileText) + L".desktop"));
+        ShellLink loaded;
+        ASSERT_TRUE(loaded.load(folder.path() + L"/" + String(name.fileText) + L".desktop"));
+        EXPECT_EQ(loaded.target, folder);
+        EXPECT_EQ(loaded.description, link.description);
+    }
+    ScopedEnv home("HOME", (m_dir / names[1].folder).string());
+    EXPECT_EQ(ShellPath(kCsidlProfile), place(names[1].folder));
 }
 
 TEST_F(ShellPathTest, TypedFoldersMapIntoTheCurrentBranch) {

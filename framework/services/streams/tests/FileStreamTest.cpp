@@ -1,5 +1,6 @@
 #include "framework/core/FileStream.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
 #include "framework/services/streams/StreamSlice.h"
@@ -170,7 +171,7 @@ TEST_F(FileStreamTest, ReadOnlyFileCannotBeOpenedForWriting) {
         ASSERT_TRUE(fs::is_regular_file(file));
         const std::string before = readWhole(file);
         ASSERT_FALSE(before.empty());
-        EXPECT_THROW(TFileStream(fs::path(file).wstring(), 0x08), WinApiException);  // create: truncates
+        EXPECT_THROW(TFileStream(toStdWString(fromNativePath(file)), 0x08), WinApiException);  // create: truncates
         EXPECT_EQ(readWhole(file), before);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "framework/services/streams/ZipReader.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/ZipFixture.h"
@@ -24,7 +25,7 @@ protected:
     vorn::String make(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
         const auto path = m_folder.path() / name;
         EXPECT_TRUE(vorn::testing_support::writeZip(path, entries));
-        return vorn::String(path.wstring());
+        return vorn::fromFsPath(path);
     }
     vorn::testing_support::TempFolder m_folder;
 };
@@ -83,8 +84,23 @@ TEST_F(ZipReaderTest, WithoutAnArchiveEverythingFailsQuietly) {
 
     const auto garbage = m_folder.path() / "not.zip";
     std::ofstream(garbage) << "this is no zip archive at all";
-    EXPECT_FALSE(zip.open(vorn::String(garbage.wstring())));
-    EXPECT_FALSE(zip.open(vorn::String((m_folder.path() / "missing.zip").wstring())));
+    EXPECT_FALSE(zip.open(vorn::fromFsPath(garbage)));
+    EXPECT_FALSE(zip.open(vorn::fromFsPath(m_folder.path() / "missing.zip")));
+}
+
+TEST_F(ZipReaderTest, OpensArchivesNamedBeyondAscii) {
+    // The last is Latin-1, as copied from elsewhere.
+    for (const char* name :
+         {"kalibrierung-\xC3\xA9.zip", "zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.zip", "caf\xE9.zip"}) {
+        SCOPED_TRACE(name);
+        ZipReader zip;
+        ASSERT_TRUE(zip.open(make(name, {{"one.txt", name}})));
+        EXPECT_EQ(zip.count(), 1u);
+        ZipEntryInfo info;
+        ASSERT_TRUE(zip.first());
+        ASSERT_TRUE(zip.currentInfo(info));
+        EXPECT_EQ(info.name, vorn::String(L"one.txt"));
+    }
 }
 
 TEST_F(ZipReaderTest, ADamagedEntryFailsItsExtraction) {

@@ -4,6 +4,7 @@
 
 #include "framework/services/system/AsyncFileMove.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -49,7 +50,7 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    String file(const char* name) const { return String((m_dir / name).wstring()); }
+    String file(const char* name) const { return fromFsPath(m_dir / name); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const auto& entry : std::filesystem::directory_iterator(m_dir))

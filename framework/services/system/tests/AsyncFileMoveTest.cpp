@@ -1,5 +1,6 @@
 #include "framework/services/system/AsyncFileMove.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ class AsyncFileMoveTest : public testing::Test {
 protected:
     String write(const std::string& name, const std::string& content) {
         std::ofstream(root + "/" + name, std::ios::binary) << content;
-        return String((root + "/" + name).c_str());
+        return fromNativePath(root + "/" + name);
     }
     static std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -83,9 +84,32 @@ TEST_F(AsyncFileMoveTest, ReplacesAnExistingTarget) {
     EXPECT_FALSE(fs::exists(root + "/source"));
 }
 
+TEST_F(AsyncFileMoveTest, MovesFilesNamedBeyondAscii) {
+    const struct {
+        const char* source;
+        const char* target;
+    } names[] = {{"kalibrierung-\xC3\xA9.ZolTune", "zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC.ZolTune"},
+                 {"caf\xE9.fin", "\xC3\x9C" "bung \xC3\xB8.fin"}};  // the first Latin-1, as copied from elsewhere
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.target);
+        Recorder recorder;
+        std::ofstream(root + "/" + name.source, std::ios::binary) << name.source;
+        {
+            AsyncFileMove move(fromNativePath(root + "/" + name.source), fromNativePath(root + "/" + name.target),
+                               &recorder);
+            ASSERT_TRUE(move.start());
+            move.stop();
+            EXPECT_TRUE(move.succeeded());
+        }
+        EXPECT_EQ(recorder.error, 0u);
+        EXPECT_EQ(read(root + "/" + name.target), name.source);
+        EXPECT_FALSE(fs::exists(root + "/" + name.source));
+    }
+}
+
 TEST_F(AsyncFileMoveTest, MissingSourceReportsFileNotFound) {
     Recorder recorder;
-    AsyncFileMove move(String((root + "/missing").c_str()), String((root + "/t").c_str()), &recorder);
+    AsyncFileMove move(fromNativePath(root + "/missing"), fromNativePath(root + "/t"), &recorder);
     ASSERT_TRUE(move.start());
     move.stop();
     EXPECT_TRUE(move.isDone());

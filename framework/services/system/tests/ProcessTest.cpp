@@ -1,11 +1,13 @@
 #include "framework/services/system/Process.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 
 #include <gtest/gtest.h>
 
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -198,10 +200,25 @@ TEST(ProcessTest, LargeOutputAndWorkingDirectory) {
 
     const fs::path folder = fs::canonical(fs::temp_directory_path());
     Child pwd;
-    pwd.process.setWorkingDirectory(String(folder.wstring()));
+    pwd.process.setWorkingDirectory(fromFsPath(folder));
     pwd.start({L"/bin/pwd"});
     ASSERT_TRUE(pwd.waitForEnd());
     EXPECT_EQ(pwd.process.takeOutput(), folder.string() + "\n");
+
+    // Folders and arguments named in the users' own letters, and a folder
+    // copied from elsewhere whose name is not UTF-8: the child gets the bytes.
+    testing_support::TempFolder named;
+    const fs::path base = fs::canonical(named.path());
+    for (const char* name :
+         {"\xC3\x9C" "bung \xC3\xB8", "zweite-\xC3\x9F\xE6\x97\xA5\xE6\x9C\xAC", "Pr\xFC" "fstand"}) {
+        SCOPED_TRACE(name);
+        fs::create_directories(base / name);
+        Child inside;
+        inside.process.setWorkingDirectory(fromFsPath(base / name));
+        inside.start({L"/bin/sh", L"-c", L"/bin/pwd; printf '%s\\n' \"$0\"", fromFsPath(base / name)});
+        ASSERT_TRUE(inside.waitForEnd());
+        EXPECT_EQ(inside.process.takeOutput(), (base / name).string() + "\n" + (base / name).string() + "\n");
+    }
 }
 
 // A child that writes far more than its owner takes waits in its write:

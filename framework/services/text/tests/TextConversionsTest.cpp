@@ -1,6 +1,7 @@
 #include "framework/services/text/TextConversions.h"
 
 #include "framework/core/FromString.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/system/Registry.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -142,12 +143,12 @@ TEST(TextConversions, TrimTextTakesAnyCharactersAndStopsAtTheFirstNul) {
 TEST(TextConversions, PathPartGivesTheNameOrTheFolder) {
     testing_support::TempFolder folder;
     folder.put("a.cal", "x");
-    const String dir(folder.path().wstring());
-    const String file((folder.path() / "a.cal").wstring());
+    const String dir = fromFsPath(folder.path());
+    const String file = fromFsPath(folder.path() / "a.cal");
     EXPECT_EQ(pathPart(file, 0), String("a.cal"));
     EXPECT_EQ(pathPart(file, 1), dir);
     EXPECT_EQ(pathPart(dir, 1), dir);
-    EXPECT_EQ(pathPart(String((folder.path() / "missing.cal").wstring()), 1), dir);
+    EXPECT_EQ(pathPart(fromFsPath(folder.path() / "missing.cal"), 1), dir);
     EXPECT_EQ(pathPart(file, 2), String());
     EXPECT_EQ(pathPart(file, -1), String());
 }

@@ -1,5 +1,6 @@
 #include "framework/services/threads/Thread.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/services/threads/FunctionThread.h"
 
 #include "framework/core/Logger.h"
@@ -149,7 +150,7 @@ TEST(ThreadDeathTest, EscapingExceptionIsLoggedFlushedAndEndsTheProcess) {
     EXPECT_DEATH(
         {
             logging::Logger::install(std::make_unique<logging::Logger>(
-                std::make_unique<logging::FileLoggerPolicy>(log.wstring())));
+                std::make_unique<logging::FileLoggerPolicy>(toStdWString(fromFsPath(log)))));
             ThrowingThread thread;
             thread.start();
             thread.join();

@@ -3,6 +3,7 @@
 // generator, over the palette of a real log context.
 #include "logdata/config/gui/PaletteDialog.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/SmartColour.h"
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Button.h"
@@ -352,6 +353,37 @@ TEST_F(PaletteDialogTest, PaletteFilesRoundTripAndADamagedOneLeavesThePaletteAnd
     EXPECT_TRUE(message.StartsWith(String("An error occurred: "))) << message.ToStdString();
     EXPECT_EQ(p.toText(), saved);
     EXPECT_EQ(dialog->lastPath(), path);
+}
+
+// Palettes kept in folders and under names beyond ASCII save and load
+// through the dialog as any other.
+TEST_F(PaletteDialogTest, PaletteFilesNamedBeyondAsciiRoundTrip) {
+    keep();
+    Palette& p = context.palette();
+    TempFolder folder("calvix-palette");
+    for (const char* name : {"Übung ø/farben é.vornpalette", "zweite-ß日本/café 日本.vornpalette"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = folder.path() / name;
+        std::filesystem::create_directories(file.parent_path());
+        const String path = vorn::fromFsPath(file);
+        vorn::gui::wx::setFileDialogChooser([&](vorn::gui::wx::FileDialog&, vorn::gui::wx::FileDialogChoice& choice) {
+            choice.paths = {path};
+            choice.directory = vorn::fromFsPath(file.parent_path());
+            return wxID_OK;
+        });
+        p.setColour(1u, 1u, vorn::SmartColour(ColourRgba{40, 50, 60, 255}));
+        p.setChannelCount(5);
+        dialog->savePalette();
+        ASSERT_TRUE(std::filesystem::is_regular_file(file));
+        const String saved = p.toText();
+
+        p.resetToDefault();
+        p.setChannelCount(2);
+        dialog->loadPalette();
+        EXPECT_EQ(p.toText(), saved);
+        EXPECT_EQ(p.channelCount(), 5u);
+        EXPECT_EQ(dialog->lastPath(), path);
+    }
 }
 
 TEST_F(PaletteDialogTest, TheGeneratorIsOneWindowAndCancelGivesThePaletteBack) {
