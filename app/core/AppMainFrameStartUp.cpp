@@ -210,8 +210,9 @@ void AppMainFrame::recoverAfterCrash() {
             }
         }
         if (!layout.empty() && self.get()) openFile(layout);
-    } catch (const std::exception& e) {
-        const String text = String(tr("An error occured during startup:\n%1")).arg(String(String::FromUTF8(e.what())));
+    } catch (...) {
+        // Whatever stopped it, the program goes on without the rest.
+        const String text = String(tr("An error occured during startup:\n%1")).arg(exceptionText(std::current_exception()));
         logging::error(text);
         if (self.get()) vorn::appMessageBox(text, wxOK | wxICON_ERROR, this);
     }
