@@ -467,9 +467,17 @@ run_group "-L gui -R ^ComparePanel\.(InAShortTabTheListsKeepAFewRowsAndThePanelS
 # temporary folder, and so every test's HOME and files, named beyond ASCII
 # with a space, as many users' homes and work folders are.
 beyond_ascii_tmp="$(cd "$build" && pwd)/tmp hömé ü-ß ø 日本"
-rm -rf "$beyond_ascii_tmp"
+rm -rf "$(dirname "$beyond_ascii_tmp")"/tmp\ h*
 mkdir -p "$beyond_ascii_tmp"
 run_group "-R ^((ProgramRunTest|NamesBeyondAscii|CommandLineFiles|WorkbenchPath|LogsPath)\.|TryItPath\.StepsOneToTen)" env TMPDIR="$beyond_ascii_tmp"
+# A path made through another encoding than UTF-8 lands in a sibling named
+# like it (its letters read as Windows-1252, say): none may appear.
+for sibling in "$(dirname "$beyond_ascii_tmp")"/tmp\ h*; do
+  if [ -e "$sibling" ] && [ "$sibling" != "$beyond_ascii_tmp" ]; then
+    echo "A test or the program made a path through another encoding than UTF-8: $sibling" >&2
+    status=1
+  fi
+done
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

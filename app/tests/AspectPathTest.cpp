@@ -32,6 +32,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Command.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
@@ -91,7 +92,7 @@ bool saveCalibration(vorncom::Vyn* definition, const std::string& path) {
     auto calibration = vorncom::Calibration::create(definition);
     const std::vector<uint8_t> states(bytes.size(), 0);
     calibration->writeWithState(vorncom::EcuDataRef{kFuelAddress, kFuelBytes, 0}, bytes.data(), states.data(), 1);
-    return calibration->save(String(path.c_str())) == vorncom::kCalibrationOk;
+    return calibration->save(vorn::fromNativePath(path)) == vorncom::kCalibrationOk;
 }
 
 using program_runs::chooseMenu;
@@ -199,7 +200,7 @@ private:
             addClick<Dialog>(steps, [](Dialog* d) { return static_cast<wxWindow*>(d->saveButton()); });
             ModalDriver<Dialog> create(steps);
             ModalDriver<vorn::layouts::CalBrowser> choose({[&](vorn::layouts::CalBrowser* browser) {
-                browser->selectPath(String(aspectFile.c_str()));
+                browser->selectPath(vorn::fromNativePath(aspectFile));
                 browser->onAccept();
             }});
             expect(chooseMenu(frame, "File", "Save Calibration Aspect..."), "File > Save Calibration Aspect... is there");
@@ -223,7 +224,7 @@ private:
         bool tabOffered = false;
         {
             ModalDriver<vorn::layouts::CalBrowser> choose({[&](vorn::layouts::CalBrowser* browser) {
-                browser->selectPath(String(aspectFile.c_str()));
+                browser->selectPath(vorn::fromNativePath(aspectFile));
                 browser->onAccept();
             }});
             std::vector<ModalDriver<CalAspectOpenDialog>::Step> steps;
@@ -254,7 +255,7 @@ private:
         checks.step(5);
         {
             ModalDriver<vorn::layouts::CalBrowser> choose({[&](vorn::layouts::CalBrowser* browser) {
-                browser->selectPath(String(file.c_str()));
+                browser->selectPath(vorn::fromNativePath(file));
                 browser->onAccept();
             }});
             expect(chooseMenu(frame, "File", "Compare Calibration..."), "File > Compare Calibration... is there");
@@ -329,7 +330,7 @@ TEST_F(AspectPath, ASavedAspectOfTheFuelMapBringsItsValuesBackAfterTheyChanged) 
     const std::string vyn = m_home.file("files/aspect.vyn");
     std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const std::string archive = m_home.file("files/aspect.ZolEcudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+    ASSERT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(vyn), vorn::fromNativePath(archive)));
     ASSERT_TRUE(saveCalibration(definition.get(), m_calibration));
 
     ASSERT_EQ(run("install", {archive}), 0) << m_checks;

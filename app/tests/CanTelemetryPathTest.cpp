@@ -29,6 +29,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -75,7 +76,7 @@ constexpr uint32_t kFixedByte = 90;
 vorn::RefCountedGuardedPtr<vorncom::Vyn> telemetryDefinition() {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
     vorncom::VynFileData data;
-    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    vorncom::readVynFile(vorn::fromNativePath(kExampleFolder + "/Example.vyn"), *vyn, data);
     vorncom::Vyn* d = vyn.get();
     d->setName(String(L"CANTELE"));  // the file keeps eight characters
     vorncom::setDefinitionIdentity(d, vorncom::EcuIdentity::fromNameAndVersion(d->name(), d->version()));
@@ -234,13 +235,13 @@ TEST(CanTelemetryPath, AnEditedIdentifierAndSlotReachTheSimulatedEcu) {
     {
         vorn::RefCountedGuardedPtr<vorncom::Vyn> back(new vorncom::Vyn());
         vorncom::VynFileData data;
-        vorncom::readVynFile(String(vyn.c_str()), *back, data);
+        vorncom::readVynFile(vorn::fromNativePath(vyn), *back, data);
         ASSERT_EQ(vorncom::definitionIdentity(back.get()).toJson(),
                   vorncom::definitionIdentity(definition.get()).toJson());
         ASSERT_NE(back->findOption(String("ctele1 m01b2")), nullptr);
     }
     const std::string archive = home.file("files/telemetry.ZolEcudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+    ASSERT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(vyn), vorn::fromNativePath(archive)));
     program_runs::expectRunReachedItsEnd(program_runs::runChild(home, "telemetry", {archive}), "the telemetry run");
 }
 

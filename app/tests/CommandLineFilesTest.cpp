@@ -27,6 +27,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Label.h"
@@ -339,9 +340,9 @@ protected:
         std::ofstream(vyn, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         archive = m_home.file("files/cmdline.ZolEcudef");
-        ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+        ASSERT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(vyn), vorn::fromNativePath(archive)));
         auto calibration = vorncom::Calibration::create(definition.get());
-        ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+        ASSERT_EQ(calibration->save(vorn::fromNativePath(m_calibration)), vorncom::kCalibrationOk);
     }
 
     vorn::testing_support::TempFolder m_home{"command-line-files"};

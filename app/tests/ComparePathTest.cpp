@@ -31,6 +31,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Panel.h"
@@ -98,7 +99,7 @@ bool save(vorncom::Vyn* definition, const std::vector<uint8_t>& bytes, const std
     auto calibration = vorncom::Calibration::create(definition);
     const std::vector<uint8_t> states(bytes.size(), 0);
     calibration->writeWithState(vorncom::EcuDataRef{kFuelAddress, kFuelBytes, 0}, bytes.data(), states.data(), 1);
-    return calibration->save(String(path.c_str())) == vorncom::kCalibrationOk;
+    return calibration->save(vorn::fromNativePath(path)) == vorncom::kCalibrationOk;
 }
 
 using program_runs::chooseMenu;
@@ -191,7 +192,7 @@ private:
         using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
         {
             Browser choose({[&](vorn::layouts::CalBrowser* browser) {
-                browser->selectPath(String(source.c_str()));
+                browser->selectPath(vorn::fromNativePath(source));
                 browser->onAccept();
             }});
             expect(chooseMenu(frame, "File", "Compare Calibration..."), "File > Compare Calibration... is there");
@@ -229,7 +230,7 @@ private:
         {
             Browser choose({[&](vorn::layouts::CalBrowser* browser) {
                 asked = true;
-                browser->selectPath(String(other.c_str()));
+                browser->selectPath(vorn::fromNativePath(other));
                 browser->onAccept();
             }});
             expect(panel->selectSourceButton()->IsEnabled(), "Select Source File... is enabled");
@@ -280,7 +281,7 @@ TEST_F(ComparePath, FileCompareCalibrationListsTheModifiedCopysSitesAndCopyAllBr
     const std::string vyn = m_home.file("files/compare.vyn");
     std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const std::string archive = m_home.file("files/compare.ZolEcudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+    ASSERT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(vyn), vorn::fromNativePath(archive)));
     ASSERT_TRUE(save(definition.get(), fuel({}), m_calibration));
     ASSERT_TRUE(save(definition.get(), fuel({3, 40, 150}), m_source));
     ASSERT_TRUE(save(definition.get(), fuel({3, 40, 150, 7, 8}), m_other));

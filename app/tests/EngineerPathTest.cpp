@@ -77,6 +77,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ItemSelectorStrip.h"
@@ -1611,7 +1612,7 @@ std::string writeArchive(const vorn::testing_support::TempFolder& home, vorncom:
     const std::string vyn = home.file("files/" + name + ".vyn");
     std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const std::string archive = home.file("files/" + name + ".ZolEcudef");
-    if (!vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str()))) return {};
+    if (!vorncom::packEcuDefinition(vorn::fromNativePath(vyn), vorn::fromNativePath(archive))) return {};
     return archive;
 }
 

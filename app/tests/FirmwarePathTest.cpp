@@ -16,6 +16,7 @@
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "ecu/definition/files/EcuInstall.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -48,7 +49,7 @@ namespace fs = std::filesystem;
 // identity text the files hold.
 void installMany() {
     vorncom::EcuInstallHandler& store = vorncom::EcuInstallHandler::instance();
-    const fs::path definitions(vorn::toStdWString(store.definitionsFolder()));
+    const fs::path definitions = vorn::toFsPath(store.definitionsFolder());
     fs::create_directories(definitions);
     std::string manifest = "<installations revision=\"00112233445566778899AABBCCDDEEFF\">";
     const auto add = [&](const std::string& name, const std::string& version, const std::string& file) {
@@ -61,7 +62,7 @@ void installMany() {
         add(name, "01.00", std::string(name) + ".vyn");
     }
     add("31415926", "53589", "pi.vyn");
-    std::ofstream(fs::path(vorn::toStdWString(store.manifestPath())), std::ios::binary)
+    std::ofstream(vorn::toFsPath(store.manifestPath()), std::ios::binary)
         << manifest << "</installations>";
 }
 
@@ -78,7 +79,7 @@ String digitsFile(std::size_t size) {
     fs::create_directories(folder);
     const fs::path file = folder / ("digits-" + std::to_string(size >> 20) + "mb.fin");
     std::ofstream(file, std::ios::binary) << digits;
-    return String(file.wstring());
+    return vorn::fromFsPath(file);
 }
 
 void firmwareRun(AppMainFrame* frame) {

@@ -40,6 +40,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
@@ -87,7 +88,7 @@ constexpr double kBusyCores = 0.5;
 vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
     vorncom::VynFileData data;
-    vorncom::readVynFile(String((std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.vyn").c_str()), *vyn, data);
+    vorncom::readVynFile(vorn::fromNativePath(std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.vyn"), *vyn, data);
     return vyn;
 }
 
@@ -343,7 +344,7 @@ TEST_F(IdleProgram, AfterASessionItUsesNoMoreThanAFreshStartShowingTheSameViews)
     {
         vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = exampleDefinition();
         auto calibration = vorncom::Calibration::create(definition.get());
-        ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+        ASSERT_EQ(calibration->save(vorn::fromNativePath(m_calibration)), vorncom::kCalibrationOk);
     }
     const double idle = run("session");
     const double fresh = run("fresh");

@@ -28,6 +28,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -176,7 +177,7 @@ void downloadRun(AppMainFrame* frame) {
                [&] {
                    vorn::LogTransportPanel* panel = vorn::LogTransportPanel::existing();
                    return panel && panel->IsShownOnScreen() &&
-                          std::filesystem::path(vorn::toStdWString(panel->fileName())) == std::filesystem::path(saved);
+                          vorn::toFsPath(panel->fileName()) == std::filesystem::path(saved);
                },
                30s),
            "the saved log opens in the playback panel");

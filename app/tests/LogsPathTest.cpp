@@ -55,6 +55,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/chart/ZoomScrollBar.h"
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Button.h"
@@ -130,7 +131,7 @@ const std::string kExampleArchive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Exam
 vorncom::EcuIdentity exampleIdentity() {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
     vorncom::VynFileData data;
-    vorncom::readVynFile(String((std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.vyn").c_str()), *vyn, data);
+    vorncom::readVynFile(vorn::fromNativePath(std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.vyn"), *vyn, data);
     return vorncom::definitionIdentity(vyn.get());
 }
 
@@ -1260,8 +1261,8 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
     if (!expect(read == 0 && ecu && ecu->calibration().get(), "the calibration is read again: " + std::to_string(read)))
         return;
     const std::vector<double> before = mapValues(*base, ecu, columns, rows);
-    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) != 0; }, 10s),
-           "the title starts unmodified: " + frame->GetTitle().ToStdString());
+    expect(runLoopUntil([&] { return frame->GetTitle().utf8_string().rfind("[Modified] ", 0) != 0; }, 10s),
+           "the title starts unmodified: " + frame->GetTitle().utf8_string());
     expect(std::abs(before[1] - 50.3) < 1e-6, "the base map holds the ECU's values: " + std::to_string(before[1]));
     // No window sets a log map's targets yet: the run sets them through the
     // calibration, the wanted Lambda 1.0 at every site.
@@ -1509,8 +1510,8 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
         return all;
     }, 10s);
     expect(gridShows, "the base map's grid shows the new values:" + shown);
-    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0; }, 10s),
-           "the title says modified: " + frame->GetTitle().ToStdString());
+    expect(runLoopUntil([&] { return frame->GetTitle().utf8_string().rfind("[Modified] ", 0) == 0; }, 10s),
+           "the title says modified: " + frame->GetTitle().utf8_string());
     // Closed, so that the screenshot shows the grids.
     corrections->Close();
     expect(runLoopUntil([&] { return !corrections->IsShown(); }, 10s), "the Apply Corrections dialog closes");

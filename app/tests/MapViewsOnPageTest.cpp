@@ -39,6 +39,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -559,14 +560,14 @@ protected:
         const std::string vyn = m_home.file("files/mapviews.vyn");
         std::ofstream(vyn, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(m_archive.c_str())));
+        ASSERT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(vyn), vorn::fromNativePath(m_archive)));
         auto calibration = vorncom::Calibration::create(definition.get());
         // A hill over the fuel map, so that the graph has a surface to show.
         const vorncom::Map& fuel = *definition->maps().at(0)->asMap();
         for (int column = 0; column < 16; ++column)
             for (int row = 0; row < 12; ++row)
                 editors_test::setRealAt(fuel, column, row, 20.0 + 4.0 * column + 3.0 * row, calibration.get());
-        ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+        ASSERT_EQ(calibration->save(vorn::fromNativePath(m_calibration)), vorncom::kCalibrationOk);
     }
 
     void expectRun(const std::string& name) {

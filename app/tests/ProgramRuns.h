@@ -241,7 +241,7 @@ public:
             if (dialog != m_seen) {
                 m_seen = dialog;
                 m_ticks = 0;
-                RunChecks::instance().note("dialog " + dialog->GetTitle().ToStdString());
+                RunChecks::instance().note("dialog " + dialog->GetTitle().utf8_string());
             }
             // A click lost on a loaded machine is sent again.
             if (++m_ticks % 20 != 4) return;

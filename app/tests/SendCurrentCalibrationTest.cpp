@@ -35,6 +35,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/base/EcuError.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
@@ -293,14 +294,14 @@ TEST_F(SendCurrentCalibration, WhileDisconnectedItConnectsThroughTheSafetyWarnin
     const std::string vyn = m_home.file("files/send.vyn");
     std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const std::string archive = m_home.file("files/send.ZolEcudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+    ASSERT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(vyn), vorn::fromNativePath(archive)));
     // Saved as a fresh calibration is: its region's checksum not yet
     // brought up to date.
     auto calibration = vorncom::Calibration::create(definition.get());
     const std::vector<uint8_t> fuel = fileFuel();
     const std::vector<uint8_t> states(fuel.size(), 0);
     calibration->writeWithState(vorncom::EcuDataRef{kFuelAddress, kFuelBytes, 0}, fuel.data(), states.data(), 1);
-    ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
+    ASSERT_EQ(calibration->save(vorn::fromNativePath(m_calibration)), vorncom::kCalibrationOk);
 
     ASSERT_EQ(run("install", {archive}), 0) << m_checks;
     ASSERT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;

@@ -46,6 +46,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
@@ -100,7 +101,7 @@ constexpr const char* kLayoutVariable = "CALVIX_SENSOR_LAYOUT";
 vorn::RefCountedGuardedPtr<vorncom::Vyn> sensorDefinition() {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
     vorncom::VynFileData data;
-    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    vorncom::readVynFile(vorn::fromNativePath(kExampleFolder + "/Example.vyn"), *vyn, data);
     vorncom::Vyn* d = vyn.get();
     d->setName(String(L"SENSORS"));
     vorncom::setDefinitionIdentity(d, vorncom::EcuIdentity::fromNameAndVersion(d->name(), d->version()));
@@ -450,7 +451,7 @@ TEST(SensorCalibrationPath, ALinearLawReachesTheSimulatedEcuAndPresetsTravelWith
     const std::string vyn = home.file("files/sensors.vyn");
     std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const std::string archive = home.file("files/sensors.ZolEcudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
+    ASSERT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(vyn), vorn::fromNativePath(archive)));
     const program_runs::RunResult result = program_runs::runChild(
         home, "sensor", {archive}, {std::string(kLayoutVariable) + "=" + home.file("files/sensor-page.xml")});
     EXPECT_EQ(result.status, 0) << result.checks;

@@ -306,7 +306,7 @@ inline bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& id
         return false;
     if (!expect(chooseSimulatorEcu(simulator, identity),
                 "\"Select ECU\" chooses the definition for the simulator: " +
-                    simulator->panel()->ecuPicker()->textField()->GetValue().ToStdString()))
+                    simulator->panel()->ecuPicker()->textField()->GetValue().utf8_string()))
         return false;
     return connectThroughWarning(frame);
 }

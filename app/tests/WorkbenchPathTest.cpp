@@ -233,9 +233,9 @@ void firstRun(AppMainFrame* frame) {
                              90s),
                 "the read ends with a calibration"))
         noteWindows();
-    const std::string titled = "Untitled " + String(exampleDefinition()->name()).ToStdString() + " - ";
-    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind(titled, 0) == 0; }, 10s),
-           "the title names the definition: " + frame->GetTitle().ToStdString());
+    const std::string titled = "Untitled " + String(exampleDefinition()->name()).utf8_string() + " - ";
+    expect(runLoopUntil([&] { return frame->GetTitle().utf8_string().rfind(titled, 0) == 0; }, 10s),
+           "the title names the definition: " + frame->GetTitle().utf8_string());
     std::vector<uint8_t> ecuBytes = fuelBytesInSimulator();
     std::vector<uint8_t> read(ecuBytes.size());
     mediator->calibration()->peek(vorncom::EcuDataRef{kFuelAddress, uint32_t(read.size()), 0}, read.data(), nullptr);
@@ -422,7 +422,7 @@ void editMap(AppMainFrame* frame) {
     for (const Site& s : block) before.push_back(fuelAt(frame, s.column, s.row));
     const double outsideBefore = fuelAt(frame, outside.column, outside.row);
     const double typedBefore = fuelAt(frame, typed.column, typed.row);
-    expect(frame->GetTitle().ToStdString().rfind("[Modified] ", 0) != 0, "the title starts unmodified");
+    expect(frame->GetTitle().utf8_string().rfind("[Modified] ", 0) != 0, "the title starts unmodified");
 
     // The block: a click on its first site, then Shift+arrows.
     clickAt(siteOnScreen(grid, block[0].column, block[0].row));
@@ -455,8 +455,8 @@ void editMap(AppMainFrame* frame) {
                }, 30s),
                "the raised value reaches the ECU at " + std::to_string(site.column) + "," + std::to_string(site.row) +
                    ": " + std::to_string(fuelInSimulator(site.column, site.row)));
-    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0; }, 10s),
-           "the title says the calibration is modified: " + frame->GetTitle().ToStdString());
+    expect(runLoopUntil([&] { return frame->GetTitle().utf8_string().rfind("[Modified] ", 0) == 0; }, 10s),
+           "the title says the calibration is modified: " + frame->GetTitle().utf8_string());
 
     // One value typed into one cell.
     clickAt(siteOnScreen(grid, typed.column, typed.row));
@@ -480,7 +480,7 @@ void editMap(AppMainFrame* frame) {
            "a digit opens the value popup");
     if (popup) {
         expect(runLoopUntil([&] { return popup->edit()->GetValue() == "321.5"; }, 10s),
-               "the popup's field holds every key typed: " + popup->edit()->GetValue().ToStdString());
+               "the popup's field holds every key typed: " + popup->edit()->GetValue().utf8_string());
         pressKey(WXK_RETURN);
     }
     expect(runLoopUntil([&] { return std::abs(fuelAt(frame, typed.column, typed.row) - 321.5) < 1e-6; }, 10s),
@@ -508,7 +508,7 @@ void editMap(AppMainFrame* frame) {
            "the grid shows the value again");
     expect(runLoopUntil([&] { return std::abs(fuelInSimulator(typed.column, typed.row) - 321.5) < 0.051; }, 30s),
            "the redo reaches the ECU: " + std::to_string(fuelInSimulator(typed.column, typed.row)));
-    expect(frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0, "the title still says modified");
+    expect(frame->GetTitle().utf8_string().rfind("[Modified] ", 0) == 0, "the title still says modified");
     saveScreenshot(frame, "path-6-edited.png");
 }
 
@@ -563,10 +563,10 @@ void saveAndReopen(AppMainFrame* frame) {
                "the calibration is saved under a name");
         PromptAnswers::browserDriven() = false;
     }
-    const std::string saved = mediator->calibrationFileName().ToStdString();
+    const std::string saved = mediator->calibrationFileName().utf8_string();
     expect(saved.find(kSavedName) != std::string::npos && fs::exists(saved), "the file is written: " + saved);
-    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) != 0; }, 10s),
-           "the title no longer says modified: " + frame->GetTitle().ToStdString());
+    expect(runLoopUntil([&] { return frame->GetTitle().utf8_string().rfind("[Modified] ", 0) != 0; }, 10s),
+           "the title no longer says modified: " + frame->GetTitle().utf8_string());
 
     expect(chooseMenu(frame, "File", "Close Calibration"), "File > Close Calibration is there");
     expect(runLoopUntil([&] { return !mediator->calibration() || !mediator->calibration()->calibration().get(); }, 20s),
@@ -577,7 +577,7 @@ void saveAndReopen(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return mediator->calibration() && mediator->calibration()->calibration().get() &&
                                      mediator->transactions().empty(); }, 30s),
            "the recent file opens");
-    expect(mediator->calibrationFileName().ToStdString() == saved, "the opened calibration is the saved file");
+    expect(mediator->calibrationFileName().utf8_string() == saved, "the opened calibration is the saved file");
     for (const EditedSite& site : edited)
         expect(std::abs(fuelAt(frame, site.column, site.row) - site.value) < 1e-6,
                "the reopened file holds the edited value at " + std::to_string(site.column) + "," +
@@ -664,7 +664,7 @@ std::string progressTexts() {
 void dropMidRead(AppMainFrame* frame) {
     Checks& checks = Checks::instance();
     checks.step(10);
-    const std::string saved = vorn::String(appSettings().recentCalibrations.file(0)).ToStdString();
+    const std::string saved = vorn::String(appSettings().recentCalibrations.file(0)).utf8_string();
     const std::string savedBytes = fileBytes(saved);
     expect(!savedBytes.empty(), "the saved calibration is there: " + saved);
     if (!connectSimulator(frame, pathIdentity())) return;
@@ -744,7 +744,7 @@ void dropMidRead(AppMainFrame* frame) {
     expect(chooseRecent(frame, kSavedName), "the saved file is in the recent files: " + recentLabels(frame));
     expect(runLoopUntil([&] { return mediator->calibration() && mediator->calibration()->calibration().get() &&
                                      mediator->transactions().empty() &&
-                                     mediator->calibrationFileName().ToStdString() == saved; }, 30s),
+                                     mediator->calibrationFileName().utf8_string() == saved; }, 30s),
            "the saved file opens after the failed read");
     if (fuelMap(frame)) expect(std::abs(fuelAt(frame, 5, 10) - 321.5) < 1e-6, "the file holds the typed value");
     saveScreenshot(frame, "path-10-dropped.png");
@@ -770,8 +770,8 @@ private:
             Checks::instance().note(std::string("shown ") + (frame->IsShownOnScreen() ? "yes" : "no") + ", started " +
                                     (frame->startUpFinished() ? "yes" : "no"));
             for (wxWindow* w : wxTopLevelWindows)
-                Checks::instance().note("window " + wxString(w->GetClassInfo()->GetClassName()).ToStdString() + " '" +
-                                        w->GetLabel().ToStdString() + "' shown " + (w->IsShown() ? "yes" : "no"));
+                Checks::instance().note("window " + wxString(w->GetClassInfo()->GetClassName()).utf8_string() + " '" +
+                                        w->GetLabel().utf8_string() + "' shown " + (w->IsShown() ? "yes" : "no"));
             return exitNow();
         }
         if (run() == "first") {

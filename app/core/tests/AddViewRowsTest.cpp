@@ -43,6 +43,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Menu.h"
@@ -88,7 +89,7 @@ class AddViewRows : public ::testing::Test {
 protected:
     void SetUp() override {
         m_settings = std::make_unique<FrameTestSettings>(m_folder);
-        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
+        vorn::setAppFolderOverride(1, vorn::fromNativePath(m_folder.file("appdata")));
         m_frame = new AppMainFrame(App::mainFrameContext());
         m_frame->Show();
         m_frame->Raise();

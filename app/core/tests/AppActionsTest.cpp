@@ -24,6 +24,7 @@
 #include "app/gui/workspace/AddViewCommands.h"
 #include "app/gui/workspace/UiDescription.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/HookSlots.h"
 #include "framework/gui/controls/Menu.h"
 
@@ -675,7 +676,7 @@ protected:
         m_settings.reset();
     }
     void writeShortcuts(const std::string& text) {
-        const std::filesystem::path path(vorn::ActionGroupModel::actionsFilePath().ToStdString());
+        const std::filesystem::path path = vorn::toFsPath(vorn::ActionGroupModel::actionsFilePath());
         std::ofstream(path) << text;
     }
     AppActions& start() {
@@ -835,7 +836,14 @@ std::string pythonReading(const std::string& helpFile, const std::string& window
         "for i,n in sorted(collections.Counter(x['id'] for x in h['helpIds']).items()): print(n,i)\n";
     vorn::testing_support::TempFolder folder;
     folder.put("read.py", script);
-    const std::string command = "python3 " + folder.file("read.py") + " " + helpFile + " " + windowsFile + " 2>&1";
+    // Quoted for the shell: a temporary folder's name may hold blanks.
+    const auto quoted = [](const std::string& word) {
+        std::string q = "'";
+        for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string command =
+        "python3 " + quoted(folder.file("read.py")) + " " + quoted(helpFile) + " " + quoted(windowsFile) + " 2>&1";
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -861,8 +869,8 @@ bool nextCountedId(std::istream& lines, int& count, std::string& id) {
 TEST_F(StartUpShortcuts, TheAutomationDocumentsDescribeTheRunningFrameAndEveryHelpIdOnce) {
     start();
     vorn::testing_support::TempFolder out;
-    EXPECT_EQ(vorn::saveHelpInfo(String(out.file("help.json").c_str())), 0);
-    EXPECT_EQ(vorn::saveWindowEnumeration(String(out.file("windows.json").c_str())), 0);
+    EXPECT_EQ(vorn::saveHelpInfo(vorn::fromNativePath(out.file("help.json"))), 0);
+    EXPECT_EQ(vorn::saveWindowEnumeration(vorn::fromNativePath(out.file("windows.json"))), 0);
     EXPECT_EQ(out.get("help.json"), vorn::generateHelpInfoText()) << "the file holds the text form";
     const std::string reading = pythonReading(out.file("help.json"), out.file("windows.json"));
     std::istringstream lines(reading);
@@ -880,7 +888,7 @@ TEST_F(StartUpShortcuts, TheAutomationDocumentsDescribeTheRunningFrameAndEveryHe
     for (const auto& [key, record] : records) EXPECT_EQ(counted[key], 1) << key;
     EXPECT_EQ(counted["actions/actions"], 1);
     // A path that cannot be written gives the stream's error.
-    EXPECT_NE(vorn::saveHelpInfo(String(out.file("no/such/folder/help.json").c_str())), 0);
+    EXPECT_NE(vorn::saveHelpInfo(vorn::fromNativePath(out.file("no/such/folder/help.json"))), 0);
 }
 
 // The help the build installs beside the program has an entry for every
@@ -889,8 +897,8 @@ TEST_F(StartUpShortcuts, EveryHelpIdOfTheHelpDocumentHasItsEntryInTheInstalledHe
     start();
     const std::filesystem::path help = std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help";
     vorn::testing_support::TempFolder out;
-    ASSERT_EQ(vorn::saveHelpInfo(String(out.file("help.json").c_str())), 0);
-    ASSERT_EQ(vorn::saveWindowEnumeration(String(out.file("windows.json").c_str())), 0);
+    ASSERT_EQ(vorn::saveHelpInfo(vorn::fromNativePath(out.file("help.json"))), 0);
+    ASSERT_EQ(vorn::saveWindowEnumeration(vorn::fromNativePath(out.file("windows.json"))), 0);
     std::istringstream lines(pythonReading(out.file("help.json"), out.file("windows.json")));
     std::string menus;
     std::getline(lines, menus);
@@ -1027,17 +1035,17 @@ TEST_F(AppActionsTest, TheDemoCommandsListTenDemoFilesAtMostWithTheDemoNamesFirs
     for (const std::string& name : files) calibrations.put("demo/" + name, "x");
     String& base = ::appSettings().user.baseCal;
     const String kept = base;
-    base = String(calibrations.str().c_str());
+    base = vorn::fromNativePath(calibrations.str());
     vorn::RecentFiles& list = AppActions::demoCalibrationList();
     list.files.clear();
-    std::filesystem::remove(std::filesystem::path(list.filePath.ToStdString()));
+    std::filesystem::remove(vorn::toFsPath(list.filePath));
 
     EXPECT_EQ(actions().updateDemoCalibrations(), 10);
     ASSERT_EQ(list.files.size(), 10u);
-    EXPECT_EQ(std::filesystem::path(list.files[0].ToStdString()).filename(), "demo.SHOWDEMO.v2.ZolTune");
+    EXPECT_EQ(vorn::toFsPath(list.files[0]).filename(), "demo.SHOWDEMO.v2.ZolTune");
     for (int k = 0; k < 10; ++k) {
         EXPECT_EQ(actions().demoCalibrations[k].label(), String::Format("&%d ", k + 1) + list.files[k]) << k;
-        EXPECT_EQ(std::filesystem::path(list.files[k].ToStdString()).extension(), ".ZolTune");
+        EXPECT_EQ(vorn::toFsPath(list.files[k]).extension(), ".ZolTune");
     }
     base = kept;
     list.files.clear();

@@ -27,6 +27,7 @@
 #include "ecu/operations/EcuChecks.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -93,14 +94,14 @@ class EngineRunning : public ::testing::Test {
 protected:
     void SetUp() override {
         m_settings = std::make_unique<FrameTestSettings>(m_folder);
-        m_store = std::make_unique<vorncom::EcuInstallHandler>(String(m_folder.file("defs").c_str()),
-                                                               String(m_folder.file("user").c_str()));
+        m_store = std::make_unique<vorncom::EcuInstallHandler>(vorn::fromNativePath(m_folder.file("defs")),
+                                                               vorn::fromNativePath(m_folder.file("user")));
         vorncom::VynFileData data;
         const std::vector<uint8_t> bytes = vorncom::writeVyn(*definitionWithStat1(), data);
         const std::string path = m_folder.file("sim.vyn");
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        m_store->installFile(String(path.c_str()));
+        m_store->installFile(vorn::fromNativePath(path));
         vorncom::setVynOpener([](const vorncom::EcuIdentity&) { return definitionWithStat1(); });
         appSettings().user.safetyWarning = false;
         vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedType, int(vorn::PortKindSimulator));

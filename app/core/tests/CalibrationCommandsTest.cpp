@@ -42,6 +42,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
@@ -100,7 +101,7 @@ protected:
         m_settings = std::make_unique<FrameTestSettings>(m_folder);
         // The calibration browser starts in the test's folder.
         m_lastCal = appSettings().user.lastCal;
-        appSettings().user.lastCal = String(m_folder.path().c_str());
+        appSettings().user.lastCal = vorn::fromFsPath(m_folder.path());
         m_definition = new vorncom::Vyn();
         m_definition->setName(String("CMDTEST"));
         vorncom::setVynOpener([this](const vorncom::EcuIdentity&) { return m_definition; });
@@ -130,7 +131,7 @@ protected:
         gw::ActionEventArgs event;
         action.trigger(event);
     }
-    String file(const char* name) const { return String(m_folder.file(name).c_str()); }
+    String file(const char* name) const { return vorn::fromNativePath(m_folder.file(name)); }
     // A calibration file of the test definition.
     String writeCalibration(const char* name) {
         auto calibration = vorncom::Calibration::create(m_definition.get());
@@ -670,7 +671,7 @@ TEST_F(AspectCommands, OpenAspectChoosesInTheAspectBrowserAppliesTheChosenItemsA
     const String folder = file("aspects");
     ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
     const String aspect = vorn::joinPath(folder, String("idle.ZolAspectx"));
-    std::ofstream(aspect.ToStdString()) << "aspect";
+    std::ofstream(vorn::toFsPath(aspect)) << "aspect";
 
     // Cancelled in the browser: nothing is read.
     String title, wildcard;

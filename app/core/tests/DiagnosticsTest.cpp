@@ -25,6 +25,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
@@ -105,11 +106,11 @@ class Diagnostics : public ::testing::Test {
 protected:
     void SetUp() override {
         m_frameSettings.emplace(m_folder);
-        vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
+        vorn::setAppFolderOverride(4, vorn::fromNativePath(m_folder.file("documents")));
         m_oldShell = gw::ShellLauncher::install(&m_shell);
         // This run's log file.
         m_oldLog = logFilePath;
-        logFilePath = String(m_folder.file("20261220T030000-1.log").c_str());
+        logFilePath = vorn::fromNativePath(m_folder.file("20261220T030000-1.log"));
         std::ofstream(m_folder.file("20261220T030000-1.log")) << "a log line\n";
 
         m_definition = new vorncom::Vyn();
@@ -138,7 +139,7 @@ protected:
     // Opens a calibration of the test definition, whose session the window shows.
     void openCalibration() {
         auto calibration = vorncom::Calibration::create(m_definition.get());
-        const String path(m_folder.file("tune.ZolTune").c_str());
+        const String path = vorn::fromNativePath(m_folder.file("tune.ZolTune"));
         ASSERT_EQ(calibration->save(path), vorncom::kCalibrationOk);
         ASSERT_TRUE(m_frame->openFile(path));
     }
@@ -166,14 +167,14 @@ protected:
 
 TEST(DiagnosticsReportName, ASecondReportInTheSameSecondKeepsTheFirst) {
     vorn::testing_support::TempFolder folder;
-    const String dir(folder.path().c_str());
+    const String dir = vorn::fromFsPath(folder.path());
     const wxDateTime when(20, wxDateTime::Dec, 2026, 3, 4, 5);
     const String first = diagnosticsReportPath(dir, when);
     EXPECT_EQ(vorn::fileName(first), String("diagnostic-20261220T030405.zip"));
-    std::ofstream(first.ToStdString()) << "x";
+    std::ofstream(vorn::toFsPath(first)) << "x";
     const String second = diagnosticsReportPath(dir, when);
     EXPECT_EQ(vorn::fileName(second), String("diagnostic-20261220T030405-2.zip"));
-    std::ofstream(second.ToStdString()) << "x";
+    std::ofstream(vorn::toFsPath(second)) << "x";
     EXPECT_EQ(vorn::fileName(diagnosticsReportPath(dir, when)), String("diagnostic-20261220T030405-3.zip"));
 }
 
@@ -291,8 +292,7 @@ TEST_F(Diagnostics, AFailedCalibrationSaveIsPostedAndTheReportGoesOn) {
     DiagnosticsFrame* window = openWindow();
     ASSERT_NE(window, nullptr);
     // A file where the calibration's folder belongs makes its save fail.
-    const std::filesystem::path blocker =
-        std::filesystem::path(std::string(temporaryFolder().ToUTF8())) / "cal";
+    const std::filesystem::path blocker = vorn::toFsPath(temporaryFolder()) / "cal";
     std::filesystem::remove_all(blocker);
     std::ofstream(blocker) << "not a folder";
     const std::vector<std::string> written = names(readZip(window->saveReport()));

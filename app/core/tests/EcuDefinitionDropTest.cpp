@@ -8,6 +8,7 @@
 #include "app/core/StartUpHooks.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "ecu/definition/files/EcuInstall.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/TaskButton.h"
@@ -61,8 +62,8 @@ protected:
     void SetUp() override {
         // The pictures and help texts the program registers at start-up.
         m_frameSettings.emplace(m_folder);
-        m_store = std::make_unique<vorncom::EcuInstallHandler>(String(m_folder.file("defs").c_str()),
-                                                               String(m_folder.file("user").c_str()));
+        m_store = std::make_unique<vorncom::EcuInstallHandler>(vorn::fromNativePath(m_folder.file("defs")),
+                                                               vorn::fromNativePath(m_folder.file("user")));
         qvcore::setEcuDefinitionStore(m_store.get());
     }
     void TearDown() override {
@@ -76,8 +77,8 @@ protected:
         const std::string a2l = m_folder.file("engine.a2l");
         std::ofstream(a2l) << "/begin PROJECT P \"\" /begin MODULE M \"\" /begin MOD_PAR \"\" ECU \"DROPPED\" "
                               "/end MOD_PAR /end MODULE /end PROJECT";
-        const String destination(m_folder.file(name).c_str());
-        EXPECT_TRUE(vorncom::packEcuDefinition(String(a2l.c_str()), destination));
+        const String destination = vorn::fromNativePath(m_folder.file(name));
+        EXPECT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(a2l), destination));
         return destination;
     }
     int installations() {
@@ -215,7 +216,7 @@ TEST_F(EcuDefinitionDropInput, ACorruptPackageIsReportedAndNothingIsInstalled) {
     auto steps = ModalDriver<CustomDialog>::clickId(wxID_OK);
     steps.insert(steps.begin(), [&](CustomDialog* box) { reported = box->GetParent() != nullptr; });
     ModalDriver<CustomDialog> error(steps);
-    EXPECT_TRUE(drop(String(path.c_str())));
+    EXPECT_TRUE(drop(vorn::fromNativePath(path)));
     EXPECT_TRUE(runLoopUntil([&] { return reported && dialogsGone(); }, 20s));
     EXPECT_TRUE(reported) << "the failure is shown";
     EXPECT_EQ(installations(), 0);

@@ -10,6 +10,7 @@
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
@@ -94,7 +95,7 @@ protected:
         frame->Destroy();
         runLoopUntil([&] { return !wxTheApp->IsScheduledForDestruction(frame); });
     }
-    String path(const char* name) const { return String(folder.file(name).c_str()); }
+    String path(const char* name) const { return vorn::fromNativePath(folder.file(name)); }
     // The calibration's files, by name and the first letter of their text.
     std::string applied() const {
         std::string s;

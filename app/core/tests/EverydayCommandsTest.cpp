@@ -37,6 +37,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Command.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
@@ -82,7 +83,7 @@ using vorn::testing_support::runLoopUntil;
 namespace gw = vorn::gui::wx;
 
 std::string readFile(const String& path) {
-    std::ifstream in(path.ToStdString(), std::ios::binary);
+    std::ifstream in(vorn::toFsPath(path), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -101,7 +102,7 @@ std::vector<String> itemLabels(wxMenu* menu) {
 TEST(RecentCalibrationFiles, KeepTenNewestFirstAndTellCaseApart) {
     vorn::testing_support::TempFolder folder;
     vorn::RecentFiles list;
-    list.filePath = String(folder.file("recent_files.xml").c_str());
+    list.filePath = vorn::fromNativePath(folder.file("recent_files.xml"));
     // Each row: the path added, then the list expected from the front.
     struct Step {
         const char* add;
@@ -313,10 +314,10 @@ protected:
     void SetUp() override {
         m_settings = std::make_unique<FrameTestSettings>(m_folder);
         appSettings().recentCalibrations.files.clear();
-        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
-        vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
+        vorn::setAppFolderOverride(1, vorn::fromNativePath(m_folder.file("appdata")));
+        vorn::setAppFolderOverride(4, vorn::fromNativePath(m_folder.file("documents")));
         m_lastCal = appSettings().user.lastCal;
-        appSettings().user.lastCal = String(m_folder.path().c_str());
+        appSettings().user.lastCal = vorn::fromFsPath(m_folder.path());
         m_definition = new vorncom::Vyn();
         m_definition->setName(String("EVERYDAY"));
         vorncom::setVynOpener([this](const vorncom::EcuIdentity&) { return m_definition; });
@@ -368,7 +369,7 @@ protected:
         action.trigger(event);
         return event.handled;
     }
-    String file(const std::string& name) const { return String(m_folder.file(name).c_str()); }
+    String file(const std::string& name) const { return vorn::fromNativePath(m_folder.file(name)); }
     String writeCalibration(const std::string& name) {
         auto calibration = vorncom::Calibration::create(m_definition.get());
         const String path = file(name);
@@ -804,7 +805,7 @@ TEST_F(EverydayCommands, PackagesStartInTheLastFolderOrTheDefaultOne) {
     EXPECT_EQ(m_dialogs[0].wildcard, String("Package Files *.CalvixPkg|*.CalvixPkg;*.qvpkg"))
         << "one filter offers both extensions";
     EXPECT_EQ(installed, std::vector<String>{older});
-    EXPECT_EQ(appSettings().user.lastPackageFolder, String(m_folder.path().c_str()));
+    EXPECT_EQ(appSettings().user.lastPackageFolder, vorn::fromFsPath(m_folder.path()));
 
     // Without a calibration the package sees no definition.
     const auto& hooks = vorn::layouts::packageHooks();
@@ -814,7 +815,7 @@ TEST_F(EverydayCommands, PackagesStartInTheLastFolderOrTheDefaultOne) {
     // A cancelled dialog installs nothing and keeps the folder.
     trigger(actions().installPackage);
     EXPECT_EQ(m_dialogs.size(), 2u);
-    EXPECT_EQ(m_dialogs[1].directory, String(m_folder.path().c_str()));
+    EXPECT_EQ(m_dialogs[1].directory, vorn::fromFsPath(m_folder.path()));
     EXPECT_EQ(installed.size(), 1u);
 }
 
@@ -873,7 +874,7 @@ TEST_F(EverydayCommands, ThePcLoggingPaneStartsAndStopsLoggingThroughItsCommands
 TEST_F(EverydayCommands, PlayLogFileDocksTheOneTransportPanelAndHandsItTheFile) {
     // The program's own logging services, which make the real panel.
     setPcLoggingServices(vorn::makePcLoggingServices());
-    const String path = String(m_folder.file("dropped.ZolPcLog").c_str());
+    const String path = vorn::fromNativePath(m_folder.file("dropped.ZolPcLog"));
     playLogFile(*m_frame, path);
     vorn::LogTransportPanel* panel = vorn::LogTransportPanel::existing();
     ASSERT_NE(panel, nullptr);
@@ -887,7 +888,7 @@ TEST_F(EverydayCommands, PlayLogFileShowsThePlayedLogInTheTransportPanelsLogView
     setPcLoggingServices(vorn::makePcLoggingServices());
     yev::registerLogFormats();
     // A PC log of one channel over half a second, written by the program's writer.
-    const String path = String(m_folder.file("shown.ZolPcLog").c_str());
+    const String path = vorn::fromNativePath(m_folder.file("shown.ZolPcLog"));
     {
         vorn::VloWriter writer;
         ASSERT_TRUE(writer.open(path));
@@ -973,7 +974,7 @@ TEST_F(EncryptedCalibrationCommands, ARoundTripGivesTheSameCalibration) {
     ASSERT_EQ(m_dialogs.size(), 1u);
     EXPECT_EQ(m_dialogs[0].title, String("Save Encrypted Calibration"));
     EXPECT_EQ(m_dialogs[0].file, String("fixture.ZolTunesec"));
-    EXPECT_EQ(automation.text(), std::string("Secure calibration written to:\n") + secured.ToStdString());
+    EXPECT_EQ(automation.text(), std::string("Secure calibration written to:\n") + vorn::toNativePath(secured));
     ASSERT_TRUE(vorn::fileExists(secured));
     EXPECT_NE(readFile(secured), readFile(m_source)) << "enciphered";
 

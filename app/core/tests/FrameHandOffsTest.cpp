@@ -15,6 +15,7 @@
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Command.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -87,7 +88,7 @@ public:
 class FrameHandOffs : public ::testing::Test {
 protected:
     void SetUp() override {
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        vorn::Settings::setDefaultPath(vorn::fromNativePath(m_folder.file("user_settings.xml")));
         m_settings = std::make_unique<vorn::Settings>();
         vorn::gui::wx::setAppSettings(m_settings.get());
         m_frame = new HandOffFrame;
@@ -235,17 +236,17 @@ TEST_F(FrameHandOffs, ADroppedPackageOpensFromATemporaryCopyAfterTheDrop) {
     std::vector<std::string> opened;
     std::string content;
     m_frame->setPackageOpener([&](const String& path) {
-        opened.push_back(path.ToStdString());
-        std::ifstream in(path.ToStdString(), std::ios::binary);
+        opened.push_back(vorn::toNativePath(path));
+        std::ifstream in(vorn::toFsPath(path), std::ios::binary);
         content.assign(std::istreambuf_iterator<char>(in), {});
     });
     wxArrayString files;
-    files.Add(wxString(original));
-    files.Add(wxString(m_folder.file("notes.unknownkind")));
+    files.Add(vorn::fromNativePath(original));
+    files.Add(vorn::fromNativePath(m_folder.file("notes.unknownkind")));
     EXPECT_TRUE(m_frame->fileDropTarget()->OnDropFiles(5, 5, files));
     EXPECT_TRUE(opened.empty()) << "the package opens after the drop";
     // The dropped file may go right after the drop.
-    ASSERT_TRUE(wxRemoveFile(original));
+    ASSERT_TRUE(wxRemoveFile(vorn::fromNativePath(original)));
     ASSERT_TRUE(runLoopUntil([&] { return !opened.empty(); }));
     runLoopFor(50ms);
     ASSERT_EQ(opened.size(), 1u);
@@ -253,7 +254,7 @@ TEST_F(FrameHandOffs, ADroppedPackageOpensFromATemporaryCopyAfterTheDrop) {
     EXPECT_EQ(content, "package bytes");
     EXPECT_TRUE(AppMainFrame::isPackageFile(String("old.QVPKG")));
     EXPECT_FALSE(AppMainFrame::isPackageFile(String("engine.ecudef")));
-    wxRemoveFile(opened[0]);
+    wxRemoveFile(vorn::fromNativePath(opened[0]));
 }
 
 TEST_F(FrameHandOffs, WizardModelChangesMakeOneDeferredUpdateAtATime) {

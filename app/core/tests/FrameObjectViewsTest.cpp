@@ -30,6 +30,7 @@
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -66,8 +67,8 @@ class FrameObjectViews : public ::testing::Test {
 protected:
     void SetUp() override {
         m_settings = std::make_unique<FrameTestSettings>(m_folder);
-        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
-        vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
+        vorn::setAppFolderOverride(1, vorn::fromNativePath(m_folder.file("appdata")));
+        vorn::setAppFolderOverride(4, vorn::fromNativePath(m_folder.file("documents")));
         m_frame = new AppMainFrame(App::mainFrameContext());
         m_frame->Show();
 

@@ -7,6 +7,7 @@
 #include "app/core/TabButtons.h"
 
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -133,7 +134,7 @@ TEST(TabButtons, LabelsAndRows) {
 class MainFrameOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        vorn::Settings::setDefaultPath(vorn::fromNativePath(m_folder.file("user_settings.xml")));
         m_settings = std::make_unique<vorn::Settings>();
         vorn::gui::wx::setAppSettings(m_settings.get());
         m_frame = new AppMainFrame(App::mainFrameContext());

@@ -18,6 +18,7 @@
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/core/XmlEntities.h"
@@ -98,8 +99,8 @@ protected:
         m_frameSettings.emplace(m_folder);
         m_programFolder = vorn::applicationFolder();
         fs::create_directories(m_folder.file("program"));
-        vorn::setApplicationFolder(String(m_folder.file("program").c_str()));
-        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
+        vorn::setApplicationFolder(vorn::fromNativePath(m_folder.file("program")));
+        vorn::setAppFolderOverride(1, vorn::fromNativePath(m_folder.file("appdata")));
         m_oldLinks = gw::LinkLauncher::install(&m_links);
         m_oldShell = gw::ShellLauncher::install(&m_shell);
     }
@@ -142,7 +143,7 @@ protected:
 TEST_F(HelpCommands, TheHelpBesideTheProgramOpensItsIndexAndEveryTopic) {
     const fs::path program = fs::path(CALVIX_EXECUTABLE).parent_path();
     ASSERT_TRUE(fs::exists(program / "help" / "index.html")) << "the build installs the help beside the program";
-    vorn::setApplicationFolder(String(program.string().c_str()));
+    vorn::setApplicationFolder(vorn::fromFsPath(program));
     makeFrame();
     {
         vorn::AutomationCallScope call;

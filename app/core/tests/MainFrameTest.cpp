@@ -11,6 +11,7 @@
 #include "app/core/StatusBar.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/workspace/AppView.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/SmartColour.h"
@@ -92,7 +93,7 @@ protected:
             return true;
         }();
         (void)loaded;
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        vorn::Settings::setDefaultPath(vorn::fromNativePath(m_folder.file("user_settings.xml")));
         // The program's own kind of store, which holds the frame's place.
         m_settings = std::make_unique<UserSettings>(true);
         m_settings->setSaveEnabled(true);
@@ -233,7 +234,7 @@ TEST_F(MainFrameTest, APackageFileOpensInThePackageWindowsWithTheFramesDefinitio
     const std::string notAPackage = m_folder.file("broken.CalvixPkg");
     std::ofstream(notAPackage) << "not a zip archive";
     vorn::AutomationCallScope boxes;
-    m_frame->openPackage(String(notAPackage.c_str()));
+    m_frame->openPackage(vorn::fromNativePath(notAPackage));
     EXPECT_EQ(boxes.text(), "Couldn't open package: " + notAPackage);
 }
 
@@ -345,7 +346,7 @@ TEST(UserSettingsStartUp, AReadTellsAWindowThreeLevelsDeepOnce) {
     env.set("XDG_DATA_HOME", home.file("data"));
     // Its own settings file: an earlier test's default path may name a
     // folder that is gone.
-    vorn::Settings::setDefaultPath(String(home.file("user_settings.xml").c_str()));
+    vorn::Settings::setDefaultPath(vorn::fromNativePath(home.file("user_settings.xml")));
     App::installUserSettingsHooks();
     auto* top = new wxFrame(nullptr, wxID_ANY, "top");
     auto* outer = new wxPanel(top);
@@ -372,7 +373,7 @@ TEST(UserSettingsStartUp, AReadTellsAWindowThreeLevelsDeepOnce) {
             user.safetyWarning = safetyWarning;
         }
     } restore{user};
-    user.loadFromFile(String(home.file("user_settings.xml").c_str()));
+    user.loadFromFile(vorn::fromNativePath(home.file("user_settings.xml")));
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(user.safetyWarning);
     wxTheApp->SetTopWindow(previousTop);
@@ -482,11 +483,11 @@ TEST_F(MainFrameRecovery, TheBackupsMoveAsideWhateverTheAnswer) {
         return true;
     });
     TempFolder folder;
-    const String dir(folder.str().c_str());
+    const String dir = vorn::fromNativePath(folder.str());
     // No calibration backup: nothing is asked, a layout backup stays.
     folder.put("backup.ZolLayout", "layout");
     EXPECT_FALSE(m_frame->recoverBackups(dir));
-    EXPECT_TRUE(wxFileExists(folder.file("backup.ZolLayout")));
+    EXPECT_TRUE(wxFileExists(vorn::fromNativePath(folder.file("backup.ZolLayout"))));
 
     folder.put("backup.ZolTune", "calibration");
     bool recovered = true;
@@ -501,10 +502,10 @@ TEST_F(MainFrameRecovery, TheBackupsMoveAsideWhateverTheAnswer) {
     EXPECT_EQ(restores, 0);
     EXPECT_EQ(asked, AppMainFrame::crashRecoveryQuestion().ToStdString());
     EXPECT_NE(asked.find("It looks like Calvix crashed"), std::string::npos) << "named by the display name";
-    EXPECT_FALSE(wxFileExists(folder.file("backup.ZolTune")));
-    EXPECT_FALSE(wxFileExists(folder.file("backup.ZolLayout")));
-    EXPECT_TRUE(wxFileExists(folder.file("backup_copy.ZolTune")));
-    EXPECT_TRUE(wxFileExists(folder.file("backup_copy.ZolLayout")));
+    EXPECT_FALSE(wxFileExists(vorn::fromNativePath(folder.file("backup.ZolTune"))));
+    EXPECT_FALSE(wxFileExists(vorn::fromNativePath(folder.file("backup.ZolLayout"))));
+    EXPECT_TRUE(wxFileExists(vorn::fromNativePath(folder.file("backup_copy.ZolTune"))));
+    EXPECT_TRUE(wxFileExists(vorn::fromNativePath(folder.file("backup_copy.ZolLayout"))));
     EXPECT_FALSE(m_frame->recoverBackups(dir)) << "asked once per crash";
 }
 

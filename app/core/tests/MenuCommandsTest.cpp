@@ -16,6 +16,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/HookSlots.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -111,7 +112,7 @@ protected:
     wxMenuItem* barItem(const gw::Action& action) { return m_frame->GetMenuBar()->FindItem(action.id()); }
     String writeCalibration(const char* name) {
         auto calibration = vorncom::Calibration::create(m_definition.get());
-        const String path(m_folder.file(name).c_str());
+        const String path = vorn::fromNativePath(m_folder.file(name));
         EXPECT_EQ(calibration->save(path), vorncom::kCalibrationOk);
         return path;
     }

@@ -29,6 +29,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Button.h"
@@ -88,8 +89,8 @@ protected:
         m_settings = std::make_unique<FrameTestSettings>(m_folder);
         // The fixture's definition, installed in a store of the test's own,
         // beside one of another ECU.
-        m_store = std::make_unique<vorncom::EcuInstallHandler>(String(m_folder.file("defs").c_str()),
-                                                               String(m_folder.file("user").c_str()));
+        m_store = std::make_unique<vorncom::EcuInstallHandler>(vorn::fromNativePath(m_folder.file("defs")),
+                                                               vorn::fromNativePath(m_folder.file("user")));
         install(*fx::makeDefinition(), "sim.vyn");
         vorncom::Vyn other;
         other.setName(String("OTHERECU"));
@@ -117,7 +118,7 @@ protected:
         const std::string path = m_folder.file(name);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        m_store->installFile(String(path.c_str()));
+        m_store->installFile(vorn::fromNativePath(path));
     }
     void trigger(gw::Action& action) {
         gw::ActionEventArgs event;

@@ -7,6 +7,8 @@
 #include "app/base/settings/UserSettings.h"
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/files/EcuInstall.h"
+#include "framework/core/FsPath.h"
+#include "framework/core/XmlEntities.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/NamedMutex.h"
 #include "framework/testsupport/ScopedEnvironment.h"
@@ -330,7 +332,7 @@ protected:
                                                               const vorn::automation::CallResult& app) {
         const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
         const vorncom::EcuIdentity identity =
-            vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+            vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
         return client.call(app.handle, "NewCalibration", "method",
                            {vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.toJson().c_str()))),
                             vorn::Variant(vorn::VariantMap{})});
@@ -452,8 +454,8 @@ protected:
         m_home.put("engine.a2l", "/begin PROJECT P \"\" /begin MODULE M \"\" /begin MOD_PAR \"\" ECU \"OFFERED\" "
                                  "/end MOD_PAR /end MODULE /end PROJECT");
         const std::string package = m_home.file(name);
-        EXPECT_TRUE(vorncom::packEcuDefinition(vorn::String(m_home.file("engine.a2l").c_str()),
-                                               vorn::String(package.c_str())));
+        EXPECT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(m_home.file("engine.a2l")),
+                                               vorn::fromNativePath(package)));
         return package;
     }
 
@@ -471,7 +473,7 @@ protected:
         using namespace vorn::automation;
         const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
         const vorncom::EcuIdentity identity =
-            vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+            vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
         ASSERT_FALSE(identity.name().empty()) << archive;
         if (acknowledged) {
             // The user acknowledged the safety warning for good earlier.
@@ -479,7 +481,7 @@ protected:
             fs::create_directories(config / "Zol" / "Calvix");
             UserSettings settings(false);
             settings.safetyWarning = false;
-            settings.saveToFile(vorn::String((config / "Zol" / "Calvix" / "user_settings.xml").wstring()));
+            settings.saveToFile(vorn::fromFsPath(config / "Zol" / "Calvix" / "user_settings.xml"));
         }
 
         takeProgramEnvironment(environment);
@@ -726,7 +728,7 @@ TEST_F(ProgramRunTest, PackEcudefWritesTheArchiveAndIgnoresAThirdArgument) {
     EXPECT_EQ(stderrText(), "");
     EXPECT_TRUE(m_x.mainWindows().empty());
     const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(destination).wstring()));
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(destination));
     EXPECT_EQ(identity.name(), "PACKED");
     EXPECT_FALSE(fs::exists(m_home.file("ignored")));
 }
@@ -842,7 +844,7 @@ TEST_F(ProgramRunTest, APackageNamedOnTheCommandLineIsOfferedForInstallation) {
     m_home.put("engine.a2l", "/begin PROJECT P \"\" /begin MODULE M \"\" /begin MOD_PAR \"\" ECU \"OFFERED\" "
                              "/end MOD_PAR /end MODULE /end PROJECT");
     const std::string package = m_home.file("engine.ecudef");
-    ASSERT_TRUE(vorncom::packEcuDefinition(vorn::String(m_home.file("engine.a2l").c_str()), vorn::String(package.c_str())));
+    ASSERT_TRUE(vorncom::packEcuDefinition(vorn::fromNativePath(m_home.file("engine.a2l")), vorn::fromNativePath(package)));
     const pid_t pid = start({package});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window within 30 s";
@@ -1012,7 +1014,10 @@ TEST_F(ProgramRunTest, PackingNeedsNoDisplayAndItsStatusTellsTheOutcome) {
             EXPECT_NE(*status, 0);
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
             EXPECT_NE(error.find(c.source), std::string::npos) << "the file is named: " << error;
-            for (unsigned char b : error) EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "raw byte " << int(b);
+            // Nothing of the file's bytes is echoed; its name may be beyond ASCII.
+            std::string said = error;
+            for (std::size_t at; (at = said.find(c.source)) != std::string::npos;) said.erase(at, c.source.size());
+            for (unsigned char b : said) EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "raw byte " << int(b);
             EXPECT_FALSE(fs::exists(destination));
         }
     }
@@ -1156,8 +1161,10 @@ TEST_F(ProgramRunTest, AFirstStartMakesTheDocumentsTreeAndKeepsItsFolders) {
         EXPECT_TRUE(fs::is_directory(documents / folder)) << folder;
     const std::string settings = m_home.get("config/Zol/Calvix/user_settings.xml");
     EXPECT_NE(settings.find("<user_settings>"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("<last_cal path=\"" + (documents / "Calibrations").string() + "\""), std::string::npos)
-        << settings;
+    // The store writes every character beyond ASCII as a character reference.
+    const std::string calibrations =
+        vorn::encodeEntities(vorn::fromFsPath(documents / "Calibrations"), std::wstring_view()).utf8_string();
+    EXPECT_NE(settings.find("<last_cal path=\"" + calibrations + "\""), std::string::npos) << settings;
 }
 
 // The registration runs write and remove this user's record of the
@@ -1286,7 +1293,7 @@ TEST_F(ProgramRunTest, AnAddCommandAClientInvokesAnswersAtOnceWithTheReasonWhenI
     const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
     ASSERT_EQ(client->call(app.handle, "InstallEcu", "method", {text(archive)}).hr, 0);
     const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
     const CallResult made =
         client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), vorn::Variant(vorn::VariantMap{})});
     ASSERT_EQ(made.hr, 0) << made.description.utf8_string();
@@ -1827,7 +1834,7 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
     // through the simulator (whose options discard too) and edited offline.
     const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
     const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
     const CallResult made = client->call(app.handle, "NewCalibration", "method",
                                          {vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.toJson().c_str()))),
                                           vorn::Variant(vorn::VariantMap{})});
@@ -2437,7 +2444,7 @@ TEST_F(ProgramRunTest, AutomateHelpsReadCalibrationExampleReadsTheExampleDefinit
     const std::string example = help.substr(begin + 1, end - begin - 1);
     const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
     const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
     EXPECT_NE(example.find("\"name\":\"" + identity.name() + "\""), std::string::npos) << example;
     EXPECT_NE(example.find("\"version\":\"" + identity.versionKey() + "\""), std::string::npos) << example;
 
@@ -2470,7 +2477,7 @@ TEST_F(ProgramRunTest, AClientsReadOfAnEcuThatStoppedAnsweringEndsWithTheReason)
     // The same ECU selected, not started: the simulation stops.
     const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
     const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
     vorn::VariantMap stop;
     stop[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
     stop[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
@@ -2527,6 +2534,33 @@ TEST_F(NamesBeyondAscii, TheInteractiveStartShowsTheMainWindowAndClosesCleanly) 
     m_x.sendDeleteMessage(m_x.mainWindows().front());
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
     EXPECT_EQ(stderrText().find("Unhandled"), std::string::npos) << stderrText();
+}
+
+// A definition named on the command line from a folder of the user's is
+// offered and installed in the C locale too, where the toolkit's own
+// reading of the command line drops such a name.
+TEST_F(NamesBeyondAscii, ADefinitionNamedOnTheCommandLineIsInstalledInTheCLocale) {
+    const std::string work = made("\xC3\x9C" "bung \xC3\xB8 \xE6\x97\xA5\xE6\x9C\xAC");
+    const std::string archive = work + "/Beispiel-\xC3\xA9.ZolEcudef";
+    fs::copy_file(std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef", archive);
+    m_extraEnvironment = {"LC_ALL=C", "LANG=C"};
+    const pid_t pid = start({archive});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no main window\n" << stderrText();
+    const Window prompt = waitForBox();
+    ASSERT_NE(prompt, 0u) << "no install prompt\n" << logText();
+    ASSERT_TRUE(chooseInstall(prompt));
+    const Window box = waitForBox(prompt);
+    ASSERT_NE(box, 0u) << "no box after the installation\n" << logText();
+    m_x.sendDeleteMessage(box);
+    const auto gone = std::chrono::steady_clock::now() + 10s;
+    while (m_x.viewable(box) && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(m_x.mainWindows().size(), 1u);
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+    const std::string log = logText();
+    EXPECT_NE(log.find("Installed ECU Definition\nBeispiel-"), std::string::npos) << log;
+    EXPECT_EQ(log.find("filesystem error"), std::string::npos) << log;
 }
 
 TEST_F(NamesBeyondAscii, InstallReadEditSaveOpenAPcLogALayoutAndAScript) {

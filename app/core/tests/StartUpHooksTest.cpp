@@ -12,6 +12,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/testsupport/SessionFixture.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/PropertyEditorHost.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
@@ -54,7 +55,7 @@ TEST(StartUpHooks, EveryLayerHookIsInstalledOnce) {
     setCalibrationImageLoader(nullptr);
 
     vorn::testing_support::TempFolder folder;
-    const String logPath(folder.file("internal.log").c_str());
+    const String logPath = vorn::fromNativePath(folder.file("internal.log"));
     {
         std::ofstream out(folder.file("internal.log"), std::ios::binary);
         std::string bytes("ECU LOGGING FILE V0.03\x1A", 23);
@@ -81,7 +82,7 @@ TEST(StartUpHooks, EveryLayerHookIsInstalledOnce) {
     // An engine history file brings its calibration back.
     std::vector<uint8_t> image;
     ASSERT_EQ(cal->saveToMemory(image, 0), kCalibrationOk);
-    const String historyPath(folder.file("engine.vehl").c_str());
+    const String historyPath = vorn::fromNativePath(folder.file("engine.vehl"));
     EngineHistoryLog log;
     const uint8_t history[2] = {4, 2};
     log.setHistory(history, 2);
@@ -141,7 +142,7 @@ TEST(StartUpHooks, HelpTextsAndPicturesAreLoaded) {
 
     // The main frame's actions take their records.
     vorn::testing_support::TempFolder folder;
-    vorn::Settings::setDefaultPath(String(folder.file("user_settings.xml").c_str()));
+    vorn::Settings::setDefaultPath(vorn::fromNativePath(folder.file("user_settings.xml")));
     vorn::Settings settings;
     vorn::gui::wx::setAppSettings(&settings);
     auto* frame = new AppMainFrame(App::mainFrameContext());
@@ -162,7 +163,7 @@ namespace {
 TEST(StartUpHooks, HelpBesideTheProgramOverridesTheBuiltInTexts) {
     loadStartUpResources();
     vorn::testing_support::TempFolder folder;
-    const String programFolder(folder.path().c_str());
+    const String programFolder = vorn::fromFsPath(folder.path());
     const auto loadWith = [&](const char* text) {
         if (text) folder.put("help.xml", text);
         loadHelpResources(programFolder);

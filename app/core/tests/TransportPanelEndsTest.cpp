@@ -30,6 +30,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -88,7 +89,7 @@ class ProgramFrame : public ::testing::Test {
 protected:
     void SetUp() override {
         m_settings = std::make_unique<FrameTestSettings>(m_folder);
-        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
+        vorn::setAppFolderOverride(1, vorn::fromNativePath(m_folder.file("appdata")));
         setPcLoggingServices(vorn::makePcLoggingServices());
         m_frame = new AppMainFrame(App::mainFrameContext());
         m_frame->Show();

@@ -38,6 +38,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
@@ -76,7 +77,7 @@ using vorn::testing_support::runLoopUntil;
 namespace gw = vorn::gui::wx;
 
 std::string readFile(const String& path) {
-    std::ifstream in(path.ToStdString(), std::ios::binary);
+    std::ifstream in(vorn::toFsPath(path), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -86,8 +87,8 @@ class FrameLayouts : public ::testing::Test {
 protected:
     void SetUp() override {
         m_frameSettings.emplace(m_folder);
-        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
-        vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
+        vorn::setAppFolderOverride(1, vorn::fromNativePath(m_folder.file("appdata")));
+        vorn::setAppFolderOverride(4, vorn::fromNativePath(m_folder.file("documents")));
         m_savedMode = appSettings().user.tabsSaveMode;
         appSettings().user.setWorkingLayoutPerVersion(true);
         appSettings().user.loadingOverlayEnabled = false;
@@ -132,7 +133,7 @@ protected:
     String writeLayout(const char* name, std::vector<const char*> titles) {
         area()->clearTabs();
         for (const char* title : titles) area()->addWorkPage(String(title));
-        const String path(m_folder.file(name).c_str());
+        const String path = vorn::fromNativePath(m_folder.file(name));
         EXPECT_TRUE(m_frame->saveLayout(path));
         area()->clearTabs();
         return path;
@@ -297,7 +298,7 @@ TEST_F(FrameLayouts, ToolBarGroupsAreSeparatedOnceAndTheRateButtonEndsIt) {
 
 TEST_F(FrameLayouts, WorkingLayoutPathsPerVersionAndPerType) {
     EXPECT_TRUE(m_frame->workingLayoutPath().empty()) << "no definition";
-    EXPECT_FALSE(m_frame->loadTabs({String(m_folder.file("none.ZolLayout").c_str())}, true)) << "no calibration";
+    EXPECT_FALSE(m_frame->loadTabs({vorn::fromNativePath(m_folder.file("none.ZolLayout"))}, true)) << "no calibration";
     openCalibration(" WLTEST ", "1.02");
     const String perVersion = m_frame->workingLayoutPath();
     EXPECT_EQ(perVersion, vorn::joinPath(vorn::joinPath(vorn::appFolder(1, false), String("templates")),
@@ -401,7 +402,7 @@ TEST_F(FrameLayouts, ASavedLayoutIsListedByOpenLayoutAndItsNameAloneFindsIt) {
     // As a definition read from its file has it.
     m_definition->updateIdentity();
     area()->addWorkPage(String("Saved"));
-    const String folder(m_folder.file("layouts").c_str());
+    const String folder = vorn::fromNativePath(m_folder.file("layouts"));
     ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
     using Browser = ModalDriver<vorn::layouts::LayoutFileBrowser>;
     {
@@ -414,7 +415,7 @@ TEST_F(FrameLayouts, ASavedLayoutIsListedByOpenLayoutAndItsNameAloneFindsIt) {
     }
     const String saved = vorn::joinPath(folder, String("Race.WLTEST.2.ZolLayout"));
     std::string present;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.ToStdString())) present += entry.path().filename().string() + " ";
+    for (const auto& entry : std::filesystem::directory_iterator(vorn::toFsPath(folder))) present += entry.path().filename().string() + " ";
     ASSERT_TRUE(vorn::fileExists(saved)) << "the folder holds: " << present;
 
     int listed = 0;
@@ -441,8 +442,8 @@ TEST_F(FrameLayouts, ACurrentTabSaveCarriesNoFileNameOrNotes) {
     area()->addWorkPage(String("Kept"));
     area()->addWorkPage(String("Current"));
     area()->selectTabIndex(1);
-    const String full(m_folder.file("full.ZolLayout").c_str());
-    const String tab(m_folder.file("tab.ZolLayout").c_str());
+    const String full = vorn::fromNativePath(m_folder.file("full.ZolLayout"));
+    const String tab = vorn::fromNativePath(m_folder.file("tab.ZolLayout"));
     ASSERT_TRUE(m_frame->saveLayout(full));
     ASSERT_TRUE(m_frame->saveCurrentTab(tab));
     const std::string fullText = readFile(full), tabText = readFile(tab);
@@ -491,7 +492,7 @@ TEST_F(FrameLayouts, DeletingTheWorkingLayoutRemovesTheButtonsFileAndClosesTheCa
     ASSERT_TRUE(m_frame->saveWorkingLayout());
     const String layout = m_frame->workingLayoutPath();
     const String buttons = m_frame->workingLayoutPath(String(".vtb"));
-    std::ofstream(buttons.ToStdString()) << "<buttons/>";
+    std::ofstream(vorn::toFsPath(buttons)) << "<buttons/>";
     ModalDriver<gw::CustomDialog> yes(ModalDriver<gw::CustomDialog>::clickId(wxID_YES));
     trigger(m_frame->actions()->deleteWorkingLayout);
     EXPECT_FALSE(vorn::fileExists(layout));
@@ -506,7 +507,7 @@ TEST_F(FrameLayouts, DeletingTheWorkingLayoutRemovesTheButtonsFileAndClosesTheCa
 
 TEST_F(FrameLayouts, RecoveringAfterACrashRestoresTheCalibrationAndLoadsTheLayoutBackupAsTheTabs) {
     openCalibration("RECOVER", "2");
-    const String folder(m_folder.file("crashed").c_str());
+    const String folder = vorn::fromNativePath(m_folder.file("crashed"));
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     const String calibrationBackup = vorn::joinPath(folder, String("backup.ZolTune"));
     {
@@ -538,7 +539,7 @@ TEST_F(FrameLayouts, RecoveringAfterACrashRestoresTheCalibrationAndLoadsTheLayou
 
 TEST_F(FrameLayouts, ACrashRecoveryAnsweredNoRestoresNothingAndLoadsNoTabs) {
     openCalibration("RECOVER", "2");
-    const String folder(m_folder.file("declined").c_str());
+    const String folder = vorn::fromNativePath(m_folder.file("declined"));
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     {
         auto calibration = vorncom::Calibration::create(m_definition.get());
@@ -652,7 +653,7 @@ TEST_F(FrameWorkspace, AFileWithoutTheDockingLayoutOrThatCannotBeReadResetsTheWo
         SCOPED_TRACE(c.name);
         wxWeakRef<vorn::UndoHistoryPanel> history = dockHistory();
         ASSERT_TRUE(history && m_frame->dockArea()->findComponentOfWindow(history.get()));
-        std::ofstream(userWorkspace().ToStdString()) << c.content;
+        std::ofstream(vorn::toFsPath(userWorkspace())) << c.content;
         vorn::AutomationCallScope automation;
         m_frame->loadWorkspace();
         EXPECT_FALSE(vorn::fileExists(userWorkspace())) << "the user's file is deleted";
@@ -787,7 +788,7 @@ TEST_F(FrameLayouts, TheLayoutFileCarriesTheWizardTreeAndTheWizardsMenuListsIt) 
         std::ofstream out(m_folder.file("plain.ZolLayout"));
         out << "<template><tabs/></template>";
     }
-    ASSERT_TRUE(m_frame->loadTabs({String(m_folder.file("plain.ZolLayout").c_str())}, true));
+    ASSERT_TRUE(m_frame->loadTabs({vorn::fromNativePath(m_folder.file("plain.ZolLayout"))}, true));
     EXPECT_FALSE(wizards.findWizard("idle"));
     EXPECT_EQ(menuText(*m_frame->wizardsMenu()).find("Idle"), std::string::npos);
     EXPECT_TRUE(runLoopUntil([&] { return !idle->runDialog; })) << "the open wizard closed with its workspace";

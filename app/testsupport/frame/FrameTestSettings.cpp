@@ -2,6 +2,7 @@
 
 #include "app/base/settings/AppSettings.h"
 #include "app/core/StartUpHooks.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/AppSettings.h"
 
@@ -11,10 +12,10 @@ FrameTestSettings::FrameTestSettings(const vorn::testing_support::TempFolder& fo
         return true;
     }();
     (void)loaded;
-    vorn::Settings::setDefaultPath(vorn::String(folder.file("user_settings.xml").c_str()));
+    vorn::Settings::setDefaultPath(vorn::fromNativePath(folder.file("user_settings.xml")));
     m_settings = std::make_unique<vorn::Settings>();
     vorn::gui::wx::setAppSettings(m_settings.get());
-    appSettings().recentCalibrations.filePath = vorn::String(folder.file("recent_files.xml").c_str());
+    appSettings().recentCalibrations.filePath = vorn::fromNativePath(folder.file("recent_files.xml"));
     appSettings().recentCalibrations.lastFile = vorn::String();
     appSettings().user.openLastFileAtStartup = false;
 }

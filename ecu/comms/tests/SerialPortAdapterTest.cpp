@@ -3,6 +3,7 @@
 // error flags, which a pty cannot raise for parity, framing or break.
 
 #include "ecu/comms/ports/SerialPortAdapters.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/PtyPair.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -99,7 +100,7 @@ protected:
         // of the cable, not of what is tested here.
         s.parity = vorn::SerialPortBase::Parity::None;
         settings = s;
-        adapter = std::make_unique<PortAdapterSerial>(vorn::String(pty.slave.c_str()), s);
+        adapter = std::make_unique<PortAdapterSerial>(vorn::fromNativePath(pty.slave), s);
     }
 
     PtyPair pty;
@@ -112,11 +113,11 @@ TEST_F(SerialPortAdapterTest, OpenErrorsHaveTheirOwnKinds) {
     PortAdapterSerial missing(vorn::String("/dev/calvix-no-such-port"), SerialPortFactory::portSettings(9600));
     EXPECT_EQ(missing.open(), 2u);
 
-    PortAdapterSerial noRate(vorn::String(pty.slave.c_str()), SerialPortFactory::portSettings(0));
+    PortAdapterSerial noRate(vorn::fromNativePath(pty.slave), SerialPortFactory::portSettings(0));
     EXPECT_EQ(noRate.open(), 3u);
 
     ASSERT_EQ(adapter->open(), 0u);
-    PortAdapterSerial second(vorn::String(pty.slave.c_str()), adapter->settings());
+    PortAdapterSerial second(vorn::fromNativePath(pty.slave), adapter->settings());
     EXPECT_EQ(second.open(), 4u);
 }
 
@@ -187,7 +188,7 @@ TEST_F(SerialPortAdapterTest, APeerThatHangsUpFailsTheReadAndReopenFindsThePathG
     vorn::testing_support::TempFolder folder("hangup");
     const std::string name = folder.file("ttyPeer");
     std::filesystem::create_symlink(pty.slave, name);
-    adapter = std::make_unique<PortAdapterSerial>(vorn::String(name.c_str()), settings);
+    adapter = std::make_unique<PortAdapterSerial>(vorn::fromNativePath(name), settings);
     ASSERT_EQ(adapter->open(), 0u);
     EXPECT_TRUE(adapter->isPresent());
     pty.closeMaster();

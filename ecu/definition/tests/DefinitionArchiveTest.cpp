@@ -2,6 +2,7 @@
 
 #include "ecu/definition/FileHash.h"
 #include "framework/core/Archive.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -225,7 +226,7 @@ TEST(DefinitionArchiveTest, WriterRefusals) {
 
 TEST(DefinitionArchiveTest, FileArchivesAndTheirIdentity) {
     vorn::testing_support::TempFolder folder;
-    const vorn::String path((folder.path() / "engine.ZolEcudef").wstring());
+    const vorn::String path = vorn::fromFsPath(folder.path() / "engine.ZolEcudef");
     vorn::TStdStringStream source;
     vorncom::writeDefinitionArchive(path, identity(), sourceOf(source, payload()));
     EXPECT_EQ(EcuDefArchiveReader::readArchiveIdentity(path), identity());

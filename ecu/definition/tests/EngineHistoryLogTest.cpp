@@ -1,6 +1,7 @@
 #include "ecu/definition/EngineHistoryLog.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/services/crypto/Digests.h"
@@ -129,7 +130,7 @@ protected:
     }
 
     std::string path(const char* name) const { return folder.file(name); }
-    vorn::String wpath(const char* name) const { return vorn::String(path(name).c_str()); }
+    vorn::String wpath(const char* name) const { return vorn::fromNativePath(path(name)); }
 
     vorn::testing_support::TempFolder folder;
     std::vector<ImageCalibration*> loaded;

@@ -2,6 +2,7 @@
 #include "ecu/definition/tests/KeyByKeyIdentitySearch.h"
 
 #include "framework/testsupport/ZipFixture.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -20,13 +21,13 @@ protected:
     vorn::String make(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
         const auto path = m_folder.path() / name;
         EXPECT_TRUE(writeZip(path, entries));
-        return vorn::String(path.wstring());
+        return vorn::fromFsPath(path);
     }
     std::string failure(const vorn::String& path) {
         try {
             vorncom::PgmFile package(path);
         } catch (const vorn::Exception& e) {
-            return e.what();
+            return vorn::toUtf8(e.message());  // what() is ANSI, which cannot spell every path
         }
         return "no exception";
     }
@@ -115,9 +116,9 @@ TEST_F(FirmwarePackageTest, FlagsAndOptionalParts) {
 
 TEST_F(FirmwarePackageTest, FailuresNameThePackageOrTheMissingImage) {
     std::ofstream(m_folder.path() / "plain.finx") << "not a zip archive";
-    const vorn::String plain((m_folder.path() / "plain.finx").wstring());
+    const vorn::String plain = vorn::fromFsPath(m_folder.path() / "plain.finx");
     EXPECT_EQ(failure(plain), "Failed to open PGM file " + vorn::toUtf8(plain));
-    EXPECT_EQ(failure(vorn::String((m_folder.path() / "absent.finx").wstring())).rfind("Failed to open PGM file", 0), 0u);
+    EXPECT_EQ(failure(vorn::fromFsPath(m_folder.path() / "absent.finx")).rfind("Failed to open PGM file", 0), 0u);
 
     const vorn::String noDescription = make("a.finx", {{"identity.json", "{}"}});
     EXPECT_EQ(failure(noDescription), "Failed to find firmware.json in PGM file " + vorn::toUtf8(noDescription));

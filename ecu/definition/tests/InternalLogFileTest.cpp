@@ -1,5 +1,6 @@
 #include "ecu/definition/InternalLogFile.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -69,7 +70,7 @@ protected:
         std::string bytes = start;
         bytes.resize(size, '\x55');
         std::ofstream(folder.file(name), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return vorn::String(folder.file(name).c_str());
+        return vorn::fromNativePath(folder.file(name));
     }
     void useConverter(FakeConverter::End end) {
         setInternalLogConverterFactory([this, end](const InternalLogConverterRequest& request) {
@@ -121,7 +122,7 @@ TEST_F(InternalLogTest, RefusesSmallAndUnknownFiles) {
     EXPECT_EQ(recognitionError(write("c", withMarker("ECU LOGGING FILE V0.07"), 300)), "Unrecognised file type");
     EXPECT_EQ(recognitionError(write("d", "ECU LOGGING FILE V0.01 ", 300)), "Unrecognised file type");
     EXPECT_EQ(recognitionError(write("e", withMarker("ecu logging file v0.01"), 300)), "Unrecognised file type");
-    EXPECT_THROW(InternalLogFile(vorn::String(folder.file("missing").c_str())), vorn::Exception);
+    EXPECT_THROW(InternalLogFile(vorn::fromNativePath(folder.file("missing"))), vorn::Exception);
 }
 
 TEST_F(InternalLogTest, RunsGiveTheSpecifiedOutcomes) {
@@ -132,7 +133,7 @@ TEST_F(InternalLogTest, RunsGiveTheSpecifiedOutcomes) {
 
     ProcessLogJob job;
     job.path = good;
-    job.outputPath = vorn::String(folder.file("out.store").c_str());
+    job.outputPath = vorn::fromNativePath(folder.file("out.store"));
     job.descriptionText = vorn::String(L"Track day");
     job.secondText = vorn::String(L"Car 7");
 
@@ -184,7 +185,7 @@ TEST_F(InternalLogTest, RunsGiveTheSpecifiedOutcomes) {
     }
 
     // A file gone before the run, or no converter at all, fails the run.
-    job.path = vorn::String(folder.file("vanished.bin").c_str());
+    job.path = vorn::fromNativePath(folder.file("vanished.bin"));
     result = runProcessLogJob(job, delegate, proxy);
     EXPECT_EQ(result.status, 17u);
     EXPECT_FALSE(result.text.isEmpty());

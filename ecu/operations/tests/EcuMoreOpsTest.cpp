@@ -478,7 +478,7 @@ TEST(EcuProgramPgmTest, APackageGoesToTheEcuInOneRequest) {
         path, {{"firmware.json", R"({"firmware":[{"file":"a.bin"}]})"}, {"a.bin", "image"}}));
     for (EcuError code : {EcuError(0), kFailed}) {
         Session s;
-        vorn::RefCountedGuardedPtr<EcuProgramPGM> t(new EcuProgramPGM(vorn::String(path.wstring())));
+        vorn::RefCountedGuardedPtr<EcuProgramPGM> t(new EcuProgramPGM(vorn::fromFsPath(path)));
         EXPECT_TRUE(s.mediator.runImmediately(t.get(), s.observer.signals));
         EXPECT_TRUE(s.observer.said("Programming ECU...", 0));
         s.answer("programFin", code);

@@ -9,6 +9,7 @@
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -25,7 +26,7 @@ namespace {
 using test::Definition;
 using vorn::String;
 
-String wide(const std::string& utf8) { return String(std::wstring(utf8.begin(), utf8.end()).c_str()); }
+String wide(const std::string& utf8) { return vorn::fromNativePath(utf8); }
 
 // The map "Fuel" (4 x 3, one byte a site) of the fixture's definition.
 MetaObject* fuelMap(const Definition& def) { return def->findObject(kObjMap, String(L"Fuel")); }

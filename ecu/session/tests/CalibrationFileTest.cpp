@@ -8,6 +8,7 @@
 #include "ecu/session/base/CalibrationExceptions.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/testsupport/SessionFixture.h"
+#include "framework/core/FsPath.h"
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/SaveFaults.h"
 #include "framework/testsupport/TempFolder.h"
@@ -27,7 +28,7 @@
 namespace vorncom::test {
 namespace {
 
-vorn::String wide(const std::string& path) { return vorn::String(std::filesystem::path(path).wstring()); }
+vorn::String wide(const std::string& path) { return vorn::fromNativePath(path); }
 
 class CalibrationFileTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST(Ecu, DelegatesToItsCalibrationAndForwardsItsSignals) {
     EXPECT_EQ(ecu.getCalDataHash(), cal->getCalDataHash());
 
     vorn::testing_support::TempFolder folder{"calvix-ecu"};
-    EXPECT_TRUE(ecu.saveToFile(vorn::String(std::filesystem::path(folder.file("ecu.ZolTune")).wstring())));
+    EXPECT_TRUE(ecu.saveToFile(vorn::fromNativePath(folder.file("ecu.ZolTune"))));
 
     // A calibration destroyed under the session is dropped.
     const int before = calibrationResets;

@@ -1,5 +1,6 @@
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 
 #include "framework/testsupport/TempFolder.h"
 
@@ -331,7 +332,7 @@ TEST(ArchiveXmlDocTest, WhitespaceSurvivesUnlessAskedToEncode) {
 TEST(ArchiveXmlDocTest, FileArchiveSavesOnDestructionAndReportsCorruption) {
     const testing_support::TempFolder folder("archive-xmldoc");
     const std::filesystem::path& dir = folder.path();
-    const String path((dir / "layout.xml").string().c_str());
+    const String path = fromFsPath(dir / "layout.xml");
     {
         ArchiveXmlDoc archive(path, Archive::Save);
         ArchiveElement element(archive, L"layout");
@@ -346,13 +347,16 @@ TEST(ArchiveXmlDocTest, FileArchiveSavesOnDestructionAndReportsCorruption) {
         EXPECT_EQ(width, 640);
     }
     std::ofstream((dir / "broken.xml").string()) << "<a>\n<b></c></a>";
-    const String broken((dir / "broken.xml").string().c_str());
+    const String broken = fromFsPath(dir / "broken.xml");
     try {
         ArchiveXmlDoc archive(broken, Archive::Load);
         ADD_FAILURE();
     } catch (const ArchiveCorruptedException& e) {
-        EXPECT_EQ(std::string(e.what()), "Corrupted XML Archive:\n\n\"" + broken.ToStdString() +
-                                             "\"\n\nEnd tag does not match start tag (c)\n\nline: 2, col: 6");
+        // what() is the message's ANSI form, which cannot hold every name.
+        const String expected = String("Corrupted XML Archive:\n\n\"") + broken +
+                                String("\"\n\nEnd tag does not match start tag (c)\n\nline: 2, col: 6");
+        EXPECT_EQ(e.message(), expected);
+        EXPECT_EQ(std::string(e.what()), expected.toAnsi());
     }
 }
 

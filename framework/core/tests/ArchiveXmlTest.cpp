@@ -170,8 +170,8 @@ TEST_F(ArchiveXmlTest, FailedFinalCopyIsAnErrorAndKeepsTheTemporaryFile) {
     const String temporary = archive.temporaryPath();
     ASSERT_FALSE(temporary.empty());
     // The target turns into a folder: nothing can replace it.
-    fs::remove(file.ToStdString());
-    fs::create_directory(file.ToStdString());
+    fs::remove(toFsPath(file));
+    fs::create_directory(toFsPath(file));
 
     try {
         archive.finish();
@@ -192,8 +192,8 @@ TEST_F(ArchiveXmlTest, DestructorReportsAFailedCopyWithoutThrowing) {
         ArchiveXml archive(file, Archive::Save);
         archive.warnings().connect([&warnings](const String& text) { warnings.push_back(text); });
         ArchiveElement root(archive, L"data");
-        fs::remove(file.ToStdString());
-        fs::create_directory(file.ToStdString());
+        fs::remove(toFsPath(file));
+        fs::create_directory(toFsPath(file));
     }
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_EQ(files().size(), 2u);  // the folder and the kept temporary file

@@ -1,4 +1,5 @@
 #include "framework/core/CompoundFile.h"
+#include "framework/core/FsPath.h"
 
 #include "framework/testsupport/TempFolder.h"
 
@@ -37,7 +38,7 @@ protected:
     }
 
     testing_support::TempFolder m_folder{"compound-paged"};
-    const String m_path = String((m_folder.path() / "f.cmp").string().c_str());
+    const String m_path = fromFsPath(m_folder.path() / "f.cmp");
     Bytes m_data = Bytes(10000);
     // "Ab" + U+1F600 as a surrogate pair, an empty text, then a count of 3
     // followed by only 4 bytes.

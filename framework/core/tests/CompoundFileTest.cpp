@@ -1,4 +1,5 @@
 #include "framework/core/CompoundFile.h"
+#include "framework/core/FsPath.h"
 
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/TempFolder.h"
@@ -62,7 +63,7 @@ protected:
 
     testing_support::TempFolder m_folder{"compound-file"};
     const fs::path m_dir = m_folder.path();
-    const String m_path = String((m_dir / "file.cmp").string().c_str());
+    const String m_path = fromFsPath(m_dir / "file.cmp");
 };
 
 TEST_F(CompoundFileTest, NewFileHasTheDocumentedLayout) {
@@ -202,7 +203,7 @@ TEST_F(CompoundFileTest, AnyChangeOfTheMagicRefusesTheFile) {
 
 TEST_F(CompoundFileTest, MissingStreamOrFileIsReportedWithoutThrowing) {
     CompoundFile file;
-    EXPECT_FALSE(file.open(String((m_dir / "absent.cmp").string().c_str())));
+    EXPECT_FALSE(file.open(fromFsPath(m_dir / "absent.cmp")));
     EXPECT_EQ(file.errorCode(), CompoundFile::OpenFailed);
     EXPECT_EQ(file.systemError(), 2u);
 
@@ -561,7 +562,7 @@ TEST_F(CompoundFileTest, SizesOnDiskAreThoseOfTheLastFinalize) {
     writer->finalize();
     ASSERT_TRUE(writer->write(data.data() + 40, 60));
     // The writing file shares nothing, so look at a copy of its bytes.
-    const String copy((m_dir / "copy.cmp").string().c_str());
+    const String copy = fromFsPath(m_dir / "copy.cmp");
     fs::copy_file(nativePath(), (m_dir / "copy.cmp"));
     {
         CompoundFile peer;
@@ -625,7 +626,7 @@ TEST_F(CompoundFileTest, ClosingManyStreamsReadsNothingBack) {
         reads = counter.calls();
         // Closed twice, or another file's: nothing happens.
         CompoundFile other;
-        ASSERT_TRUE(other.create(String((m_dir / "other.cmp").string().c_str())));
+        ASSERT_TRUE(other.create(fromFsPath(m_dir / "other.cmp")));
         CompoundFile::Writer* foreign = other.createStream("channel_0", 64);
         file.closeStream(writers.front());
         file.closeStream(foreign);

@@ -4,6 +4,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
 #include "framework/core/FolderScan.h"
+#include "framework/core/FsPath.h"
 
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -35,7 +36,7 @@ protected:
         environment.unset("XDG_DOCUMENTS_DIR");
         environment.unset("XDG_DOWNLOAD_DIR");
     }
-    String path(const std::string& relative) const { return String((root + "/" + relative).c_str()); }
+    String path(const std::string& relative) const { return fromNativePath(root + "/" + relative); }
     String make(const std::string& relative, const std::string& content = "") const {
         fs::create_directories(fs::path(root + "/" + relative).parent_path());
         std::ofstream(root + "/" + relative, std::ios::binary) << content;
@@ -278,7 +279,7 @@ TEST_F(PathsTest, TemporaryFileNames) {
     EXPECT_EQ(tempPath(), path(""));
     const String first = GenerateTemporaryFileName(String("vrn"), String());
     EXPECT_TRUE(fileName(first).StartsWith(L"vrn"));
-    EXPECT_EQ(parentPath(first), String(root.c_str()));
+    EXPECT_EQ(parentPath(first), fromNativePath(root));
     EXPECT_THROW(GenerateTemporaryFileNameSubDir(String("vrn"), String("sub")), WinApiException);
     fs::create_directories(root + "/sub");
     EXPECT_EQ(parentPath(GenerateTemporaryFileNameSubDir(String("vrn"), String("sub"))), path("sub"));

@@ -3,6 +3,7 @@
 
 #include "framework/core/Archive.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
         m_environment.set("XDG_DATA_HOME", m_root + "/data");
         runLoopFor(5ms);  // nothing left over from earlier tests
     }
-    String path(const char* name) const { return String((m_root + "/" + name).c_str()); }
+    String path(const char* name) const { return fromNativePath(m_root + "/" + name); }
     void writeText(const char* name, const std::string& text) const {
         std::ofstream(m_root + "/" + name, std::ios::binary) << text;
     }

@@ -1,4 +1,5 @@
 #include "framework/core/XmlDoc.h"
+#include "framework/core/FsPath.h"
 
 #include "framework/core/MemoryStream.h"
 
@@ -283,12 +284,16 @@ TEST(XmlDocTest, LoadFileRefusesOtherEncodings) {
     std::ofstream(utf8, std::ios::binary) << "\xef\xbb\xbf<a>\xc3\xa9</a>";
     XmlDoc doc;
     try {
-        doc.loadFile(String(utf16.c_str()));
+        doc.loadFile(fromNativePath(utf16));
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Unsupported character encoding in file \"" + utf16 + "\"");
+        // what() is the message's ANSI form, which cannot hold every name.
+        const String expected =
+            String("Unsupported character encoding in file \"") + fromNativePath(utf16) + String("\"");
+        EXPECT_EQ(e.message(), expected);
+        EXPECT_EQ(std::string(e.what()), expected.toAnsi());
     }
-    ASSERT_TRUE(doc.loadFile(String(utf8.c_str())).ok);
+    ASSERT_TRUE(doc.loadFile(fromNativePath(utf8)).ok);
     EXPECT_EQ(childText(doc, doc.firstChild(0)), "\xc3\xa9");
 }
 

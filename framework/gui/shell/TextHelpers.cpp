@@ -1,10 +1,11 @@
 #include "framework/gui/shell/TextHelpers.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/XmlEntities.h"
+#include "framework/platform/DesktopLaunch.h"
 #include "framework/services/system/Process.h"
 
 #include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
@@ -114,13 +115,11 @@ void UrlParts::parse(const std::string& url) {
 }
 
 String findVSCodeExecutable() {
-    wxString path;
-    if (!wxGetEnv("PATH", &path)) return String();
-    for (const wxString& folder : wxStringTokenize(path, ":", wxTOKEN_STRTOK)) {
-        const wxFileName candidate(folder, "code");
-        if (candidate.FileExists() && candidate.IsFileExecutable()) return candidate.GetFullPath();
-    }
-    return String();
+    // PATH is read as the system's bytes: the toolkit would decode it in the
+    // C locale, which drops the whole variable when one folder's name goes
+    // beyond ASCII.
+    const std::string found = platform::findProgramOnPath("code");
+    return found.empty() ? String() : fromNativePath(found);
 }
 
 std::vector<String> vsCodeArguments(const String& executable, const String& file, int line, int column) {

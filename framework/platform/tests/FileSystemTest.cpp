@@ -160,6 +160,24 @@ TEST_F(TempTree, MoveAcrossFileSystemsCopiesAndDeletes) {
     fs::remove(target);
 }
 
+// The trash record's Path escapes its bytes as a URL does: the unreserved
+// characters of RFC 3986 and the slashes stay, every other byte is %XX.
+std::string urlEscaped(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 TEST_F(TempTree, TrashKeepsTheFileAndItsOrigin) {
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     const std::string file = write("report.txt", "keep me");
@@ -171,7 +189,7 @@ TEST_F(TempTree, TrashKeepsTheFileAndItsOrigin) {
     EXPECT_EQ(read(root + "/data/Trash/files/report.txt"), "keep me");
     EXPECT_EQ(read(root + "/data/Trash/files/report.txt.2"), "again");
     const std::string info = read(root + "/data/Trash/info/report.txt.trashinfo");
-    EXPECT_NE(info.find("[Trash Info]\nPath=" + root + "/report.txt\n"), std::string::npos);
+    EXPECT_NE(info.find("[Trash Info]\nPath=" + urlEscaped(root + "/report.txt") + "\n"), std::string::npos);
     EXPECT_NE(info.find("DeletionDate="), std::string::npos);
     EXPECT_FALSE(moveToTrash(root + "/missing"));
     unsetenv("XDG_DATA_HOME");

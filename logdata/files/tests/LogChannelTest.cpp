@@ -368,7 +368,7 @@ protected:
         fs::create_directories(folder.file("cache"));
         folder.put("run.stf", "log bytes");
         logFile = folder.file("run.stf");
-        source.path = vorn::String(logFile.c_str());
+        source.path = vorn::fromNativePath(logFile);
         fs::last_write_time(logFile, fs::file_time_type::clock::now() - std::chrono::hours(5));
         channel = vorn::RCPtr<PlainChannel>(new PlainChannel(namedInfo("Oil Temp"), &source));
     }
@@ -526,7 +526,7 @@ TEST_F(StatisticsCache, ChannelsLoadedTogetherLoadAsEachAlone) {
     // Two sources: the second's file has no cache folder at all.
     folder.put("other.stf", "other bytes");
     FakeSource other;
-    other.path = vorn::String(folder.file("other.stf").c_str());
+    other.path = vorn::fromNativePath(folder.file("other.stf"));
     const char* names[] = {"Oil Temp", "Water", "a/b", "Unsaved", "Stale", "Other Key"};
     auto make = [](const char* name, FakeSource& on) {
         return LogChannelPtr(new PlainChannel(namedInfo(name), &on));

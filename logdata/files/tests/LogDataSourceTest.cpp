@@ -1,6 +1,7 @@
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/tests/MemoryLogSource.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -508,7 +509,7 @@ TEST_F(LogDataSourceTest, LogDateWithoutNotesDatesIsTheFilesModificationTime) {
     const auto when = std::chrono::sys_seconds(std::chrono::seconds(1704445620));
     fs::last_write_time(file, std::chrono::file_clock::from_sys(when));
     source->failLoad = false;
-    ASSERT_TRUE(source->open(vorn::String(file.string().c_str()), nullptr));
+    ASSERT_TRUE(source->open(vorn::fromFsPath(file), nullptr));
     const vorn::DateTime expected = vorn::parseIsoDateTime(vorn::String("20240105T090700"));
     EXPECT_EQ(source->logDate(), expected);
     fs::remove(file);

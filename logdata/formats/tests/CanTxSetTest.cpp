@@ -1,6 +1,7 @@
 #include "logdata/formats/CanTxSet.h"
 
 #include "ecu/session/base/StfIds.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/StfFile.h"
 
@@ -31,7 +32,7 @@ std::vector<String> signalItemNames(const Corvane5::Item& message) {
 
 TEST(CanTxSetTest, MessagesAndSignalsAreStoredAndReadBackThroughTheLog) {
     vorn::testing_support::TempFolder folder;
-    const String path(folder.file("tx.stf").c_str());
+    const String path = vorn::fromNativePath(folder.file("tx.stf"));
     {
         stf::File file;
         file.ensureSession();
@@ -216,7 +217,7 @@ TEST(CanTxSetTest, MessagesSortAsTextAndAreFoundByTheirListedText) {
 
 TEST(CanTxSetTest, ReorderedAndRemovedRowsMoveAndDeleteTheirItemsThroughAFile) {
     vorn::testing_support::TempFolder folder;
-    const String path(folder.file("tx.stf").c_str());
+    const String path = vorn::fromNativePath(folder.file("tx.stf"));
     {
         stf::File file;
         file.ensureSession();
@@ -251,7 +252,7 @@ TEST(CanTxSetTest, ReorderedAndRemovedRowsMoveAndDeleteTheirItemsThroughAFile) {
 
 TEST(CanTxSetTest, ClosingTheFileOrClearingDeletesNothingEvenForRowsHeldElsewhere) {
     vorn::testing_support::TempFolder folder;
-    const String path(folder.file("tx.stf").c_str());
+    const String path = vorn::fromNativePath(folder.file("tx.stf"));
     {
         stf::File file;
         file.ensureSession();

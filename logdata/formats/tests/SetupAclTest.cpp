@@ -4,6 +4,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Model.h"
 #include "framework/core/Variant.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -85,10 +86,10 @@ TEST(SetupAclTest, LoadedListMissingASpecialGroupGetsItAppended) {
             Corvane5::Session session;
             Corvane5::Item list = session.root().appendChild(ids::TID_ACCESS);
             for (const char* name : c.stored) list.appendChild(ids::TID_ACCESS_GROUP).setUtf16(ids::VID_NAME, String(name));
-            ASSERT_EQ(session.save(String(path.c_str())), 0);
+            ASSERT_EQ(session.save(vorn::fromNativePath(path)), 0);
         }
         Corvane5::Session session;
-        ASSERT_EQ(session.open(String(path.c_str())), 0);
+        ASSERT_EQ(session.open(vorn::fromNativePath(path)), 0);
         SessionSetupAcl access(session);
         ASSERT_TRUE(access.isProtected());
         std::vector<String> expected;
@@ -215,7 +216,7 @@ TEST(SetupAclTest, GrantsMatchByRecordAcrossDocumentsAndSurviveASave) {
 
     // Saved and opened again, a third document still honours the grant.
     vorn::testing_support::TempFolder folder("setup-acl");
-    const String path(folder.file("copy.stf").c_str());
+    const String path = vorn::fromNativePath(folder.file("copy.stf"));
     ASSERT_EQ(second.save(path), 0);
     Corvane5::Session third;
     ASSERT_EQ(third.open(path), 0);

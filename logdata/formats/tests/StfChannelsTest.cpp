@@ -3,6 +3,7 @@
 #include "ecu/session/base/StfIds.h"
 #include "ecu/definition/Parameter.h"
 #include "logdata/formats/StfFile.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using yev::LogChannelInfo;
 using yev::stf::File;
 
 String pathOf(const vorn::testing_support::TempFolder& folder, const char* name) {
-    return String(folder.file(name).c_str());
+    return vorn::fromNativePath(folder.file(name));
 }
 
 // A QF7 document built item by item.

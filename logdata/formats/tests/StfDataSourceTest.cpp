@@ -4,6 +4,7 @@
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/formats/FormatChannels.h"
@@ -71,7 +72,7 @@ String writeLog(const TempFolder& folder, const std::vector<std::pair<const char
     record.name = String("pit");
     stf::writeRunRecord(marker, record);
     logger.setValue<uint32_t>(ids::VID_TIME_MS, runTimeMs);
-    const String path(folder.file(name).c_str());
+    const String path = vorn::fromNativePath(folder.file(name));
     EXPECT_EQ(file.session()->save(path), 0);
     return path;
 }
@@ -220,7 +221,7 @@ TEST_F(StfDataSourceTest, BulkReadsOfEachElementTypeGiveTheValuesOfTheSampleBySa
         }
     }
     logger.setValue<uint32_t>(ids::VID_TIME_MS, 60000);
-    const String path(folder.file("kinds.stf").c_str());
+    const String path = vorn::fromNativePath(folder.file("kinds.stf"));
     ASSERT_EQ(file.session()->save(path), 0);
     for (const bool streamed : {true, false}) {
         SCOPED_TRACE(streamed ? "streamed" : "in memory");
@@ -287,7 +288,7 @@ TEST_F(StfDataSourceTest, LongWalksThroughAStreamedLogGiveTheValuesOfTheLogInMem
         if (kind.sensed) output.createReference(ids::REF_SENSOR, ids::VID_NAME, sensor);
     }
     logger.setValue<uint32_t>(ids::VID_TIME_MS, 200000);
-    const String path(folder.file("long.stf").c_str());
+    const String path = vorn::fromNativePath(folder.file("long.stf"));
     ASSERT_EQ(file.session()->save(path), 0);
 
     const vorn::RCPtr<LogDataSourceStf> memory = open(path, false);
@@ -504,7 +505,7 @@ TEST_F(StfDataSourceTest, SaveWritesBackToItsPathWithTheMarkers) {
 TEST_F(StfDataSourceTest, ADamagedLogOpensNothingAndKeepsItsReason) {
     vorn::RCPtr<LogDataSourceStf> source(new LogDataSourceStf(&host, formatSourceServices()));
     String error;
-    const String missing(folder.file("missing.stf").c_str());
+    const String missing = vorn::fromNativePath(folder.file("missing.stf"));
     EXPECT_FALSE(source->open(missing, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(source->isOpen());
@@ -706,7 +707,7 @@ TEST_F(StfDataSourceTest, TrimWritesTheNamedChannelsAndMathsOfTheRange) {
     request.channels = {String("RPM"), String("Gone")};
     request.start = 10'000'000;
     request.end = 20'000'000;
-    request.targetPath = String(folder.file("trimmed.stf").c_str());
+    request.targetPath = vorn::fromNativePath(folder.file("trimmed.stf"));
     std::vector<double> progress;
     ASSERT_TRUE(source->trim(request, [&](double f) { progress.push_back(f); }, nullptr));
     EXPECT_EQ(progress.back(), 1.0);

@@ -6,6 +6,7 @@
 #include "framework/services/crypto/Sha1.h"
 #include "framework/services/streams/ZipWriter.h"
 #include "framework/testsupport/MemorySettings.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ vorn::testing_support::MemorySettings& testSettings() {
 vorn::ISettings* testSettingsAccessor() { return &testSettings(); }
 
 String pathOf(const vorn::testing_support::TempFolder& folder, const char* name) {
-    return String(folder.file(name).c_str());
+    return vorn::fromNativePath(folder.file(name));
 }
 
 // A small log: a QF7 logger item with a run time, one data item, a run

@@ -1,6 +1,7 @@
 #include "logdata/formats/StfFile.h"
 
 #include "ecu/session/base/StfIds.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/files/LogSensorInformation.h"
 
@@ -59,7 +60,7 @@ TEST(StfLoggerSettingsTest, TriggerCodesSumTheCombinationComparisonsAndNarrowing
 
 TEST(StfLoggerSettingsTest, QfSettingsConditionAndTriggersReadBackAsWritten) {
     vorn::testing_support::TempFolder folder;
-    const String path(folder.file("qf8.stf").c_str());
+    const String path = vorn::fromNativePath(folder.file("qf8.stf"));
     {
         File file;
         file.setLoggerType(28);
@@ -134,7 +135,7 @@ TEST(StfLoggerSettingsTest, AConditionWithoutAThresholdMakesNoSettingsItem) {
     file.addOutput(rpm);
     file.loggerSettings().condition = term(rpm, 1, std::nan(""));
     vorn::testing_support::TempFolder folder;
-    ASSERT_TRUE(file.save(String(folder.file("qf7.stf").c_str()))) << file.errorText();
+    ASSERT_TRUE(file.save(vorn::fromNativePath(folder.file("qf7.stf")))) << file.errorText();
     EXPECT_EQ(file.loggerItem().childCount(ids::TID_LOGGER_SETTINGS), 0u);
     EXPECT_EQ(file.loggerItem().childCount(ids::TID_TRIGGER), 0u);
 }
@@ -158,7 +159,7 @@ TEST(StfLoggerSettingsTest, OlderLoggersKeepTheirFlagsAndATriggerListOfAtLeastEi
             first.setUtf16(ids::VID_NAME, String("nowhere"));
         }
         logger.setValue<uint32_t>(ids::VID_TIME_MS, 1000);
-        const String path(folder.file("old.stf").c_str());
+        const String path = vorn::fromNativePath(folder.file("old.stf"));
         ASSERT_EQ(file.session()->save(path), 0);
 
         File read;
@@ -179,7 +180,7 @@ TEST(StfLoggerSettingsTest, OlderLoggersKeepTheirFlagsAndATriggerListOfAtLeastEi
         EXPECT_FALSE(s.triggers[0].terms[0].channel);
 
         // The writer stores one item per entry, the flags as read.
-        const String again(folder.file("old2.stf").c_str());
+        const String again = vorn::fromNativePath(folder.file("old2.stf"));
         ASSERT_TRUE(read.save(again)) << read.errorText();
         File back;
         ASSERT_TRUE(back.open(again)) << back.errorText();

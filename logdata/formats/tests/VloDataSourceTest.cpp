@@ -8,6 +8,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/DataChannels.h"
@@ -80,7 +81,7 @@ struct TwoChannelLog {
 
 class VloSourceTest : public ::testing::Test {
 protected:
-    vorn::String path(const std::string& name) const { return vorn::String(folder.file(name).c_str()); }
+    vorn::String path(const std::string& name) const { return vorn::fromNativePath(folder.file(name)); }
 
     TempFolder folder{"vlo-source"};
     NullHost host;

@@ -3,6 +3,7 @@
 
 #include "framework/core/CompoundFile.h"
 #include "framework/core/TextConversion.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/vlo/VloReader.h"
 #include "logdata/formats/vlo/VloWriter.h"
@@ -27,7 +28,7 @@ using vorn::testing_support::TempFolder;
 
 class VloStreamTest : public ::testing::Test {
 protected:
-    vorn::String path(const std::string& name) const { return vorn::String(folder.file(name).c_str()); }
+    vorn::String path(const std::string& name) const { return vorn::fromNativePath(folder.file(name)); }
 
     // Opens a one-channel log and returns its stream.
     vorn::VloReaderStream& openOne(const ChannelPlan& plan, const std::string& name = "one.ZolPcLog") {

@@ -1,6 +1,7 @@
 #include "logdata/formats/LogDataSourceVlo.h"
 
 #include "ecu/session/base/StfIds.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/StfFile.h"
@@ -34,7 +35,7 @@ TEST(VloStfExportTest, EachStoredChannelWithOutputsBecomesASourceWithItsOutputs)
     first.denominator = second.denominator = empty.denominator = 10000;
     first.samples = {{0, 1}, {123456, 2}};
     second.samples = {{0, 3}};
-    const String path(folder.file("log.ZolPcLog").c_str());
+    const String path = vorn::fromNativePath(folder.file("log.ZolPcLog"));
     ASSERT_TRUE(vlotest::writeLog(path, {first, second, empty}, {}, {String("notes one")}, true));
 
     NullHost host;

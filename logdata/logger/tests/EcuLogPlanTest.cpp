@@ -3,6 +3,7 @@
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/testsupport/definition/TestObjects.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -224,7 +225,7 @@ TEST_F(EcuLogSetupTest, TheSetUpIsSavedAndRebuiltWithEqualLists) {
     LoggerSetupStu setup;
     setup.setEcuLink(&link);
     setup.createForType(32);
-    const String path(data.file("ecu-log.stf").c_str());
+    const String path = vorn::fromNativePath(data.file("ecu-log.stf"));
     ASSERT_TRUE(setup.save(path));
 
     stf::File file;

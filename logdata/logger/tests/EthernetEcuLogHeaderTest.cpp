@@ -30,6 +30,7 @@ TEST(EthernetEcuLogHeader, PeriodCodesGiveMicrosecondsOrMillisecondsOverAMillion
 }  // namespace yev
 
 #include "framework/core/FileStream.h"
+#include "framework/core/FsPath.h"
 #include "logdata/testsupport/EthernetEcuLogBlockWriter.h"
 
 #include <filesystem>
@@ -58,7 +59,7 @@ int32_t parseFile(const std::vector<uint8_t>& bytes, EthernetEcuLogHeader& heade
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     int32_t code = -1;
     {
-        vorn::TFileStream file(path.wstring(), vorn::StreamOpenMode::Read);
+        vorn::TFileStream file(vorn::toStdWString(vorn::fromFsPath(path)), vorn::StreamOpenMode::Read);
         EthernetEcuLogFileInput input(file);
         code = parseHeader(header, input);
     }

@@ -3,6 +3,7 @@
 
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -101,7 +102,7 @@ class Kt63FragmentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         environment.set("XDG_DATA_HOME", data.str());
-        baseFolder = std::filesystem::path(vorn::appFolder(3, false).ToStdWstring()) / "setup/kt63frags/kt63";
+        baseFolder = vorn::toFsPath(vorn::appFolder(3, false)) / "setup/kt63frags/kt63";
         std::filesystem::create_directories(baseFolder);
     }
 
@@ -150,7 +151,7 @@ protected:
         scalar.setValue<double>(1011, 1.0);
         named(device, 102, "Gear Pos Function");
         const std::filesystem::path path = baseFolder / file;
-        EXPECT_EQ(document.save(String(path.wstring())), 0);
+        EXPECT_EQ(document.save(vorn::fromFsPath(path)), 0);
         return path;
     }
 
@@ -172,7 +173,7 @@ TEST_F(Kt63FragmentTest, WithoutABaseFragmentTheBuildFails) {
     {
         Corvane5::LegacySession document;
         document.root().appendChild(9);
-        ASSERT_EQ(document.save(String((baseFolder / "nodevice.kt63df").wstring())), 0);
+        ASSERT_EQ(document.save(vorn::fromFsPath(baseFolder / "nodevice.kt63df")), 0);
     }
     Kt63Setup setup;
     std::vector<String> errors;
@@ -187,7 +188,7 @@ TEST_F(Kt63FragmentTest, WithoutABaseFragmentTheBuildFails) {
     LoggerSetupStu logger;
     logger.createForType(23);
     ASSERT_NE(logger.kt63Setup(), nullptr);
-    EXPECT_FALSE(logger.save(String(data.file("device.kt63").c_str())));
+    EXPECT_FALSE(logger.save(vorn::fromNativePath(data.file("device.kt63"))));
 }
 
 TEST_F(Kt63FragmentTest, TheNewestBaseIsTheFirstOfEqualTimes) {
@@ -213,10 +214,10 @@ TEST_F(Kt63FragmentTest, BuildsTheDeviceDocument) {
     {
         Corvane5::LegacySession comms;
         named(comms.root(), 9, "RS232 GPS");
-        ASSERT_EQ(comms.save(String((serialFolder / "gps.kt63cf").wstring())), 0);
+        ASSERT_EQ(comms.save(vorn::fromFsPath(serialFolder / "gps.kt63cf")), 0);
         Corvane5::LegacySession unnamed;
         unnamed.root().appendChild(9);
-        ASSERT_EQ(unnamed.save(String((serialFolder / "unnamed.kt63cf").wstring())), 0);
+        ASSERT_EQ(unnamed.save(vorn::fromFsPath(serialFolder / "unnamed.kt63cf")), 0);
     }
 
     Kt63Setup setup;
@@ -336,7 +337,7 @@ TEST_F(Kt63FragmentTest, OutputsThatFeedEachOtherStillBuild) {
     Item top = named(device, 107, "top (x)");
     top.setValue<uint16_t>(1040, 1);
     input(top, 1, next);
-    ASSERT_EQ(document.save(String((baseFolder / "loops.kt63df").wstring())), 0);
+    ASSERT_EQ(document.save(vorn::fromFsPath(baseFolder / "loops.kt63df")), 0);
 
     Kt63Setup setup;
     setup.create();
@@ -417,7 +418,7 @@ protected:
             if (name == "rpm (ecu)") o.createReference(65, 1002, sensor);
         }
         named(device, 107, "min max toggle").setValue<uint16_t>(1040, 0);
-        ASSERT_EQ(document.save(String((baseFolder / "screens.kt63df").wstring())), 0);
+        ASSERT_EQ(document.save(vorn::fromFsPath(baseFolder / "screens.kt63df")), 0);
     }
 
     static std::vector<std::string> screenNames(const Item& device) {

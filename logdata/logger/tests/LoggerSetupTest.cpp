@@ -6,6 +6,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/Settings.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -308,10 +309,10 @@ TEST_F(LoggerSetupTest, SavedSetUpReopensWithEqualLists) {
         LoggerSetupStu setup;
         setup.createForType(type);
         setup.setUserText(String("track day"));
-        const String path(data.file("setup.stf").c_str());
+        const String path = vorn::fromNativePath(data.file("setup.stf"));
         ASSERT_TRUE(setup.save(path)) << vorn::toUtf8(setup.file()->errorText());
         EXPECT_EQ(setup.filePath(), path);
-        const String copyPath(data.file("copy.stf").c_str());
+        const String copyPath = vorn::fromNativePath(data.file("copy.stf"));
         ASSERT_TRUE(setup.saveCopy(copyPath));
         EXPECT_EQ(setup.filePath(), path);
 
@@ -341,7 +342,7 @@ TEST_F(LoggerSetupTest, SavedSetUpReopensWithEqualLists) {
 }
 
 TEST_F(LoggerSetupTest, ProtectionFollowsTheAccessList) {
-    const String path(data.file("protected.stf").c_str());
+    const String path = vorn::fromNativePath(data.file("protected.stf"));
     const auto write = [&](bool everyoneExtracts) {
         LoggerSetupStu setup;
         setup.createForType(25);
@@ -376,7 +377,7 @@ TEST_F(LoggerSetupTest, ProtectionFollowsTheAccessList) {
     copy.file()->removeAcl();
     EXPECT_FALSE(copy.updateProtection());
     EXPECT_FALSE(copy.file()->isEnciphered());
-    const String plain(data.file("plain.stf").c_str());
+    const String plain = vorn::fromNativePath(data.file("plain.stf"));
     ASSERT_TRUE(copy.save(plain));
     stf::File plainAgain;
     ASSERT_TRUE(plainAgain.openSetup(plain));
@@ -388,18 +389,18 @@ TEST_F(LoggerSetupTest, NotesTravelAsXmlAndClonesCopyTheSetUp) {
     setup.createForType(28);
     setup.file()->notes().setLabel(String("notes/main/driver"), String("Driver"));
     ASSERT_TRUE(setup.file()->notes().setValue(String("notes/main/driver"), String("Ann")));
-    const String notesPath(data.file("notes.xml").c_str());
+    const String notesPath = vorn::fromNativePath(data.file("notes.xml"));
     ASSERT_TRUE(setup.exportNotes(notesPath));
 
     LoggerSetupStu other;
     other.createForType(25);
     // A file that is no notes document changes nothing.
     std::ofstream(data.file("broken.xml")) << "<notes";
-    other.importNotes(String(data.file("broken.xml").c_str()));
+    other.importNotes(vorn::fromNativePath(data.file("broken.xml")));
     EXPECT_NE(other.file()->notes().value(String("notes/main/driver")), String("Ann"));
     other.importNotes(notesPath);
     EXPECT_EQ(other.file()->notes().value(String("notes/main/driver")), String("Ann"));
-    EXPECT_FALSE(setup.exportNotes(String(data.file("missing/folder/notes.xml").c_str())));
+    EXPECT_FALSE(setup.exportNotes(vorn::fromNativePath(data.file("missing/folder/notes.xml"))));
 
     const std::unique_ptr<LoggerSetup> clone = setup.clone();
     auto* copy = dynamic_cast<LoggerSetupStu*>(clone.get());
@@ -415,7 +416,7 @@ TEST_F(LoggerSetupTest, NotesTravelAsXmlAndClonesCopyTheSetUp) {
 TEST_F(LoggerSetupTest, DamagedDocumentsGiveTheirErrors) {
     LoggerSetupStu good;
     good.createForType(12);
-    const String goodPath(data.file("good.stf").c_str());
+    const String goodPath = vorn::fromNativePath(data.file("good.stf"));
     ASSERT_TRUE(good.save(goodPath));
     std::string bytes;
     {
@@ -437,7 +438,7 @@ TEST_F(LoggerSetupTest, DamagedDocumentsGiveTheirErrors) {
         const std::string path = data.file("damaged.stf");
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
         stf::File document;
-        EXPECT_FALSE(document.openSetup(String(path.c_str())));
+        EXPECT_FALSE(document.openSetup(vorn::fromNativePath(path)));
         EXPECT_FALSE(document.errorText().empty());
         EXPECT_EQ(document.session(), nullptr);
     }
@@ -446,7 +447,7 @@ TEST_F(LoggerSetupTest, DamagedDocumentsGiveTheirErrors) {
     LoggerSetupStu ecu;
     ecu.createForType(2);
     ecu.setType(32);
-    const String ecuPath(data.file("ecu.stf").c_str());
+    const String ecuPath = vorn::fromNativePath(data.file("ecu.stf"));
     ASSERT_TRUE(ecu.save(ecuPath));
     stf::File ecuDocument;
     ASSERT_TRUE(ecuDocument.openSetup(ecuPath));
@@ -466,7 +467,7 @@ TEST_F(LoggerSetupTest, DescriptionNamesTheLoggerType) {
 String importedDescription(const std::string& folder, const char* source) {
     LoggerSetupStu setup;
     setup.createForType(25);
-    const String path((folder + "/imported.stf").c_str());
+    const String path = vorn::fromNativePath(folder + "/imported.stf");
     EXPECT_TRUE(setup.save(path));
     {
         Corvane5::Session session;
@@ -509,7 +510,7 @@ TEST_F(LoggerSetupTest, SerialModeAndOptionEntriesSurviveASaveAndReopen) {
     options.entries = {7, 0, 4294967295u, 12, 0, 0, 0, 3};
     setup.setLoggerOptions(options);
     ASSERT_EQ(setup.serialChannels.count(), 100);
-    const String path(data.file("serial.stf").c_str());
+    const String path = vorn::fromNativePath(data.file("serial.stf"));
     ASSERT_TRUE(setup.save(path)) << vorn::toUtf8(setup.file()->errorText());
 
     stf::File reopened;

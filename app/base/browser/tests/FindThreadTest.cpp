@@ -8,6 +8,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -30,7 +31,7 @@ using browser_test::WalkDefinition;
 using vorn::testing_support::runLoopUntil;
 using vorn::testing_support::TempFolder;
 
-vorn::String P(const fs::path& path) { return vorn::String(path.wstring()); }
+vorn::String P(const fs::path& path) { return vorn::fromFsPath(path); }
 
 void writeDefinition(const fs::path& path, const char* name, bool withMaps = true) {
     fs::create_directories(path.parent_path());
@@ -64,7 +65,7 @@ struct Outcome {
             std::vector<std::string> names;
             for (const auto& root : records->roots)
                 for (const auto& child : root->children) names.push_back(vorn::toUtf8(child->name));
-            found[fs::path(vorn::toStdWString(path)).filename().string()] = names;
+            found[vorn::toFsPath(path).filename().string()] = names;
             order.push_back(vorn::toUtf8(path));
         });
         thread.message.connect([this](vorn::String text) { messages.push_back(vorn::toUtf8(text)); });

@@ -5,6 +5,7 @@
 #include "app/base/browser/ItemMatching.h"
 #include "app/base/browser/tests/WalkDefinition.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
@@ -90,9 +91,9 @@ TEST(CalScannerFileList, ShowsNameAndFolderAndSortsByEitherColumn) {
     std::filesystem::create_directories(folder.path() / "cals" / "Track");
     const std::string base = (folder.path() / "cals").string();
     vorn::RefCountedGuardedPtr<CalScannerFileList> files(new CalScannerFileList());
-    EXPECT_TRUE(files->appendFoundFile(S((base + "/b.cal").c_str())));
-    EXPECT_FALSE(files->appendFoundFile(S((base + "/Track").c_str())));
-    EXPECT_FALSE(files->appendFoundFile(S((base + "/a.cal").c_str())));
+    EXPECT_TRUE(files->appendFoundFile(vorn::fromNativePath(base + "/b.cal")));
+    EXPECT_FALSE(files->appendFoundFile(vorn::fromNativePath(base + "/Track")));
+    EXPECT_FALSE(files->appendFoundFile(vorn::fromNativePath(base + "/a.cal")));
 
     const auto cell = [&](const vorn::Model& model, int row, int column, int role = vorn::DisplayRole) {
         return vorn::toUtf8(model.text(model.index(row, column, vorn::rootIndex()), role));

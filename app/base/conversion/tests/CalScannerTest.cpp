@@ -64,7 +64,7 @@ protected:
     }
 
     void scan(bool recursive) {
-        scanner.start(vorn::String(folder.path().wstring()), recursive, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(live.get()));
+        scanner.start(vorn::fromFsPath(folder.path()), recursive, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(live.get()));
         ASSERT_TRUE(runLoopUntil([this] { return finishedCount > 0; }, std::chrono::seconds(60)));
     }
 
@@ -172,7 +172,7 @@ TEST_F(CalScannerTest, AFolderWithoutCandidatesFinishesAtOnce) {
 
     // A missing folder is the same.
     finishedCount = 0;
-    scanner.start(vorn::String(folder.path().wstring()) + L"/missing", true,
+    scanner.start(vorn::fromFsPath(folder.path()) + L"/missing", true,
                   vorn::RefCountedGuardedPtr<vorncom::ICalibration>(live.get()));
     ASSERT_TRUE(runLoopUntil([this] { return finishedCount > 0; }));
     EXPECT_TRUE(listed.empty());
@@ -180,7 +180,7 @@ TEST_F(CalScannerTest, AFolderWithoutCandidatesFinishesAtOnce) {
 
 TEST_F(CalScannerTest, ACalibrationThatIsGoneFinishesWithoutAThread) {
     save("a.RX36.3.10.ZolTune");
-    scanner.start(vorn::String(folder.path().wstring()), true, vorn::RefCountedGuardedPtr<vorncom::ICalibration>());
+    scanner.start(vorn::fromFsPath(folder.path()), true, vorn::RefCountedGuardedPtr<vorncom::ICalibration>());
     EXPECT_TRUE(scanner.isDone());
     EXPECT_FALSE(scanner.isRunning());
     ASSERT_TRUE(runLoopUntil([this] { return finishedCount > 0; }));
@@ -201,7 +201,7 @@ TEST_F(CalScannerTest, StopDuringTheScanSendsNoFinishAndKeepsTheProgress) {
         if (held.exchange(true)) return;
         while (scanner.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    scanner.start(vorn::String(folder.path().wstring()), false, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(live.get()));
+    scanner.start(vorn::fromFsPath(folder.path()), false, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(live.get()));
     const bool reached = runLoopUntil([&held] { return held.load(); });
     scanner.stop();
     scanner.afterEachFile = nullptr;

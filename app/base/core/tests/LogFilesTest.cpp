@@ -1,5 +1,6 @@
 #include "app/base/core/LogFiles.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -130,7 +131,7 @@ TEST_F(LogFilesTest, CleanUpDeletesOldAndLargeLogFilesOnly) {
             if (!fs::exists(dir / e.name)) put(dir / e.name, e.size, e.age);
         m_lines.clear();
         if (withLogger) installCollector();
-        cleanLogFolder(String(dir.string().c_str()));
+        cleanLogFolder(vorn::fromFsPath(dir));
         vorn::logging::Logger::install(nullptr);
         for (const Entry& e : entries) EXPECT_EQ(fs::exists(dir / e.name), e.kept) << e.name;
         if (!withLogger) {
@@ -142,16 +143,18 @@ TEST_F(LogFilesTest, CleanUpDeletesOldAndLargeLogFilesOnly) {
         EXPECT_EQ(lines.front(), "Deleting old log files...");
         EXPECT_EQ(lines.back(), "done.");
         std::sort(lines.begin() + 1, lines.end() - 1);
+        // The log's lines are in the ANSI code page, the paths in them too.
+        const auto logged = [&](const char* name) { return vorn::fromFsPath(dir / name).toAnsi(); };
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 1),
-                  (std::vector<std::string>{"Delete large log file: " + (dir / "large.log").string(),
-                                            "Delete log file: " + (dir / "old-empty.log").string(),
-                                            "Delete log file: " + (dir / "old.log").string()}));
+                  (std::vector<std::string>{"Delete large log file: " + logged("large.log"),
+                                            "Delete log file: " + logged("old-empty.log"),
+                                            "Delete log file: " + logged("old.log")}));
     }
 }
 
 TEST_F(LogFilesTest, AFolderThatCannotBeListedGivesTheErrorLineThenDone) {
     installCollector();
-    cleanLogFolder(String(m_home.file("missing").c_str()));
+    cleanLogFolder(vorn::fromNativePath(m_home.file("missing")));
     EXPECT_EQ(texts(m_lines), (std::vector<std::string>{"Deleting old log files...",
                                                         "DeleteOldLogFiles: Failed to get file list", "done."}));
     EXPECT_NE(m_lines[1].find("<Error>"), std::string::npos) << m_lines[1];
@@ -208,7 +211,8 @@ TEST(UnhandledExceptionDeathTest, AnExceptionNothingCaughtIsLoggedAndFlushedBefo
     EXPECT_DEATH(
         {
             vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(
-                std::make_unique<vorn::logging::FileLoggerPolicy>(std::filesystem::path(deathLogPath(getppid())).wstring())));
+                std::make_unique<vorn::logging::FileLoggerPolicy>(
+                    vorn::toStdWString(vorn::fromNativePath(deathLogPath(getppid()))))));
             installUnhandledExceptionLogging();
             std::thread([] { throw std::runtime_error("worker failed"); }).join();
         },

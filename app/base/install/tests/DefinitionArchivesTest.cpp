@@ -12,6 +12,7 @@
 #include "ecu/definition/extension/EcuDefExtension.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/crypto/Digests.h"
@@ -33,7 +34,8 @@ using vorn::testing_support::TempFolder;
 using vorncom::EcuDefArchiveEntry;
 using vorncom::EcuIdentity;
 
-vorn::String S(const std::string& text) { return vorn::String(text.c_str()); }
+// Paths from the temporary folder are UTF-8 bytes; the literals are ASCII.
+vorn::String S(const std::string& text) { return vorn::fromNativePath(text); }
 
 struct EntrySpec {
     uint16_t type;
@@ -44,7 +46,8 @@ struct EntrySpec {
 
 void writeArchive(const std::string& path, const EcuIdentity& identity, const std::vector<EntrySpec>& entries,
                   int version = 3) {
-    vorn::TFileStream file(fs::path(path).wstring(), vorn::StreamOpenMode::Create | vorn::StreamOpenMode::Read);
+    vorn::TFileStream file(vorn::toStdWString(vorn::fromNativePath(path)),
+                           vorn::StreamOpenMode::Create | vorn::StreamOpenMode::Read);
     vorncom::EcuDefArchiveWriter writer(file, identity, version);
     for (const EntrySpec& spec : entries) {
         EcuDefArchiveEntry entry;
@@ -73,7 +76,7 @@ std::string sha256Lower(const std::string& text) {
 }
 
 std::string cachedText(const vorn::String& path) {
-    std::ifstream in(fs::path(vorn::toStdWString(path)), std::ios::binary);
+    std::ifstream in(vorn::toFsPath(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -114,7 +117,7 @@ TEST(DefinitionArchiveCache, UnnamedEntriesAreCachedByDigestAndReused) {
     EXPECT_FALSE(first.data);
     EXPECT_EQ(first.type, 2);
     EXPECT_EQ(first.kind, qvcore::kDefinitionVyn);
-    const fs::path path(vorn::toStdWString(first.path));
+    const fs::path path = vorn::toFsPath(first.path);
     EXPECT_EQ(path.filename(), "e0.vyn");
     // Version 3 entries carry the content digest: the folder is its hex text.
     EXPECT_EQ(path.parent_path().parent_path(), fs::path(folder.file("cache")));
@@ -144,7 +147,7 @@ TEST(DefinitionArchiveCache, AnEntryFolderThatIsALinkIsRefusedAndAnOpenOneIsClos
     const vorn::String cache = S(folder.file("cache"));
     const ExtractedEntry first = qvcore::readArchiveDefinition(cache, S(archive), {});
     ASSERT_FALSE(first.path.isEmpty());
-    const fs::path entryFolder = fs::path(vorn::toStdWString(first.path)).parent_path();
+    const fs::path entryFolder = vorn::toFsPath(first.path).parent_path();
 
     // A folder of this user's that others may enter is closed to them on
     // the next use.
@@ -186,7 +189,7 @@ TEST(DefinitionArchiveCache, VersionOneUsesTheIdentitysDigestOnlyWhenItIsHex) {
         writeArchive(archive, identity, {{2, "", payload, ""}}, 1);
         const ExtractedEntry entry = qvcore::readArchiveDefinition(S(folder.file("cache")), S(archive), {});
         ASSERT_FALSE(entry.path.isEmpty());
-        const fs::path path(vorn::toStdWString(entry.path));
+        const fs::path path = vorn::toFsPath(entry.path);
         EXPECT_EQ(path.parent_path().parent_path(), fs::path(folder.file("cache")));
         if (c.folderIsSha1) {
             EXPECT_EQ(path.parent_path().filename(), sha1);
@@ -213,8 +216,8 @@ TEST(DefinitionArchiveCache, HostileEntryNamesAreRefused) {
     // A name that stays inside keeps its own extension and folders.
     writeArchive(folder.file("named.ecudef"), vynIdentity(), {{2, "sub\\m1.def", "payload", ""}});
     const ExtractedEntry entry = qvcore::readArchiveDefinition(S(folder.file("cache")), S(folder.file("named.ecudef")), {});
-    EXPECT_EQ(fs::path(vorn::toStdWString(entry.path)).filename(), "m1.def");
-    EXPECT_EQ(fs::path(vorn::toStdWString(entry.path)).parent_path().filename(), "sub");
+    EXPECT_EQ(vorn::toFsPath(entry.path).filename(), "m1.def");
+    EXPECT_EQ(vorn::toFsPath(entry.path).parent_path().filename(), "sub");
 }
 
 TEST(DefinitionArchiveCache, EncipheredEntriesStayInMemoryAndNeedTheirPassword) {
@@ -249,7 +252,7 @@ TEST(DefinitionExtensions, ArchiveEntriesInOrderIdentifiedByPath) {
     qvcore::ExtensionList list;
     EXPECT_EQ(qvcore::loadArchiveExtensions(list, S(folder.file("cache")), {}, S(archive)), 2u);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(fs::path(vorn::toStdWString(list[0]->path)).filename(), "one.edx");
+    EXPECT_EQ(vorn::toFsPath(list[0]->path).filename(), "one.edx");
     EXPECT_EQ(list[0]->text, "{\"a\":1}");
     EXPECT_EQ(list[1]->text, "{}");
     EXPECT_EQ(list[0]->digest, sha256Lower(vorn::toUtf8(list[0]->path)));

@@ -10,6 +10,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FromString.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/testsupport/KeptLog.h"
 #include "framework/core/TextConversion.h"
@@ -32,7 +33,7 @@ using qvcore::VynOpenOptions;
 using vorncom::EcuIdentity;
 using vorncom::EcuInstallation;
 
-vorn::String S(const fs::path& path) { return vorn::String(path.wstring()); }
+vorn::String S(const fs::path& path) { return vorn::fromFsPath(path); }
 
 class DefinitionLoadingTest : public ::testing::Test {
 protected:
@@ -108,7 +109,7 @@ TEST_F(DefinitionLoadingTest, InstalledDefinitionLoadsThroughTheCacheWithItsName
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded.vyn->name(), vorn::String("ENGINE01"));
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(fs::path(vorn::toStdWString(loaded.installationName)).extension(), ".ecudef");
+    EXPECT_EQ(vorn::toFsPath(loaded.installationName).extension(), ".ecudef");
     EXPECT_FALSE(fs::is_empty(m_folder.path() / "cache"));
 }
 
@@ -133,7 +134,8 @@ TEST_F(DefinitionLoadingTest, AnInstalledDefinitionsNotesNameTheInstalledFile) {
     vorn::logging::flush();
     vorn::logging::Logger::install(nullptr);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Reading \"" + vorn::toUtf8(installed) + "\": characters after the number in \"9 px\""),
+    // The log's lines are in the ANSI code page, the path in them too.
+    EXPECT_NE(lines[0].find("Reading \"" + installed.toAnsi() + "\": characters after the number in \"9 px\""),
               std::string::npos)
         << lines[0];
 }
@@ -195,7 +197,7 @@ TEST_F(DefinitionLoadingTest, ReinstallIsOfferedOnlyForANewerOriginal) {
     m_store->installFile(S(original));
     EcuInstallation record;
     ASSERT_TRUE(m_store->findByIdentity(kEngine, &record));
-    const fs::path installed(vorn::toStdWString(m_store->absolutePath(record)));
+    const fs::path installed = vorn::toFsPath(m_store->absolutePath(record));
     const auto installedTime = fs::last_write_time(installed);
 
     // Off, or the same time: no question.

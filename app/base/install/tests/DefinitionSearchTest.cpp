@@ -7,6 +7,7 @@
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/TextConversion.h"
@@ -32,7 +33,7 @@ using vorn::testing_support::runLoopUntil;
 using vorn::testing_support::TempFolder;
 using vorncom::EcuIdentity;
 
-vorn::String S(const fs::path& path) { return vorn::String(path.wstring()); }
+vorn::String S(const fs::path& path) { return vorn::fromFsPath(path); }
 
 void writeVyn(const fs::path& path, const char* name, const char* version) {
     fs::create_directories(path.parent_path());
@@ -124,8 +125,8 @@ TEST(DefinitionSearch, TwoCopiesGiveTwoResultsWithOneDigest) {
     search.start(S(folder.path()), kEngine, true);
     ASSERT_TRUE(record.waitFinished());
     ASSERT_EQ(record.found.size(), 2u);
-    const qvcore::VynSearchResult first(vorn::String(record.found[0].c_str()));
-    const qvcore::VynSearchResult second(vorn::String(record.found[1].c_str()));
+    const qvcore::VynSearchResult first(vorn::fromNativePath(record.found[0]));
+    const qvcore::VynSearchResult second(vorn::fromNativePath(record.found[1]));
     EXPECT_FALSE(first.digest.empty());
     EXPECT_EQ(first.digest, second.digest);
     EXPECT_EQ(first.installed.identity.name(), "ENGINE01");

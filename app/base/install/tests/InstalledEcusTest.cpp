@@ -5,6 +5,7 @@
 #include "app/base/install/InstalledEcus.h"
 
 #include "ecu/definition/DefinitionArchive.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/json/JsonValue.h"
@@ -28,7 +29,7 @@ using vorn::String;
 using vorncom::EcuIdentity;
 using vorncom::EcuInstallation;
 
-String S(const fs::path& path) { return String(path.wstring()); }
+String S(const fs::path& path) { return vorn::fromFsPath(path); }
 
 void writePacked(const fs::path& path, const EcuIdentity& identity) {
     fs::create_directories(path.parent_path());
@@ -157,7 +158,7 @@ TEST(InstalledEcuScan, ListsReadablePackedDefinitionsOnlyAndStopsWhenCancelled) 
     std::vector<std::string> names;
     for (const EcuInstallation& r : found) {
         EXPECT_EQ(r.fileName, r.originalPath);
-        EXPECT_TRUE(fs::path(vorn::toStdWString(r.fileName)).is_absolute());
+        EXPECT_TRUE(vorn::toFsPath(r.fileName).is_absolute());
         names.push_back(r.identity.name());
     }
     std::sort(names.begin(), names.end());

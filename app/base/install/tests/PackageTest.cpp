@@ -4,6 +4,7 @@
 
 #include "app/base/install/EntryNames.h"
 #include "app/base/install/Package.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/platform/DesktopLaunch.h"
@@ -22,7 +23,7 @@ using qvcore::Package;
 using qvcore::PackageException;
 using vorn::testing_support::TempFolder;
 
-vorn::String S(const std::string& text) { return vorn::String(text.c_str()); }
+vorn::String S(const std::string& path) { return vorn::fromNativePath(path); }
 
 // Runs python3 on a script; its exit status, or -1 without python3.
 int runPython(const TempFolder& folder, const std::string& script, const std::vector<std::string>& arguments) {
@@ -196,13 +197,14 @@ TEST(Package, FailuresNameThePath) {
         package.open(S(folder.file("not-a-zip")));
         FAIL() << "opened a file that is no archive";
     } catch (const PackageException& e) {
-        EXPECT_EQ(vorn::String(e.what()), "Package: Failed to open archive: " + S(folder.file("not-a-zip")));
+        // The message, not what(): what() is ANSI, which cannot hold every path.
+        EXPECT_EQ(e.message(), "Package: Failed to open archive: " + S(folder.file("not-a-zip")));
     }
     try {
         package.create(S(folder.file("no-folder/p.zip")));
         FAIL() << "created an archive in a missing folder";
     } catch (const PackageException& e) {
-        EXPECT_EQ(vorn::String(e.what()), "Package: Failed to create file: " + S(folder.file("no-folder/p.zip")));
+        EXPECT_EQ(e.message(), "Package: Failed to create file: " + S(folder.file("no-folder/p.zip")));
     }
     EXPECT_EQ(Package::identityName(S(folder.file("not-a-zip"))), vorn::String("Unknown"));
 }

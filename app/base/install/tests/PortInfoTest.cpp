@@ -5,6 +5,7 @@
 #include "app/base/install/PortInfo.h"
 
 #include "app/base/settings/PortSettings.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/TempFolder.h"
@@ -99,7 +100,7 @@ protected:
     }
 
     TempFolder folder{"port-info"};
-    const String path{folder.file("settings.xml").c_str()};
+    const String path = vorn::fromNativePath(folder.file("settings.xml"));
 };
 
 TEST_F(PortSelection, EachKindWritesItsKeysAndKnowsItselfAfterAReload) {

@@ -7,6 +7,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/platform/Process.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -30,7 +31,7 @@ using vorn::testing_support::runLoopUntil;
 using vorncom::EcuIdentity;
 using vorncom::EcuInstallHandler;
 
-vorn::String S(const fs::path& path) { return vorn::String(path.wstring()); }
+vorn::String S(const fs::path& path) { return vorn::fromFsPath(path); }
 
 fs::path writeVyn(const fs::path& path, const std::string& ecu, const char* version) {
     vorncom::Vyn vyn;
@@ -74,7 +75,7 @@ TEST(InstallStoreSignals, ChangesAndMessagesArriveOnTheGuiThreadOnlyForRealChang
     EXPECT_NE(messages.front().find("ENGINE01"), std::string::npos);
 
     // The same record again: the file is not rewritten and nothing is posted.
-    const fs::path manifest(vorn::toStdWString(store.manifestPath()));
+    const fs::path manifest = vorn::toFsPath(store.manifestPath());
     const std::string before = fileText(manifest);
     const auto written = fs::last_write_time(manifest);
     vorncom::EcuInstallation record;
@@ -145,7 +146,7 @@ TEST(InstallStoreRace, AManifestReplacedWhileItIsHashedIsReadAgain) {
     vorn::testing_support::TempFolder folder("store");
     EcuInstallHandler store(S(folder.path() / "defs"), S(folder.path() / "user"));
     store.installFile(S(writeVyn(folder.path() / "src" / "a.vyn", "ALPHA", "1")));
-    const fs::path manifest(vorn::toStdWString(store.manifestPath()));
+    const fs::path manifest = vorn::toFsPath(store.manifestPath());
     const std::string text = fileText(manifest);
     ASSERT_FALSE(text.empty());
 

@@ -8,6 +8,7 @@
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/GuardedPtr.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,13 @@ using vorncom::Parameter;
 using vorncom::Var;
 
 namespace {
+
+// One word of a shell command: the temporary folder's name may hold spaces.
+std::string shellWord(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 struct Definition {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn{new vorncom::Vyn};
@@ -179,13 +187,13 @@ TEST(CanTeleDbc, TheFileLeavesOutEmptyMessagesAndReadsBackInCanmatrix) {
         std::filesystem::temp_directory_path() / ("canteledbc_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path path = folder / "tele.dbc";
-    ASSERT_TRUE(channel.exportDbc(String(path.wstring())));
+    ASSERT_TRUE(channel.exportDbc(vorn::fromFsPath(path)));
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("BU_: Demo_ECU_2"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Demo_ECU_2_CTele1\""), std::string::npos) << text;
     EXPECT_EQ(text.find("CTele1_M2"), std::string::npos) << "identifier and byte count 0: " << text;
-    EXPECT_FALSE(channel.exportDbc(String((folder / "missing" / "x.dbc").wstring())));
+    EXPECT_FALSE(channel.exportDbc(vorn::fromFsPath(folder / "missing" / "x.dbc")));
 
     const std::filesystem::path script = folder / "read.py";
     std::ofstream(script) << R"PY(
@@ -202,7 +210,7 @@ for frame in sorted(db.frames, key=lambda f: f.name):
         print("signal", s.name, s.get_startbit(bit_numbering=1), s.size, int(s.is_little_endian), int(s.is_signed),
               float(s.factor), float(s.offset), float(s.min), float(s.max), s.attributes.get("vorn_name"))
 )PY";
-    const std::string command = "/usr/bin/python3 " + script.string() + " " + path.string() + " 2>&1";
+    const std::string command = "/usr/bin/python3 " + shellWord(script.string()) + " " + shellWord(path.string()) + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

@@ -10,6 +10,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/GuardedPtr.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ struct TempFolder {
         std::filesystem::temp_directory_path() / ("cantelesetup_" + std::to_string(::getpid()));
     TempFolder() { std::filesystem::create_directories(path); }
     ~TempFolder() { std::filesystem::remove_all(path); }
-    String file(const char* name) const { return String((path / name).wstring()); }
+    String file(const char* name) const { return vorn::fromFsPath(path / name); }
 };
 
 std::string failure(const std::function<void()>& f) {

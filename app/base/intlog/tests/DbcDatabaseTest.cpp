@@ -2,6 +2,7 @@
 
 #include "app/base/intlog/CanTeleSupport.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/String.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,13 @@ TEST(DbcDatabase, NumbersAreShortestExactInPrintfStyle) {
     EXPECT_EQ(std::strtod(formatDbcNumber(scaled).c_str(), nullptr), scaled);
 }
 
+// One word of a shell command: the temporary folder's name may hold spaces.
+std::string shellWord(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 class DbcFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -284,7 +292,7 @@ TEST_F(DbcFileTest, WriteFileWritesTheTextAndReplacesAnOldFile) {
     buildExample(db);
     std::filesystem::path path = folder / "tele.dbc";
     std::ofstream(path) << "old content that is longer than nothing";
-    ASSERT_TRUE(db.writeFile(vorn::String(path.wstring())));
+    ASSERT_TRUE(db.writeFile(vorn::fromFsPath(path)));
     EXPECT_EQ(readAll(path), db.text());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
@@ -292,10 +300,10 @@ TEST_F(DbcFileTest, WriteFileWritesTheTextAndReplacesAnOldFile) {
 TEST_F(DbcFileTest, UnwritablePathIsReportedAndLeavesNoFile) {
     DbcDatabase db;
     buildExample(db);
-    EXPECT_FALSE(db.writeFile(vorn::String((folder / "missing" / "tele.dbc").wstring())));
+    EXPECT_FALSE(db.writeFile(vorn::fromFsPath(folder / "missing" / "tele.dbc")));
     std::filesystem::path asFolder = folder / "taken.dbc";
     std::filesystem::create_directory(asFolder);
-    EXPECT_FALSE(db.writeFile(vorn::String(asFolder.wstring())));
+    EXPECT_FALSE(db.writeFile(vorn::fromFsPath(asFolder)));
     EXPECT_TRUE(std::filesystem::is_directory(asFolder));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
@@ -367,7 +375,7 @@ TEST_F(DbcFileTest, LargeDatabaseIsTheSameTextByEveryWayOut) {
     EXPECT_TRUE(db.write(stream));
     EXPECT_EQ(stream.str(), text);
     const std::filesystem::path path = folder / "big.dbc";
-    ASSERT_TRUE(db.writeFile(vorn::String(path.wstring())));
+    ASSERT_TRUE(db.writeFile(vorn::fromFsPath(path)));
     EXPECT_EQ(readAll(path), text);
 }
 
@@ -414,7 +422,7 @@ TEST_F(DbcFileTest, CanmatrixReadsBackWhatWasWritten) {
     std::filesystem::path path = folder / "tele.dbc";
     std::filesystem::path script = folder / "read.py";
     std::ofstream(script) << kCanmatrixScript;
-    ASSERT_TRUE(db.writeFile(vorn::String(path.wstring())));
+    ASSERT_TRUE(db.writeFile(vorn::fromFsPath(path)));
     // The frame is encoded here and decoded by canmatrix: RPM 258 and
     // Lambda -3, whose twelve bits span bytes 2 and 3.
     PayloadBits rpm{258};
@@ -424,7 +432,7 @@ TEST_F(DbcFileTest, CanmatrixReadsBackWhatWasWritten) {
     std::string frame;
     for (int i = 0; i < 8; ++i) frame += toStdString(hexByteText(static_cast<uint8_t>((rpm.value | lambda.value) >> (8 * i))));
     EXPECT_EQ(frame, "02011FFA00000000");
-    std::string command = "/usr/bin/python3 " + script.string() + " " + path.string() + " " + frame + " 2>&1";
+    std::string command = "/usr/bin/python3 " + shellWord(script.string()) + " " + shellWord(path.string()) + " " + frame + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -525,7 +533,7 @@ TEST(DbcDatabase, VariedDatabaseIsWrittenByteForByte) {
     EXPECT_EQ(stream.str(), recorded);
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("dbc-varied-" + std::to_string(::getpid()) + ".dbc");
-    ASSERT_TRUE(db.writeFile(vorn::String(file.c_str())));
+    ASSERT_TRUE(db.writeFile(vorn::fromFsPath(file)));
     std::ifstream written(file, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>()), recorded);
     std::filesystem::remove(file);

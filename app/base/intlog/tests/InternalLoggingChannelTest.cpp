@@ -6,6 +6,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 
 #include <gtest/gtest.h>
 
@@ -281,12 +282,12 @@ TEST(InternalLoggingSetupStore, ASavedSetupLoadsBackIntoItsDefinition) {
         channel->setRateRaw(0, 3);
         channel->setRateRaw(1, 9);
         channel->setting(0)->setRaw(vorncom::Var(uint8_t(1)));
-        channel->exportSetup(String(path.c_str()));
+        channel->exportSetup(vorn::fromNativePath(path));
     }
     SetupWorld loaded;
     auto channel = loaded.read();
     LogSetupChannelErrorList report;
-    channel->importSetup(String(path.c_str()), report);
+    channel->importSetup(vorn::fromNativePath(path), report);
     EXPECT_TRUE(rows(report).empty());
     EXPECT_EQ(channel->loggedObject(0), loaded.rpm);
     EXPECT_EQ(channel->loggedObject(1), loaded.tps);
@@ -345,12 +346,12 @@ TEST(InternalLoggingSetupStore, LoadingIntoAnotherDefinitionReportsWhatItCannotT
             auto channel = made.read();
             channel->setSlotCode(0, EcuComCode::fromDataRef(made.rpm->dataRef()));
             channel->setSlotCode(1, EcuComCode::fromDataRef(made.tps->dataRef()));
-            channel->exportSetup(String(path.c_str()));
+            channel->exportSetup(vorn::fromNativePath(path));
         }
         SetupWorld other(c.name, c.rpmAddress, c.rpmSize, c.withTps);
         auto channel = other.read();
         LogSetupChannelErrorList report;
-        channel->importSetup(String(path.c_str()), report);
+        channel->importSetup(vorn::fromNativePath(path), report);
         EXPECT_EQ(rows(report), c.report) << c.name << " " << c.rpmSize << " " << c.withTps;
         if (c.rpmKept && std::string(c.name) != "TESTDEF1") {
             EXPECT_EQ(channel->loggedObject(0), other.rpm) << c.name;
@@ -377,7 +378,7 @@ TEST(InternalLoggingSetupStore, FileErrorsEndTheLoadBeforeAnythingIsWritten) {
     LogSetupChannelErrorList report;
     const std::string missing = tempFile("missing");
     try {
-        channel->importSetup(String(missing.c_str()), report);
+        channel->importSetup(vorn::fromNativePath(missing), report);
         ADD_FAILURE() << "no exception";
     } catch (const vorn::Exception& e) {
         EXPECT_EQ(e.message(), "Failed to open file");
@@ -385,9 +386,9 @@ TEST(InternalLoggingSetupStore, FileErrorsEndTheLoadBeforeAnythingIsWritten) {
     const std::string empty = tempFile("empty");
     Corvane5::LegacySession session;
     session.root().appendChild(99);
-    ASSERT_EQ(session.save(String(empty.c_str())), 0);
+    ASSERT_EQ(session.save(vorn::fromNativePath(empty)), 0);
     try {
-        channel->importSetup(String(empty.c_str()), report);
+        channel->importSetup(vorn::fromNativePath(empty), report);
         ADD_FAILURE() << "no exception";
     } catch (const vorn::Exception& e) {
         EXPECT_EQ(e.message(), "Failed to locate data in the file");
@@ -436,13 +437,13 @@ TEST(InternalLoggingSetupStore, EverySettingLoadsBackWithItsRawValue) {
             ASSERT_TRUE(o->setRaw(vorncom::Var(c.raw))) << c.option;
             ASSERT_EQ(o->getRaw().toDouble(), double(c.raw)) << c.option;
         }
-        channel->exportSetup(String(path.c_str()));
+        channel->exportSetup(vorn::fromNativePath(path));
     }
     Definition loaded;
     build(loaded);
     auto channel = loaded.read();
     LogSetupChannelErrorList report;
-    channel->importSetup(String(path.c_str()), report);
+    channel->importSetup(vorn::fromNativePath(path), report);
     for (const auto& c : cases)
         EXPECT_EQ(loaded.vyn->findOption(String(c.option))->getRaw().toDouble(), double(c.raw)) << c.option;
 }
@@ -461,12 +462,12 @@ TEST(InternalLoggingSetupStore, ASlotOnAChannelKeepsItsCodesFlags) {
         {
             auto channel = made.read();
             channel->setSlotCode(0, code);
-            channel->exportSetup(String(path.c_str()));
+            channel->exportSetup(vorn::fromNativePath(path));
         }
         SetupWorld loaded;
         auto channel = loaded.read();
         LogSetupChannelErrorList report;
-        channel->importSetup(String(path.c_str()), report);
+        channel->importSetup(vorn::fromNativePath(path), report);
         EXPECT_TRUE(rows(report).empty());
         EXPECT_EQ(channel->code(0).toCc32(), code.toCc32());
         EXPECT_EQ(channel->loggedObject(0), loaded.rpm);

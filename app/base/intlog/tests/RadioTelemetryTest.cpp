@@ -11,6 +11,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/GuardedPtr.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ struct TempFolder {
     std::filesystem::path path = std::filesystem::temp_directory_path() / ("radiotel-" + std::to_string(getpid()));
     TempFolder() { std::filesystem::create_directories(path); }
     ~TempFolder() { std::filesystem::remove_all(path); }
-    String file(const char* name) const { return String((path / name).string().c_str()); }
+    String file(const char* name) const { return vorn::fromFsPath(path / name); }
 };
 
 }  // namespace
@@ -217,7 +218,7 @@ TEST(RadioTelemetry, TheFilesAreWrittenAndReadBack) {
     const String blocked = folder.file("missing/base.vyn");
     const String aspectPath = folder.file("second.ZolAspectx");
     EXPECT_FALSE(exportRadioTelemetry(*receiver.vyn, *vehicle.vyn, nullptr, blocked, aspectPath));
-    EXPECT_FALSE(std::filesystem::exists(vorn::toStdString(aspectPath)));
+    EXPECT_FALSE(std::filesystem::exists(vorn::toFsPath(aspectPath)));
 }
 
 TEST(RadioTelemetry, ABooleanAttributeReadsFalseWhenMissing) {

@@ -159,7 +159,7 @@ std::vector<T> fill(const String& path, uint64_t endUs, uint32_t periodMs, bool 
 
 TEST(PcLogExportFill, EachTickTakesTheLastSampleStrictlyBeforeIt) {
     testing_support::TempFolder folder("pclog-export");
-    const String path(folder.file("hold.ZolPcLog").c_str());
+    const String path = fromNativePath(folder.file("hold.ZolPcLog"));
     const struct {
         const char* what;
         std::vector<Sample> samples;
@@ -182,7 +182,7 @@ TEST(PcLogExportFill, EachTickTakesTheLastSampleStrictlyBeforeIt) {
 
 TEST(PcLogExportFill, TheSwapFlagReversesEveryValueOfItsWidth) {
     testing_support::TempFolder folder("pclog-export");
-    const String path(folder.file("swap.ZolPcLog").c_str());
+    const String path = fromNativePath(folder.file("swap.ZolPcLog"));
     ChannelPlan plan;
     plan.samples = {{0, 0x0102030405060708ull}};
 
@@ -234,7 +234,7 @@ TEST(DataChannel, KeepsUpTo128KiBInMemoryThenSpillsToADataChanFile) {
         ASSERT_TRUE(channel.store(item));
         // The store takes the file as the data's source and reads it on saving.
         testing_support::TempFolder folder("pclog-export");
-        const String saved(folder.file("data.stf").c_str());
+        const String saved = fromNativePath(folder.file("data.stf"));
         ASSERT_EQ(session.save(saved), 0);
         Corvane5::Session reopened;
         ASSERT_EQ(reopened.open(saved), 0);
@@ -276,7 +276,7 @@ std::vector<uint8_t> heldBytes(const DataChannel<T>& channel) {
         const auto* p = reinterpret_cast<const uint8_t*>(channel.buffer().data());
         return std::vector<uint8_t>(p, p + channel.buffer().size() * sizeof(T));
     }
-    std::ifstream in(channel.tempPath().ToStdString(), std::ios::binary);
+    std::ifstream in(toFsPath(channel.tempPath()), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -380,7 +380,7 @@ void expectFilledAsHeld(const String& path, const ChannelPlan& plan, uint64_t en
 TEST(PcLogExportFill, EveryTickHoldsTheSampleTheTickByTickWalkGives) {
     testing_support::TempFolder folder("pclog-export");
     OwnSpillFolder spills(folder);
-    const String path(folder.file("held.ZolPcLog").c_str());
+    const String path = fromNativePath(folder.file("held.ZolPcLog"));
     ChannelPlan dense, sparse, late;
     dense.source = described("Dense", 2, {"d"});
     for (uint64_t t = 0; t < 70000; ++t) dense.samples.push_back({t, t * 7 + 3});
@@ -452,7 +452,7 @@ TEST(PcLogExportRates, TheCommonestSpacingProposesTheRate) {
 
 TEST(PcLogExportSettings, ChannelsComeFromTheLogWithTheirProposedRates) {
     testing_support::TempFolder folder("pclog-export");
-    const String path(folder.file("load.ZolPcLog").c_str());
+    const String path = fromNativePath(folder.file("load.ZolPcLog"));
     ChannelPlan a, plain, silent;
     a.source = described("ObjA", 2, {"Speed", "Gear"});
     for (uint64_t t = 0; t < 2000; t += 40) a.samples.push_back({t, t});
@@ -482,7 +482,7 @@ TEST(PcLogExportSettings, ChannelsComeFromTheLogWithTheirProposedRates) {
     EXPECT_EQ(fresh.channels[1].rateIndex, 0);
 
     PCLoggingExportSettings missing;
-    missing.logPath = String(folder.file("none.ZolPcLog").c_str());
+    missing.logPath = fromNativePath(folder.file("none.ZolPcLog"));
     String error;
     EXPECT_FALSE(missing.loadChannels(&error));
     EXPECT_FALSE(error.empty());
@@ -492,8 +492,8 @@ class StfExport : public ::testing::Test {
 protected:
     testing_support::TempFolder folder{"pclog-export"};
     OwnSpillFolder spills{folder};
-    String logPath{folder.file("run.ZolPcLog").c_str()};
-    String stfPath{folder.file("run.stf").c_str()};
+    String logPath = fromNativePath(folder.file("run.ZolPcLog"));
+    String stfPath = fromNativePath(folder.file("run.stf"));
 };
 
 TEST_F(StfExport, TheLogReaderFindsEveryChannelResampledWithMarkersAndNotes) {
@@ -660,7 +660,7 @@ TEST_F(StfExport, RefusesARateOutsideTheTableBeforeWritingAnything) {
         EXPECT_FALSE(fileExists(stfPath));
     }
     PCLoggingExportSettings unreadable;
-    unreadable.logPath = String(folder.file("missing.ZolPcLog").c_str());
+    unreadable.logPath = fromNativePath(folder.file("missing.ZolPcLog"));
     unreadable.outputPath = stfPath;
     PCLoggingExporterImpl impl(unreadable);
     EXPECT_FALSE(impl.exportLog());

@@ -74,7 +74,7 @@ TEST(CalibrationFileNames, AStampTellsAFileSomeoneElseWroteFromTheOneThatWasRead
     using calibration_files::changedSince;
     using calibration_files::fileStamp;
     vorn::testing_support::TempFolder folder("stamps");
-    const String file(folder.file("tune.ZolTune").c_str());
+    const String file = vorn::fromNativePath(folder.file("tune.ZolTune"));
     struct Case {
         const char* what;
         std::function<void()> change;  // what another process does after the stamp

@@ -7,6 +7,7 @@
 #include "app/base/settings/AppSettings.h"
 
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -233,22 +234,22 @@ TEST(IspFiles, TheTitleNamesAValidFirmwareOnly) {
 
 TEST(IspFiles, PairsAreReadAndWrittenAndABadFileReadsEmpty) {
     vorn::testing_support::TempFolder folder;
-    const String path(folder.file("isp_fin_vyn.xml").c_str());
+    const String path = vorn::fromNativePath(folder.file("isp_fin_vyn.xml"));
     EXPECT_TRUE(isp::loadPairs(path).empty()) << "no file yet";
     const isp::FirmwareVynPairs pairs{{String("/fw/a.fin"), String("/defs/a.vyn")},
                                       {String("/fw/B.fin"), String("/defs/b <&> \"c\".vyn")}};
     ASSERT_TRUE(isp::savePairs(path, pairs));
     EXPECT_EQ(isp::loadPairs(path), pairs);
-    std::ifstream in(path.ToStdString());
+    std::ifstream in(vorn::toFsPath(path));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* element : {"<vyn_fin", "<map", "<item", "<key", "<value"})
         EXPECT_NE(text.find(element), std::string::npos) << element;
 
     folder.put("isp_fin_vyn.xml", "<vyn_fin><map><item><key>broken");
     EXPECT_TRUE(isp::loadPairs(path).empty());
-    EXPECT_FALSE(isp::savePairs(String(folder.file("missing/folder/isp_fin_vyn.xml").c_str()), pairs));
+    EXPECT_FALSE(isp::savePairs(vorn::fromNativePath(folder.file("missing/folder/isp_fin_vyn.xml")), pairs));
 
-    vorn::setAppFolderOverride(1, String(folder.str().c_str()));
+    vorn::setAppFolderOverride(1, vorn::fromNativePath(folder.str()));
     const String expected(wxFileName(vorn::appFolder(1, false), "isp_fin_vyn.xml").GetFullPath());
     EXPECT_EQ(isp::pairsFilePath(), expected);
     vorn::setAppFolderOverride(1, String());
@@ -256,7 +257,7 @@ TEST(IspFiles, PairsAreReadAndWrittenAndABadFileReadsEmpty) {
 
 TEST(IspFiles, BackupNamesAreNumberedPastTheFilesThatExist) {
     vorn::testing_support::TempFolder folder;
-    const String where(folder.str().c_str());
+    const String where = vorn::fromNativePath(folder.str());
     EXPECT_EQ(isp::numberedBackupName(String("downloaded_backup"), String("ZolTune"), where),
               String("downloaded_backup (1).ZolTune"));
     folder.put("downloaded_backup (1).ZolTune", "x");
@@ -269,12 +270,12 @@ TEST(IspFiles, BackupNamesAreNumberedPastTheFilesThatExist) {
 
 TEST(IspFiles, TheDownloadedCalibrationGoesToItsOwnFolderUnderAFreshName) {
     vorn::testing_support::TempFolder folder;
-    vorn::setAppFolderOverride(1, String(folder.str().c_str()));
-    const std::string data = vorn::appFolder(1, false).ToStdString();
+    vorn::setAppFolderOverride(1, vorn::fromNativePath(folder.str()));
+    const std::string data = vorn::toNativePath(vorn::appFolder(1, false));
     const String first = isp::downloadedCalibrationPath();
     const String second = isp::downloadedCalibrationPath();
     vorn::setAppFolderOverride(1, String());
-    const std::string text = first.ToStdString();
+    const std::string text = vorn::toNativePath(first);
     const std::string folderPart = (std::filesystem::path(data) / "auto_isp" / "downloaded").string() + "/";
     ASSERT_EQ(text.rfind(folderPart, 0), 0u) << text;
     const std::string name = text.substr(folderPart.size());
@@ -288,7 +289,7 @@ TEST(IspFiles, TheDownloadedCalibrationGoesToItsOwnFolderUnderAFreshName) {
 
 TEST(IspFiles, HistoriesKeepTenPathsNewestFirst) {
     vorn::testing_support::TempFolder folder;
-    vorn::Settings::setDefaultPath(String(folder.file("user_settings.xml").c_str()));
+    vorn::Settings::setDefaultPath(vorn::fromNativePath(folder.file("user_settings.xml")));
     appSettings().user.remove(isp::historyKey(String("fin")));
     for (int i = 0; i < 12; ++i) isp::addToHistory(String("fin"), String(wxString::Format("/fw/%d.fin", i)));
     isp::addToHistory(String("fin"), String("/fw/5.fin"));

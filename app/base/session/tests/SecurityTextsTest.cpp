@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 class PasswordProtectionTest : public ::testing::Test {
 protected:
-    void SetUp() override { vorn::Settings::setDefaultPath(String(folder.file("user_settings.xml").c_str())); }
+    void SetUp() override { vorn::Settings::setDefaultPath(vorn::fromNativePath(folder.file("user_settings.xml"))); }
     void TearDown() override { vorn::Settings::setDefaultPath(String()); }
     vorn::testing_support::TempFolder folder;
 };
@@ -38,7 +38,7 @@ TEST_F(PasswordProtectionTest, AProtectedPasswordComesBackAndTheKeyIsTheOwnersAl
     EXPECT_NE(password_protection::protect(String("VORN42")), stored);
 
     const fs::path key = folder.path() / "default_password.key";
-    ASSERT_EQ(String(key.string().c_str()), password_protection::keyFilePath());
+    ASSERT_EQ(vorn::fromFsPath(key), password_protection::keyFilePath());
     struct stat info {};
     ASSERT_EQ(::stat(key.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

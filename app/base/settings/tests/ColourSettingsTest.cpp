@@ -3,6 +3,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/ChannelPalettes.h"
 #include "framework/core/ColourGroups.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -47,7 +48,7 @@ protected:
     // The table inside "user_settings" / "colours", as the store writes it.
     std::string write(ColourSettings& table, const std::string& name = "user.xml") {
         {
-            ArchiveXml archive(String(m_folder.file(name).c_str()), Archive::Save);
+            ArchiveXml archive(vorn::fromNativePath(m_folder.file(name)), Archive::Save);
             {
                 ArchiveElement root(archive, L"user_settings");
                 ArchiveElement colours(archive, L"colours");
@@ -61,7 +62,7 @@ protected:
     void read(ColourSettings& table, const std::string& coloursXml, const std::string& name = "in.xml") {
         m_folder.put(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<user_settings><colours>" + coloursXml +
                                "</colours></user_settings>\n");
-        ArchiveXml archive(String(m_folder.file(name).c_str()), Archive::Load);
+        ArchiveXml archive(vorn::fromNativePath(m_folder.file(name)), Archive::Load);
         ArchiveElement root(archive, L"user_settings");
         ArchiveElement colours(archive, L"colours");
         table.serialize(archive);
@@ -242,7 +243,7 @@ TEST_F(ColourSettingsFiles, WritingSkipsDefaultsAndReadsBackEachTextForm) {
     ColourSettings again(false);
     m_folder.put("copy.xml", xml);
     {
-        ArchiveXml archive(String(m_folder.file("copy.xml").c_str()), Archive::Load);
+        ArchiveXml archive(vorn::fromNativePath(m_folder.file("copy.xml")), Archive::Load);
         ArchiveElement root(archive, L"user_settings");
         ArchiveElement colours(archive, L"colours");
         again.serialize(archive);

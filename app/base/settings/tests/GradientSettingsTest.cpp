@@ -2,6 +2,7 @@
 
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/ColourGroups.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -39,7 +40,7 @@ protected:
 
     std::string write(GradientSettings& table, const std::string& name = "user.xml") {
         {
-            ArchiveXml archive(String(m_folder.file(name).c_str()), Archive::Save);
+            ArchiveXml archive(vorn::fromNativePath(m_folder.file(name)), Archive::Save);
             {
                 ArchiveElement root(archive, L"user_colours");
                 ArchiveElement gradients(archive, L"gradients");
@@ -51,7 +52,7 @@ protected:
     }
 
     void read(GradientSettings& table, const std::string& file) {
-        ArchiveXml archive(String(m_folder.file(file).c_str()), Archive::Load);
+        ArchiveXml archive(vorn::fromNativePath(m_folder.file(file)), Archive::Load);
         ArchiveElement root(archive, L"user_colours");
         ArchiveElement gradients(archive, L"gradients");
         table.serialize(archive);

@@ -2,6 +2,7 @@
 
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/testsupport/ScopedEnvironment.h"
@@ -97,7 +98,7 @@ protected:
         const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                  "<user_settings>" + body + "</user_settings>\n";
         folder.put(name, text);
-        return String((folder.path() / name).string().c_str());
+        return vorn::fromFsPath(folder.path() / name);
     }
 
     // One loading pass over the file's user-settings element, as the store's
@@ -222,7 +223,7 @@ TEST(PortKeys, CanIdEncodingKeepsTheMaskOfItsForm) {
 }
 
 TEST_F(PortSettingsFiles, CanIdsAreWrittenInHexAndReadBack) {
-    const String path((folder.path() / "user_settings.xml").string().c_str());
+    const String path = vorn::fromFsPath(folder.path() / "user_settings.xml");
     {
         vorn::Settings store;
         vorn::setPortSetting(store, keys::kCanRxId, 0x20001B58u);
@@ -410,7 +411,7 @@ TEST_F(PortSettingsFiles, UnreadableNumberEndsTheReadingWithoutWritingAnything) 
 TEST_F(PortSettingsFiles, SavedMigrationFlagSkipsTheNextLoad) {
     LogCapture log;
     const String legacy = writeUserSettings("legacy.xml", "<ports enable_hotplug=\"0\"/>");
-    const String saved((folder.path() / "user_settings.xml").string().c_str());
+    const String saved = vorn::fromFsPath(folder.path() / "user_settings.xml");
     {
         vorn::Settings store;
         migrate(legacy, store);

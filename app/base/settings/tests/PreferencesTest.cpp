@@ -3,6 +3,7 @@
 #include "app/base/settings/UserSettings.h"
 #include "app/base/settings/tests/UserSettingsFixture.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/PropertyEditorHost.h"
 #include "framework/core/PropertyModel.h"
 
@@ -297,16 +298,16 @@ TEST_F(PreferencesTest, FolderPageBindsTheRememberedFolders) {
     }
 
     // A typed folder is kept as typed, without a check, and without telling anybody.
-    const String dbc = String(m_home.file("no/such/dbc").c_str());
+    const String dbc = vorn::fromNativePath(m_home.file("no/such/dbc"));
     properties[10]->setValue(dbc);
     EXPECT_EQ(dbc, m_settings->lastDbc);
     EXPECT_EQ(0, user_settings_test::g_broadcasts);
-    const String layouts = String(m_home.file("layouts-here").c_str());
+    const String layouts = vorn::fromNativePath(m_home.file("layouts-here"));
     properties[5]->setValue(layouts);
     EXPECT_EQ(layouts, m_settings->lastTabs);
 
     // The non-versioned working layouts are a keyed folder of the store.
-    const String working = String(m_home.file("working").c_str());
+    const String working = vorn::fromNativePath(m_home.file("working"));
     std::filesystem::create_directories(working.utf8_string());
     properties[6]->setValue(working);
     EXPECT_EQ(working, m_settings->value(String("folders/working_layouts")).toString());
@@ -341,7 +342,7 @@ TEST_F(PreferencesTest, SetterThatThrowsIsReportedAndTheOldValueStays) {
     } counter(changes);
     working.addListener(&counter);
 
-    working.setValue(String(m_home.file("elsewhere").c_str()));
+    working.setValue(vorn::fromNativePath(m_home.file("elsewhere")));
     working.removeListener(&counter);
 
     EXPECT_EQ(before, working.valueText());

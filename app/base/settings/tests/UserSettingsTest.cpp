@@ -275,15 +275,15 @@ TEST_F(UserSettingsTest, LastFoldersFallBackToTheirDefaultsWithoutStoringThem) {
     UserSettings store(false);
     const fs::path gone = m_home.path() / "gone";
     fs::create_directories(gone);
-    store.setLastFolder(String("wizards"), String(gone.wstring()));
+    store.setLastFolder(String("wizards"), vorn::fromFsPath(gone));
     fs::remove(gone);
 
     EXPECT_EQ(store.getLastFolder(String("wizards")).utf8_string(), documents("Wizards"));
     EXPECT_TRUE(fs::is_directory(documents("Wizards")));
-    EXPECT_EQ(store.value(String("folders/wizards")).toString(), String(gone.wstring()));
+    EXPECT_EQ(store.value(String("folders/wizards")).toString(), vorn::fromFsPath(gone));
 
     fs::create_directories(gone);
-    EXPECT_EQ(store.getLastFolder(String("wizards")), String(gone.wstring()));
+    EXPECT_EQ(store.getLastFolder(String("wizards")), vorn::fromFsPath(gone));
     EXPECT_EQ(store.getLastFolder(String("sim")).utf8_string(), documents("Simulator"));
     EXPECT_EQ(store.getLastFolder(String("edx")).utf8_string(), documents("ECU Definition Extensions"));
     EXPECT_EQ(store.getLastFolder(String("vyn")), String());  // no default
@@ -433,7 +433,7 @@ TEST_F(UserSettingsTest, ALoadBroadcastsOnceAtItsEndAndASaveNotAtAll) {
     write(userFile(), settingsXml("<options safety_warning=\"0\"/><colours><BaseBackground><value>#102030</value>"
                                   "</BaseBackground></colours>"));
     UserSettings store(false);
-    store.saveToFile(String(m_home.file("elsewhere.xml").c_str()));
+    store.saveToFile(vorn::fromNativePath(m_home.file("elsewhere.xml")));
     EXPECT_EQ(g_broadcasts, 0);
     EXPECT_FALSE(UserSettings::inArchivePass());
     store.load();
@@ -474,8 +474,9 @@ TEST_F(UserSettingsTest, ThreeChangesInOneHandlerWriteTheFileOnceAfterItReturns)
 TEST_F(UserSettingsTest, AFileThatCannotBeWrittenLeavesTheStoreModified) {
     UserSettings store(false);
     store.setValue(String("k"), Variant(int32_t(3)));
-    write(String(m_home.file("plain").c_str()), "a file, not a folder");
-    EXPECT_THROW(store.saveToFile(String(m_home.file("plain/user_settings.xml").c_str())), vorn::ArchiveException);
+    write(vorn::fromNativePath(m_home.file("plain")), "a file, not a folder");
+    EXPECT_THROW(store.saveToFile(vorn::fromNativePath(m_home.file("plain/user_settings.xml"))),
+                 vorn::ArchiveException);
     EXPECT_TRUE(store.isModified());
     EXPECT_EQ(store.value(String("k")).toInt(), 3);
 }
@@ -488,7 +489,7 @@ namespace user_settings_test {
 // A colour scheme carries the colour and gradient tables alone; loading one
 // replaces the colours and tells the windows once.
 TEST_F(UserSettingsTest, AColourSchemeRoundTripsItsColoursAndBroadcastsOnLoad) {
-    const String scheme(m_home.file("dusk.ZolColours").c_str());
+    const String scheme = vorn::fromNativePath(m_home.file("dusk.ZolColours"));
     {
         UserSettings store(false);
         store.colours().colour(L"BaseBackground").setColour(vorn::ColourRgba{10, 20, 30, 255});
@@ -507,8 +508,8 @@ TEST_F(UserSettingsTest, AColourSchemeRoundTripsItsColoursAndBroadcastsOnLoad) {
     EXPECT_EQ(store.colours().colour(L"BaseBackground").value(), (vorn::ColourRgba{10, 20, 30, 255}));
     EXPECT_GE(g_broadcasts, 1);
     EXPECT_EQ(store.stateColour(33), store.colours().stateColour(1)) << "codes count modulo 32";
-    write(String(m_home.file("broken.ZolColours").c_str()), "<user_colours><colours>");
-    EXPECT_THROW(store.loadColourScheme(String(m_home.file("broken.ZolColours").c_str())), vorn::Exception);
+    write(vorn::fromNativePath(m_home.file("broken.ZolColours")), "<user_colours><colours>");
+    EXPECT_THROW(store.loadColourScheme(vorn::fromNativePath(m_home.file("broken.ZolColours"))), vorn::Exception);
 }
 
 }  // namespace user_settings_test

@@ -13,6 +13,7 @@
 #include "ecu/comms/requests/SecurityRequest.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -215,7 +216,7 @@ TEST_F(BlockTransferEndToEnd, FilesThatWillNotOpenAndKindsThesePortsCannotCarryE
 TEST_F(BlockTransferEndToEnd, AnEmptyLogEndsWithTwelveButAnEraseGoesStraightToTheFinish) {
     const std::string empty = folder.file("empty.log");
     std::ofstream(empty, std::ios::binary).flush();
-    sim->setFilePath(EcuSimulation::kRawLog, vorn::String(empty.c_str()));
+    sim->setFilePath(EcuSimulation::kRawLog, vorn::fromNativePath(empty));
     uint64_t id = transfer(BlockXferRequest::kDownloadInternalLog, folder.file("log.bin"));
     EXPECT_EQ(finish(id), 12u);
     EXPECT_TRUE(mediator.said(id, "Nothing to download", 3));
@@ -411,7 +412,7 @@ TEST_F(SessionTransfersEndToEnd, IdentifyUnlockAndDownloadTheLogThroughTheSessio
     // The identity block says 64-byte blocks; nothing else tells the
     // transfer so.
     const std::string path = folder.file("log.bin");
-    const uint64_t log = comms.downloadInternalLog(vorn::String(path.c_str()), false);
+    const uint64_t log = comms.downloadInternalLog(vorn::fromNativePath(path), false);
     EXPECT_EQ(finish(log), 0u);
     EXPECT_EQ(readFile(path), sim->loggerImage());
     EXPECT_TRUE(mediator.said(log, "Block 512 of 512", 1));
@@ -476,7 +477,7 @@ TEST_F(SessionTransfersEndToEnd, RecoveryProgramsTheFirmwareWithoutIdentifying) 
     sim->image().writeRange(EcuDataRef{fx::kComok, 1, 0}, &passed);
 
     ecu.setSerialNumber({1, 2});
-    const uint64_t id = ecu.recover(vorn::String(path.c_str()), &mediator, port, EcuIdentity());
+    const uint64_t id = ecu.recover(vorn::fromNativePath(path), &mediator, port, EcuIdentity());
     EXPECT_TRUE(ecu.serialNumber().empty());
     EXPECT_EQ(finish(id), 0u);
     EXPECT_TRUE(mediator.said(id, "Firmware programming (fin) completed.", 0));

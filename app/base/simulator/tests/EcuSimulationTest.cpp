@@ -384,7 +384,7 @@ TEST_F(EcuSimulationTest, AddressSpaceFrames) {
 
 TEST_F(EcuSimulationTest, CalibrationFilesRoundTripOnlyForTheSameLayout) {
     vorn::testing_support::TempFolder folder("simcal");
-    const vorn::String path(folder.file("ecusim.cal").c_str());
+    const vorn::String path = vorn::fromNativePath(folder.file("ecusim.cal"));
     sim->saveCalibration(path);
     ASSERT_TRUE(folder.exists("ecusim.cal"));
 
@@ -401,7 +401,7 @@ TEST_F(EcuSimulationTest, CalibrationFilesRoundTripOnlyForTheSameLayout) {
     sim->image().clearMemory();
     sim->loadCalibration(path);
     EXPECT_EQ(memory(fx::kRegion0 + 9), 0);
-    sim->loadCalibration(vorn::String(folder.file("missing.cal").c_str()));
+    sim->loadCalibration(vorn::fromNativePath(folder.file("missing.cal")));
     setVynOpener(nullptr);
 }
 
@@ -683,7 +683,7 @@ TEST_F(EcuSimulationBlocksTest, SendsCalibrationBlocksWithRepeatAndZeroBlocksAft
 
 TEST_F(EcuSimulationBlocksTest, IspImageNeedsTheEnableValue) {
     vorn::testing_support::TempFolder data("simisp");
-    vorn::setAppFolderOverride(1, vorn::String(data.str().c_str()));
+    vorn::setAppFolderOverride(1, vorn::fromNativePath(data.str()));
     bool received = false;
     sim->ispImageReceived.connect([&] { received = true; });
     sim->start();
@@ -752,8 +752,8 @@ TEST_F(EcuSimulationBlocksTest, LoggerMemoryImages) {
     vorn::testing_support::TempFolder folder("simlog");
     folder.put("setup.bin", std::string(100, 's'));
     folder.put("log.bin", std::string(1000, 'l'));
-    sim->setFilePath(EcuSimulation::kRawSetup, vorn::String(folder.file("setup.bin").c_str()));
-    sim->setFilePath(EcuSimulation::kRawLog, vorn::String(folder.file("log.bin").c_str()));
+    sim->setFilePath(EcuSimulation::kRawSetup, vorn::fromNativePath(folder.file("setup.bin")));
+    sim->setFilePath(EcuSimulation::kRawLog, vorn::fromNativePath(folder.file("log.bin")));
     const Bytes both = sim->loggerImage();
     ASSERT_EQ(both.size(), 1144u);
     EXPECT_EQ(std::string(both.begin(), both.begin() + 24), std::string("ECU LOG AND SETUP 00v01\x1A", 24));
@@ -765,11 +765,11 @@ TEST_F(EcuSimulationBlocksTest, LoggerMemoryImages) {
 
     sim->setFilePath(EcuSimulation::kRawSetup, vorn::String());
     EXPECT_EQ(sim->loggerImage(), Bytes(1000, 'l'));
-    sim->setFilePath(EcuSimulation::kRawLog, vorn::String(folder.file("missing.bin").c_str()));
+    sim->setFilePath(EcuSimulation::kRawLog, vorn::fromNativePath(folder.file("missing.bin")));
     EXPECT_EQ(sim->loggerImage().size(), sim::kDefaultLoggerImageSize);
 
     // Served in blocks through the control byte.
-    sim->setFilePath(EcuSimulation::kRawLog, vorn::String(folder.file("log.bin").c_str()));
+    sim->setFilePath(EcuSimulation::kRawLog, vorn::fromNativePath(folder.file("log.bin")));
     sim->start();
     passComok();
     EXPECT_EQ(ask(bytes({0x48}), 4), "00 00 00 10");  // 1000 bytes in 64-byte blocks
@@ -815,7 +815,7 @@ TEST_F(EcuSimulationBlocksTest, FirmwareWithoutAFileHasNoBlocks) {
     passComok();
     vorn::testing_support::TempFolder folder("simfw");
     folder.put("boot.bin", std::string(130, 'b'));
-    sim->setFilePath(EcuSimulation::kBootloader, vorn::String(folder.file("boot.bin").c_str()));
+    sim->setFilePath(EcuSimulation::kBootloader, vorn::fromNativePath(folder.file("boot.bin")));
     EXPECT_EQ(ask(bytes({0x4E}), 4), "00 00 00 03");
     EXPECT_EQ(ask(bytes({sim::kBlockEnd}), 1), "5A");
 }

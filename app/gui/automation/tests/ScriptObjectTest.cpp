@@ -6,6 +6,7 @@
 #include "app/gui/automation/tests/FakeHost.h"
 #include "app/gui/automation/tests/LateBound.h"
 #include "app/testsupport/scripting/ScriptEngineForTests.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ using namespace vorn::automation::testing;
 using com::AutomationValue;
 
 namespace {
+
+// A path from the temporary folder: its bytes are UTF-8, not ANSI as text() takes.
+AutomationValue pathText(const std::string& path) { return AutomationValue::text(toUtf16(fromNativePath(path))); }
 
 struct ScriptWorld : ::testing::Test {
     ScriptWorld() { setLastError(String()); }
@@ -125,7 +129,7 @@ TEST_F(ScriptObjects, CompileFileReadsOnlyAReadableRegularFile) {
     const std::string good = folder.str() + "/good.js";
     std::ofstream(good) << "\xEF\xBB\xBF" << "function f() { return '\xC3\xA9t\xC3\xA9'; }";
     const std::string missing = folder.str() + "/missing.js";
-    Answer opened = method(script, "CompileFile", {text(good.c_str())});
+    Answer opened = method(script, "CompileFile", {pathText(good)});
     EXPECT_EQ(opened.hr, hresult::S_OK);
     EXPECT_EQ(opened.result.integerValue(), 1);
     ASSERT_EQ(method(script, "Execute").hr, hresult::S_OK);
@@ -134,7 +138,7 @@ TEST_F(ScriptObjects, CompileFileReadsOnlyAReadableRegularFile) {
     f->Release();
 
     for (const std::string& path : {missing, folder.str()}) {
-        Answer refused = method(script, "CompileFile", {text(path.c_str())});
+        Answer refused = method(script, "CompileFile", {pathText(path)});
         EXPECT_EQ(refused.member(), hresult::E_INVALIDARG) << path;
         EXPECT_EQ(lastError(), String("\"") + String::FromUTF8(path.c_str()) + String("\" could not be opened."));
         EXPECT_EQ(refused.description, lastError());

@@ -8,6 +8,7 @@
 #include "app/gui/automation/tests/LateBound.h"
 #include "app/gui/automation/tests/LevelView.h"
 #include "app/gui/automation/tests/OptionsObjects.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/shell/MessageBox.h"
@@ -39,6 +40,9 @@ using com::AutomationValue;
 using vorn::testing_support::runLoopUntil;
 
 namespace {
+
+// A path from a temporary folder: its bytes are UTF-8, not ANSI as text() takes.
+AutomationValue pathText(const std::string& path) { return AutomationValue::text(toUtf16(fromNativePath(path))); }
 
 // A panel that writes down the key events it receives.
 struct KeyRecorder : wxPanel {
@@ -261,7 +265,7 @@ TEST_F(UiMembers, LayoutsLoadIntoTheDocumentAreaAndSaveWholeOrTheCurrentPage) {
         SCOPED_TRACE(std::string(c.member) + " " + c.path);
         host.calls.clear();
         host.layoutSaves = c.saves;
-        EXPECT_EQ(method(application, c.member, {text(c.path.c_str()), c.options}).member(), c.hr);
+        EXPECT_EQ(method(application, c.member, {pathText(c.path), c.options}).member(), c.hr);
         EXPECT_EQ(host.calls, c.calls);
     }
 }
@@ -270,26 +274,26 @@ TEST_F(UiMembers, AScreenshotFileShowsTheWindowInTheFormatOfItsName) {
     vorn::testing_support::TempFolder folder;
     const std::string png = folder.str() + "/red.png";
     const std::string jpeg = folder.str() + "/red.jpeg";
-    ASSERT_EQ(method(application, "TakeScreenShot", {named("red", {{"outputFile", text(png.c_str())}})}).hr,
+    ASSERT_EQ(method(application, "TakeScreenShot", {named("red", {{"outputFile", pathText(png)}})}).hr,
               hresult::S_OK);
     wxImage image;
-    ASSERT_TRUE(image.LoadFile(png, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(image.LoadFile(fromNativePath(png), wxBITMAP_TYPE_PNG));
     EXPECT_EQ(image.GetSize(), red->GetSize());
     for (const wxPoint p : {wxPoint(2, 2), wxPoint(30, 20), wxPoint(57, 37)}) {
         EXPECT_EQ(image.GetRed(p.x, p.y), 255) << p.x << "," << p.y;
         EXPECT_EQ(image.GetGreen(p.x, p.y), 0) << p.x << "," << p.y;
     }
-    ASSERT_EQ(method(application, "TakeScreenShot", {named("red", {{"outputFile", text(jpeg.c_str())}})}).hr,
+    ASSERT_EQ(method(application, "TakeScreenShot", {named("red", {{"outputFile", pathText(jpeg)}})}).hr,
               hresult::S_OK);
-    EXPECT_TRUE(wxImage::CanRead(jpeg));
-    EXPECT_EQ(wxImage(jpeg).GetType(), wxBITMAP_TYPE_JPEG);
+    EXPECT_TRUE(wxImage::CanRead(fromNativePath(jpeg)));
+    EXPECT_EQ(wxImage(fromNativePath(jpeg)).GetType(), wxBITMAP_TYPE_JPEG);
 
     const std::string clipped = folder.str() + "/not-written.png";
     EXPECT_EQ(method(application, "TakeScreenShot",
-                     {named("red", {{"outputFile", text(clipped.c_str())}, {"clipboard", AutomationValue::boolean(true)}})})
+                     {named("red", {{"outputFile", pathText(clipped)}, {"clipboard", AutomationValue::boolean(true)}})})
                   .hr,
               hresult::S_OK);
-    EXPECT_FALSE(wxFileExists(clipped));
+    EXPECT_FALSE(wxFileExists(fromNativePath(clipped)));
     EXPECT_EQ(method(application, "TakeScreenShot", {named("red")}).member(), hresult::E_INVALIDARG);
 }
 
@@ -440,7 +444,7 @@ TEST_F(UiMembers, TheHelpAndWindowDocumentsAnswerAsTextOrGoToTheOutputFile) {
         const std::string text = stringFromBstr(shown.result.textValue()).utf8_string();
         EXPECT_NE(text.find(row.key), std::string::npos) << text.substr(0, 200);
         const std::string path = folder.str() + "/" + row.member + ".json";
-        ASSERT_EQ(method(application, row.member, {options({{"outputFile", vorn::automation::testing::text(path.c_str())}})}).hr,
+        ASSERT_EQ(method(application, row.member, {options({{"outputFile", pathText(path)}})}).hr,
                   hresult::S_OK);
         std::ifstream in(path, std::ios::binary);
         const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -31,6 +31,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -73,6 +74,8 @@ using vorn::testing_support::runLoopUntil;
 
 namespace {
 
+// A path from a temporary folder: its bytes are UTF-8, not ANSI as text() takes.
+AutomationValue pathText(const std::string& path) { return AutomationValue::text(toUtf16(fromNativePath(path))); }
 AutomationValue boolean(bool on) { return AutomationValue::boolean(on); }
 
 struct PropertyWorld : ::testing::Test {
@@ -390,9 +393,9 @@ TEST_F(WindowProperties, ValuesPathsFiltersAndIdentitiesReachTheirWindows) {
         {"value", knob, r8(2.5), hresult::S_OK, [&] { return knob->value() == 2.5; }},
         {"value", knob, text("1,5"), hresult::E_INVALIDARG, [&] { return knob->value() == 2.5; }},
         {"value", panel, i4(1), hresult::E_INVALIDARG, [] { return true; }},
-        {"path", field, text(chosen.c_str()), hresult::S_OK,
-         [&] { return field->path() == String(chosen.c_str()) && told == std::vector<String>{String(chosen.c_str())}; }},
-        {"path", panel, text(chosen.c_str()), hresult::S_OK, [&] { return told.size() == 1; }},
+        {"path", field, pathText(chosen), hresult::S_OK,
+         [&] { return field->path() == fromNativePath(chosen) && told == std::vector<String>{fromNativePath(chosen)}; }},
+        {"path", panel, pathText(chosen), hresult::S_OK, [&] { return told.size() == 1; }},
     };
     for (const Row& row : values) {
         SCOPED_TRACE(row.name);
@@ -404,10 +407,10 @@ TEST_F(WindowProperties, ValuesPathsFiltersAndIdentitiesReachTheirWindows) {
     std::filesystem::create_directories(folder.file("cals/inner"));
     auto* browser = new layouts::CalBrowser(frame.frame, String("Open Calibration"), layouts::CalBrowserCalibration,
                                             false, String());
-    EXPECT_EQ(set(browser, "path", text(folder.file("cals").c_str())), hresult::S_OK);
-    EXPECT_EQ(browser->currentFolder(), String(folder.file("cals").c_str()));
-    EXPECT_EQ(set(browser, "path", text(folder.file("cals/inner/missing").c_str())), hresult::S_OK);
-    EXPECT_EQ(browser->currentFolder(), String(folder.file("cals/inner").c_str())) << "the nearest folder, no question";
+    EXPECT_EQ(set(browser, "path", pathText(folder.file("cals"))), hresult::S_OK);
+    EXPECT_EQ(browser->currentFolder(), vorn::fromNativePath(folder.file("cals")));
+    EXPECT_EQ(set(browser, "path", pathText(folder.file("cals/inner/missing"))), hresult::S_OK);
+    EXPECT_EQ(browser->currentFolder(), vorn::fromNativePath(folder.file("cals/inner"))) << "the nearest folder, no question";
     EXPECT_EQ(set(browser, "file_name", text("tuned")), hresult::S_OK);
     EXPECT_EQ(browser->fileBrowser()->name(), String("tuned"));
     EXPECT_EQ(set(browser, "name_filter", text("ENGINE")), hresult::S_OK);
@@ -419,7 +422,7 @@ TEST_F(WindowProperties, ValuesPathsFiltersAndIdentitiesReachTheirWindows) {
     browser->Destroy();
 
     // Two installed definitions in a store of the test's own.
-    vorncom::EcuInstallHandler store(String(folder.file("defs").c_str()), String(folder.file("user").c_str()));
+    vorncom::EcuInstallHandler store(vorn::fromNativePath(folder.file("defs")), vorn::fromNativePath(folder.file("user")));
     for (const char* version : {"1.00", "2.00"}) {
         vorncom::Vyn vyn;
         vyn.setName(String("ENGINE"));
@@ -427,7 +430,7 @@ TEST_F(WindowProperties, ValuesPathsFiltersAndIdentitiesReachTheirWindows) {
         const std::vector<uint8_t> bytes = vorncom::writeVyn(vyn, vorncom::VynFileData());
         const std::string path = folder.file(std::string("engine-") + version + ".vyn");
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        store.installFile(String(path.c_str()));
+        store.installFile(fromNativePath(path));
     }
     auto* list = new qvcore::InstalledEcuPanel(panel, &store);
     list->SetPosition(wxPoint(0, 80));

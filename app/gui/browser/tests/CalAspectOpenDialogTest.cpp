@@ -11,6 +11,7 @@
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/CalibrationAspect.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Panel.h"
@@ -97,7 +98,7 @@ struct Services {
         s.chooseFile = [this](wxWindow*, const String& title, const String& folder) {
             EXPECT_EQ(vorn::toUtf8(title), "Choose a calibration aspect file to open");
             startFolders.push_back(vorn::toUtf8(folder));
-            return String(chosen.c_str());
+            return vorn::fromNativePath(chosen);
         };
         setCalAspectOpening(std::move(s));
     }
@@ -227,7 +228,7 @@ TEST(CalAspectOpenDialog, AnAspectFileOffersThePageSavedWithIt) {
         vorncom::CalibrationAspect saved;
         saved.add(vorncom::kObjMap, String("Fuel"));
         if (withPage) saved.setTabFile(page);
-        const String path(folder.file(withPage ? "paged.ZolAspectx" : "plain.ZolAspectx").c_str());
+        const String path = vorn::fromNativePath(folder.file(withPage ? "paged.ZolAspectx" : "plain.ZolAspectx"));
         saved.save(path);
         std::vector<String> warnings;
         std::unique_ptr<OpenedAspect> read = readAspectFile(path, warnings);

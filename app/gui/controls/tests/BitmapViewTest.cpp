@@ -6,6 +6,7 @@
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/ClassRegistries.h"
 #include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconIco.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -52,7 +53,7 @@ struct ImageWorld {
         image.SetRGB(wxRect(0, 0, 200, 100), 255, 0, 0);
         image.SetRGB(wxRect(200, 0, 200, 100), 255, 255, 0);
         const std::string path = files.file(name);
-        EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+        EXPECT_TRUE(image.SaveFile(fromNativePath(path), wxBITMAP_TYPE_PNG));
         return path;
     }
     // Waits (reading the screen at most every 50 ms) until the view's pixels
@@ -158,8 +159,8 @@ TEST(BitmapView, OnlyTheFirstDroppedFileLoads) {
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragLink);
     wxArrayString dropped;
-    dropped.Add(w.files.file("second.svg"));
-    dropped.Add(first);
+    dropped.Add(fromNativePath(w.files.file("second.svg")));
+    dropped.Add(fromNativePath(first));
     EXPECT_TRUE(target->OnDropFiles(5, 5, dropped));
     EXPECT_EQ(view->imagePath(), String::FromUTF8(w.files.file("second.svg")));
     EXPECT_FALSE(view->pictureSvg().empty());

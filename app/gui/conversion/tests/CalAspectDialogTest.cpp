@@ -7,6 +7,7 @@
 #include "app/base/core/AutomationBoxes.h"
 #include "ecu/session/CalibrationAspect.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
@@ -206,11 +207,11 @@ struct Choosers {
             titles.push_back(vorn::toUtf8(title));
             legacyAsked.push_back(legacy);
             description = String(L"Warm idle");
-            return String(std::wstring(savePath.begin(), savePath.end()).c_str());
+            return vorn::fromNativePath(savePath);
         };
         c.chooseTemplate = [this](wxWindow*, const String& title, const String&) {
             titles.push_back(vorn::toUtf8(title));
-            return String(std::wstring(templatePath.begin(), templatePath.end()).c_str());
+            return vorn::fromNativePath(templatePath);
         };
         vorncom::setCalAspectFileChoosers(std::move(c));
     }
@@ -228,7 +229,7 @@ void addClick(std::vector<ModalAspect::Step>& steps, const char* name) {
     steps.push_back([](CalAspectDialog*) { wxUIActionSimulator().MouseClick(); });
 }
 
-String wideText(const std::string& s) { return String(std::wstring(s.begin(), s.end()).c_str()); }
+String wideText(const std::string& s) { return vorn::fromNativePath(s); }
 
 TEST(CalAspectDialog, SaveWritesTheIncludedItemsWithTheirCalibrationValuesInTheChosenFormat) {
     World world;

@@ -10,6 +10,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
@@ -44,7 +45,7 @@ namespace {
 
 using BoxDriver = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
 
-String wide(const fs::path& path) { return String(path.wstring()); }
+String wide(const fs::path& path) { return vorn::fromFsPath(path); }
 
 class CalScannerDialogTest : public ::testing::Test {
 protected:
@@ -207,7 +208,7 @@ TEST_F(CalScannerDialogTest, SetupShowsTheUsedFolderAndOnlyOkWritesTheFile) {
     appSettings().user.baseCal = String("/base/cals");
     CalScannerSettings::instance() = CalScannerSettings{String("/my/cals"), false, true};
     const String file = CalScannerSettings::filePath();
-    EXPECT_EQ(fs::path(file.ToStdWstring()), home.path() / "Zol" / "Calvix" / "calscanner_settings.xml");
+    EXPECT_EQ(vorn::toFsPath(file), home.path() / "Zol" / "Calvix" / "calscanner_settings.xml");
 
     auto* setup = new CalScannerSetupDialog(nullptr);
     setup->Show();
@@ -225,7 +226,7 @@ TEST_F(CalScannerDialogTest, SetupShowsTheUsedFolderAndOnlyOkWritesTheFile) {
     // Cancel: nothing written, nothing changed.
     setup->endDialog(wxID_CANCEL);
     vorn::testing_support::destroyAndWait(setup);
-    EXPECT_FALSE(fs::exists(file.ToStdWstring()));
+    EXPECT_FALSE(fs::exists(vorn::toFsPath(file)));
     EXPECT_EQ(CalScannerSettings::instance().folder, String("/my/cals"));
 
     setup = new CalScannerSetupDialog(nullptr);

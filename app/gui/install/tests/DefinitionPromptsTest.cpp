@@ -10,6 +10,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Resources.h"
@@ -46,7 +47,7 @@ using vorn::String;
 using vorn::testing_support::runLoopUntil;
 using vorncom::EcuIdentity;
 
-String S(const fs::path& path) { return String(path.wstring()); }
+String S(const fs::path& path) { return vorn::fromFsPath(path); }
 
 // The user's folders for the whole program: the file choice remembers its
 // folder in the user settings, which save to the user's folder.

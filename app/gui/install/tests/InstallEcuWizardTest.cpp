@@ -10,6 +10,7 @@
 #include "app/gui/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DirBrowseEdit.h"
@@ -48,7 +49,7 @@ using vorn::testing_support::runLoopUntil;
 using vorncom::EcuIdentity;
 using Driver = vorn::testing_support::ModalDriver<InstallEcuSearchFlow>;
 
-String S(const fs::path& path) { return String(path.wstring()); }
+String S(const fs::path& path) { return vorn::fromFsPath(path); }
 
 void clickWindow(wxWindow* window) {
     const wxRect r = window->GetScreenRect();

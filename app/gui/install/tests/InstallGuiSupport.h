@@ -4,6 +4,7 @@
 // the status line's expected colour.
 
 #include "app/base/install/PortEnumeration.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -41,7 +42,7 @@ public:
 
 class StoreOnFile {
 public:
-    StoreOnFile() : path(folder.file("settings.xml")), store(vorn::String(path.c_str())) {}
+    StoreOnFile() : path(folder.file("settings.xml")), store(vorn::fromNativePath(path)) {}
     bool fileWritten() const { return std::filesystem::exists(path); }
 
     vorn::testing_support::TempFolder folder{"port-windows"};

@@ -8,6 +8,7 @@
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
@@ -45,7 +46,7 @@ using vorn::testing_support::runLoopUntil;
 using vorncom::EcuIdentity;
 using vorncom::EcuInstallation;
 
-String S(const fs::path& path) { return String(path.wstring()); }
+String S(const fs::path& path) { return vorn::fromFsPath(path); }
 
 // A click (or double click) in the middle of a grid row's first cell.
 void clickRow(gw::AbstractModelGrid* grid, int row, bool twice = false) {
@@ -293,20 +294,20 @@ TEST_F(InstalledEcus, UninstallKeepsTheFileDeleteRemovesItCancelDoesNothing) {
 
     uninstallWith("1.00", wxID_OK);
     EXPECT_FALSE(store->findByNameAndVersion(String("ENGINE"), String("1.00")));
-    EXPECT_TRUE(fs::exists(vorn::toStdWString(path1)));
+    EXPECT_TRUE(fs::exists(vorn::toFsPath(path1)));
     // The panel follows the store's change.
     EXPECT_TRUE(runLoopUntil([&] { return shownVersions(*panel) == std::vector<std::string>{"2.00"}; }));
 
     uninstallWith("2.00", wxID_DELETE);
     EXPECT_FALSE(store->findByNameAndVersion(String("ENGINE"), String("2.00")));
-    EXPECT_FALSE(fs::exists(vorn::toStdWString(path2)));
+    EXPECT_FALSE(fs::exists(vorn::toFsPath(path2)));
     EXPECT_TRUE(runLoopUntil([&] { return names(*panel).empty(); }));
 }
 
 TEST_F(InstalledEcus, AnInstallationWhoseFileIsGoneIsRemovedWithoutAQuestion) {
     install("e1.vyn", "ENGINE", "1.00");
     InstalledEcuPanel* panel = makePanel();
-    fs::remove(vorn::toStdWString(store->installedPathByNameAndVersion(String("ENGINE"), String("1.00"))));
+    fs::remove(vorn::toFsPath(store->installedPathByNameAndVersion(String("ENGINE"), String("1.00"))));
     ASSERT_TRUE(panel->select(EcuNameAndVersion(String("ENGINE"), String("1.00"))));
     bool asked = false;
     vorn::testing_support::ModalDriver<gw::TaskDialog> driver({[&](gw::TaskDialog* d) {
@@ -337,11 +338,11 @@ TEST_F(InstalledEcus, AllFilesScansTheFolderAndListsPackedFilesWithoutDates) {
     ASSERT_TRUE(panel->select(EcuNameAndVersion(String("GEAR"), String("3.00"))));
     ASSERT_EQ(panel->versionsModel().count(), 1);
     const InstalledEcuRow& row = panel->versionsModel().items[0];
-    EXPECT_TRUE(fs::path(vorn::toStdWString(row.record.fileName)).is_absolute());
+    EXPECT_TRUE(vorn::toFsPath(row.record.fileName).is_absolute());
     const vorn::Model& shown = panel->versionsProxy();
     EXPECT_EQ(shown.text(shown.index(0, EcuVersionTraits::columnDate, vorn::rootIndex()), vorn::DisplayRole), String());
     EXPECT_EQ(shown.text(shown.index(0, EcuVersionTraits::columnFile, vorn::rootIndex()), vorn::DisplayRole),
-              String(fs::path(vorn::toStdWString(row.record.fileName)).filename().wstring()));
+              vorn::fromFsPath(vorn::toFsPath(row.record.fileName).filename()));
     EXPECT_EQ(installedEcuTooltip(row.record, row.installedPath).Find("Modified date"), wxNOT_FOUND);
 
     // Back to the installations.

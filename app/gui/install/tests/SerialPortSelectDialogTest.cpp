@@ -3,6 +3,7 @@
 
 #include "app/gui/install/SerialPortSelectDialog.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -59,7 +60,7 @@ TEST_F(SerialPortDialog, WithoutPortsOkGivesAnEmptyPath) {
 TEST_F(SerialPortDialog, APortIsPickedByItsExactPathAndActivatingItsRowAccepts) {
     addPtyPort("ttyUSB0");
     auto* dialog = new SerialPortSelectDialog(frame.frame, classFolder, devFolder);
-    const String path(String((devFolder + "/ttyUSB0").c_str()));
+    const String path = vorn::fromNativePath(devFolder + "/ttyUSB0");
     ASSERT_EQ(dialog->ports().count(), 1);
     EXPECT_EQ(vorn::testing_support::columnTexts(const_cast<SerialPortSelectDialog::Model&>(dialog->ports()), 1),
               std::vector<std::string>{path.utf8_string()});

@@ -11,6 +11,7 @@
 #include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/Label.h"
@@ -391,7 +392,7 @@ TEST(AspectSelectorItemDialog, AddFileNamesTheItemAfterTheFileAndValidatesIt) {
     AspectSelectorItemDialog* dialog = w.openItems();
     for (const Case& c : {Case{"Street.ZolAspectx", L"Street"}, Case{"Track.aspect.xml", L"Track"}}) {
         SCOPED_TRACE(c.file);
-        const String path(folder.file(c.file).c_str());
+        const String path = vorn::fromNativePath(folder.file(c.file));
         source.aspect->saveXml(path);
         std::vector<Shown> shown;
         {

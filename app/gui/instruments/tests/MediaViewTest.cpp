@@ -7,7 +7,9 @@
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/ClassRegistries.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
+#include "framework/core/XmlEntities.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/Dialog.h"
@@ -97,7 +99,7 @@ TEST(MediaView, TheRegistryMakesItAndANewViewKeepsNoMediaElement) {
 TEST(MediaView, AMissingFileFromTheLayoutIsReportedOnceAndSavedAgain) {
     testing_support::ColourThemeMode dark(gui::wx::App::DarkColourTheme);
     testing_support::TempFolder folder;
-    const String missing(folder.file("bench run.mpg").c_str());
+    const String missing = vorn::fromNativePath(folder.file("bench run.mpg"));
     TestFrame frame("media view layout", wxSize(500, 500));
     auto* view = new MediaView(frame.frame);
     LogCapture log;
@@ -112,16 +114,18 @@ TEST(MediaView, AMissingFileFromTheLayoutIsReportedOnceAndSavedAgain) {
         readInto(*view, String("<view><media src=\"") + missing + String("\"/></view>"));
     }
     const String expected = String("Failed to load media \"") + missing + String("\"");
-    EXPECT_EQ(log.count("AppMessageBox: Error: " + expected.ToStdString()), 1) << "one message for one load";
+    // The log's lines are in the ANSI code page, the path in them too.
+    EXPECT_EQ(log.count("AppMessageBox: Error: " + expected.toAnsi()), 1) << "one message for one load";
     EXPECT_NE(shownText.Find("Failed to load media"), wxNOT_FOUND) << shownText.ToStdString();
     EXPECT_EQ(view->source(), missing);
     const String saved = xmlOf(*view);
-    EXPECT_NE(saved.Find(String("src=\"") + missing + String("\"")), wxNOT_FOUND) << saved.ToStdString();
+    // The writer keeps characters beyond ASCII as references.
+    EXPECT_NE(decodeEntities(saved).Find(String("src=\"") + missing + String("\"")), wxNOT_FOUND) << saved.utf8_string();
 }
 
 TEST(MediaView, OnlyARegularFileReachesThePlayerAndAFailedLoadKeepsTheSource) {
     testing_support::TempFolder folder;
-    const String kept(folder.file("kept.mpg").c_str());
+    const String kept = vorn::fromNativePath(folder.file("kept.mpg"));
     TestFrame frame("media view loads", wxSize(500, 500));
     auto* view = new MediaView(frame.frame);
     // Inside an automation call failures become the call's error text, not boxes.
@@ -129,8 +133,8 @@ TEST(MediaView, OnlyARegularFileReachesThePlayerAndAFailedLoadKeepsTheSource) {
     readInto(*view, String("<view><media src=\"") + kept + String("\"/></view>"));
     ASSERT_EQ(view->source(), kept);
 
-    const String notFiles[] = {String(folder.path().c_str()), String("http://localhost:9/run.mpg"),
-                               String("/dev/zero"), String(folder.file("absent.avi").c_str())};
+    const String notFiles[] = {vorn::fromFsPath(folder.path()), String("http://localhost:9/run.mpg"),
+                               String("/dev/zero"), vorn::fromNativePath(folder.file("absent.avi"))};
     for (const String& path : notFiles) {
         lastAutomationError() = String();
         EXPECT_FALSE(view->loadMedia(path)) << path.ToStdString();
@@ -387,7 +391,7 @@ TEST(MediaView, AFileThePlayerCannotPlayIsReportedAndTheSourceKept) {
     for (auto& step : Driver::clickId(wxID_OK)) steps.push_back(step);
     {
         Driver driver(steps);
-        chosen = String(text.c_str());
+        chosen = vorn::fromNativePath(text);
         ASSERT_TRUE(pickFromMenu(view, "Open Media"));
         ASSERT_TRUE(testing_support::runLoopUntil([&] { return !shown.empty() && !view->loading(); },
                                                   std::chrono::seconds(30)))

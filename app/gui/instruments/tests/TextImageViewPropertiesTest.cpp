@@ -5,6 +5,7 @@
 #include "app/gui/instruments/TextImageViewProperties.h"
 
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/Logger.h"
 #include "framework/testsupport/KeptLog.h"
@@ -207,7 +208,7 @@ TEST(TextImageViewProperties, ALayoutsNumbersReadByTheirStartAndTypedOnesWhole) 
             << vorn::toUtf8(S(L"<?xml version=\"1.0\"?><view><appearance><padding_x value=\"") + S(c.padding) +
                             S(L"\"/><padding_y value=\"7 px\"/><font_size value=\"") + S(c.fontSize) +
                             S(L"\"/></appearance></view>"));
-        const String path(file.wstring());
+        const String path = vorn::fromFsPath(file);
         {
             vorn::ArchiveXml in(path, vorn::Archive::Load);
             vorn::ArchiveElement root(in, L"view");
@@ -222,7 +223,8 @@ TEST(TextImageViewProperties, ALayoutsNumbersReadByTheirStartAndTypedOnesWhole) 
         for (const std::string& line : lines)
             if (line.find("characters after the number") != std::string::npos) {
                 ++notes;
-                EXPECT_NE(line.find("Reading \"" + vorn::toUtf8(path) + "\": characters after the number in \"" +
+                // The log's lines are in the ANSI code page, the path in them too.
+                EXPECT_NE(line.find("Reading \"" + path.toAnsi() + "\": characters after the number in \"" +
                                     c.noted + "\" were ignored"),
                           std::string::npos)
                     << line;

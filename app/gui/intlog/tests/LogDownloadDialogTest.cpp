@@ -16,6 +16,7 @@
 #include "ecu/session/base/EcuError.h"
 #include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
@@ -113,7 +114,7 @@ public:
         fileStamp = vorncom::fileWriteStamp(logPath);
         downloading = true;
         if (!m_script.rawBytes.empty()) {
-            std::ofstream out(std::filesystem::path(vorn::toStdWString(logPath)), std::ios::binary);
+            std::ofstream out(vorn::toFsPath(logPath), std::ios::binary);
             out << m_script.rawBytes;
         }
         m_ticker.Start(20);
@@ -170,7 +171,7 @@ protected:
         rate = static_cast<vorncom::Option*>(definition->options().append(
             new vorncom::Option(definition.get(), String(L"QVBaudEx"), vorncom::EcuDataRef{0x1400, 4, 0})));
         mediator.calibration()->setVyn(definition.get());
-        std::filesystem::remove(std::filesystem::path(vorn::toStdWString(rawName())));
+        std::filesystem::remove(vorn::toFsPath(rawName()));
         setLogDownloadTransactionMaker([this](const String& path) {
             return vorn::RefCountedGuardedPtr<vorncom::EcuTransaction>(
                 new ScriptedDownload(path, script, outcome, rate));
@@ -263,9 +264,9 @@ TEST_F(LogDownload, TheRawFileIsNamedFromTheDefinitionAndStaysInTheDataFolder) {
     for (const Case c : {Case{L"  Bench ECU ", "intlograw.Bench ECU.bin"},
                          Case{L"../../etc/x", "intlograw.______etc_x.bin"}, Case{L"a/b\\c:d", "intlograw.a_b_c_d.bin"}}) {
         definition->setName(String(c.name));
-        const std::filesystem::path raw(vorn::toStdWString(rawName()));
+        const std::filesystem::path raw = vorn::toFsPath(rawName());
         EXPECT_EQ(raw.filename().string(), c.file);
-        EXPECT_EQ(raw.parent_path(), std::filesystem::path(vorn::toStdWString(vorn::appFolder(1, true))));
+        EXPECT_EQ(raw.parent_path(), vorn::toFsPath(vorn::appFolder(1, true)));
     }
     mediator.calibration()->setVyn(nullptr);
     EXPECT_EQ(rawName(), String()) << "no definition, no name";
@@ -363,7 +364,7 @@ TEST_F(LogDownload, ADownloadAsksItsQuestionsProcessesTheLogAndMovesItUnderThePi
     EXPECT_TRUE(said("Processing log...", 0));
     EXPECT_FALSE(said("block 1 of 3", 0)) << "a detail line is no row";
     const String processed = dialog->state().processedFile;
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(vorn::toStdWString(processed))));
+    ASSERT_TRUE(std::filesystem::exists(vorn::toFsPath(processed)));
     EXPECT_EQ(dialog->state().rawFile, rawName());
 
     // The picked name lacks the extension: it is added.
@@ -379,7 +380,7 @@ TEST_F(LogDownload, ADownloadAsksItsQuestionsProcessesTheLogAndMovesItUnderThePi
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder.path())) seen += " " + e.path().string();
         return seen;
     }();
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(vorn::toStdWString(processed))))
+    EXPECT_FALSE(std::filesystem::exists(vorn::toFsPath(processed)))
         << "the processed file was moved";
 }
 
@@ -396,7 +397,7 @@ TEST_F(LogDownload, ChangedNotesAreWrittenIntoTheSavedLog) {
     dialog->onSave();
     ASSERT_TRUE(runLoopUntil([&] { return !watched || !watched->IsShown(); }, 20s));
     ASSERT_TRUE(std::filesystem::exists(saved));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(vorn::toStdWString(processed))));
+    EXPECT_FALSE(std::filesystem::exists(vorn::toFsPath(processed)));
     Corvane5::LegacySession document;
     ASSERT_EQ(document.open(String(String::FromUTF8(saved.c_str()))), 0);
     Corvane5::Item item = document.root().firstChild(138);
@@ -424,7 +425,7 @@ TEST_F(LogDownload, AFileInTheTargetFoldersPlaceIsReportedAndNothingIsSaved) {
     EXPECT_EQ(content, "A file exists with the same name as the target folder:\n" + folder.file("taken"));
     EXPECT_TRUE(dialog->saveButton()->IsEnabled()) << "another name can be tried";
     EXPECT_FALSE(dialog->state().saved);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(vorn::toStdWString(dialog->state().processedFile))));
+    EXPECT_TRUE(std::filesystem::exists(vorn::toFsPath(dialog->state().processedFile)));
 }
 
 TEST_F(LogDownload, ClosingWhileTheEcuIsReadAbortsAndKeepsTheWindowUntilTheDownloadEnds) {
@@ -521,7 +522,7 @@ TEST_F(LogDownload, AnExistingTargetIsOverwrittenOnlyWhenTheUserSaysSo) {
     EXPECT_FALSE(dialog->state().saved);
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older log");
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(vorn::toStdWString(dialog->state().processedFile))));
+    EXPECT_TRUE(std::filesystem::exists(vorn::toFsPath(dialog->state().processedFile)));
 }
 
 TEST_F(LogDownload, ASecondSaveWhileTheMoveRunsIsRefused) {

@@ -17,6 +17,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/Command.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Label.h"
@@ -95,11 +96,11 @@ void saveScreenshot(const wxRect& rect, const char* name) {
 class CalibrationFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        vorn::Settings::setDefaultPath(String(folder.file("user_settings.xml").c_str()));
-        appSettings().user.baseCal = String(calibrations().c_str());
+        vorn::Settings::setDefaultPath(vorn::fromNativePath(folder.file("user_settings.xml")));
+        appSettings().user.baseCal = vorn::fromNativePath(calibrations());
         appSettings().user.safetyWarning = false;
-        wxFileName::Mkdir(calibrations(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        appSettings().recentCalibrations.filePath = String(folder.file("recent_files.xml").c_str());
+        wxFileName::Mkdir(vorn::fromNativePath(calibrations()), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        appSettings().recentCalibrations.filePath = vorn::fromNativePath(folder.file("recent_files.xml"));
         definition = fx::makeDefinition();
         vorncom::setVynOpener([this](const vorncom::EcuIdentity&) { return definition; });
         frame = new wxFrame(nullptr, wxID_ANY, "files", wxPoint(20, 20), wxSize(500, 300));
@@ -121,7 +122,7 @@ protected:
         vorn::Settings::setDefaultPath(String());
     }
     std::string calibrations() const { return folder.file("Calibrations"); }
-    String path(const std::string& name) const { return String(folder.file(name).c_str()); }
+    String path(const std::string& name) const { return vorn::fromNativePath(folder.file(name)); }
     // A calibration of the fixture definition, attached under the name.
     void attach(const String& name) {
         mediator->setModified(false);
@@ -419,7 +420,7 @@ TEST_F(CalibrationFiles, AFailedSaveSaysWhyAndAsksAgain) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].mode, 6);
     EXPECT_EQ(requests[0].title, "Save Calibration");
-    EXPECT_TRUE(requests[0].defaultPath.StartsWith(String(calibrations().c_str()))) << requests[0].defaultPath;
+    EXPECT_TRUE(requests[0].defaultPath.StartsWith(vorn::fromNativePath(calibrations()))) << requests[0].defaultPath;
     EXPECT_TRUE(mediator->isModified());
     EXPECT_TRUE(mediator->calibrationFileName().empty());
 }

@@ -32,6 +32,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Command.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
@@ -82,7 +83,7 @@ namespace gw = vorn::gui::wx;
 class SettingsFolder {
 public:
     SettingsFolder() {
-        vorn::Settings::setDefaultPath(String(m_folder.file("user_settings.xml").c_str()));
+        vorn::Settings::setDefaultPath(vorn::fromNativePath(m_folder.file("user_settings.xml")));
         appSettings().user.safetyWarning = true;
     }
     ~SettingsFolder() { vorn::Settings::setDefaultPath(String()); }
@@ -1026,7 +1027,7 @@ TEST_F(CalibrationOperationsEndToEnd, AnUploadedFileBecomesTheCurrentOneOnlyForT
     ASSERT_TRUE(connectAndWait());
     ASSERT_TRUE(runAndWait([&] { return mediator->readCalibration(); }));
     vorn::testing_support::TempFolder folder;
-    const String file(folder.file("upload.ZolTune").c_str());
+    const String file = vorn::fromNativePath(folder.file("upload.ZolTune"));
     auto calibration = fx::makeCalibration(mediator->calibration()->vyn());
     const uint8_t value[2] = {0x21, 0x43};
     const uint8_t states[2] = {0, 0};
@@ -1044,7 +1045,7 @@ TEST_F(CalibrationOperationsEndToEnd, AnUploadedFileBecomesTheCurrentOneOnlyForT
 // current calibration as it is, which it leaves as saved as it was.
 TEST_F(CalibrationOperationsEndToEnd, SendingTheCurrentCalibrationWhileOfflineConnectsWritesAndLeavesItUnmodified) {
     vorn::testing_support::TempFolder folder;
-    const String file(folder.file("current.ZolTune").c_str());
+    const String file = vorn::fromNativePath(folder.file("current.ZolTune"));
     auto calibration = fx::makeCalibration(mediator->definition.get());
     const uint8_t value[2] = {0x31, 0x42};
     const uint8_t states[2] = {0, 0};

@@ -25,6 +25,7 @@
 #include "ecu/operations/EcuCalXfer.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/operations/FakeEcu.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Model.h"
 #include "framework/core/Settings.h"
@@ -755,14 +756,14 @@ TEST_F(EcuMediatorEndToEnd, ALoadWithoutHotplugTellsAMissingDeviceOnceAndTheSimu
     } restore;
     vorncom::CommsApi::setHotplug(true);
     UserSettings store(false);
-    store.loadFromFile(String(file.string().c_str()));
+    store.loadFromFile(vorn::fromFsPath(file));
     ASSERT_FALSE(vorncom::CommsApi::hotplugEnabled());
 
     const std::string device = (folder.path() / "ttyMissing0").string();
     vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSerial, [](const vorncom::EcuPortDescription& port) {
         return std::make_shared<vorncom::comms::SerialPortFactory>(port.name, 115200);
     });
-    mediator->port = vorncom::EcuPortDescription{vorncom::comms::port_type::kSerial, String(device.c_str()), 115200};
+    mediator->port = vorncom::EcuPortDescription{vorncom::comms::port_type::kSerial, vorn::fromNativePath(device), 115200};
     {
         vorn::RefCountedGuardedPtr<vorncom::EcuDownloadCal> read(new vorncom::EcuDownloadCal(0));
         Observer o;

@@ -23,6 +23,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
@@ -253,8 +254,8 @@ protected:
             return true;
         }();
         (void)pictures;
-        vorn::Settings::setDefaultPath(String(folder.file("user_settings.xml").c_str()));
-        vorn::setAppFolderOverride(1, String(folder.file("data").c_str()));
+        vorn::Settings::setDefaultPath(vorn::fromNativePath(folder.file("user_settings.xml")));
+        vorn::setAppFolderOverride(1, vorn::fromNativePath(folder.file("data")));
         appSettings().user.lastVyn.clear();
         appSettings().user.lastFin.clear();
         appSettings().user.remove(String("isp/verify_ecu_info"));
@@ -265,7 +266,7 @@ protected:
         mediator = std::make_unique<EcuMediator>(&host);
         IspWizard::setFirmwareReader([this](const String& path, FirmwareFileInfo& out, const std::function<bool(double)>&) {
             ++reads;
-            auto it = infos.find(path.ToStdString());
+            auto it = infos.find(vorn::toNativePath(path));
             if (it == infos.end()) throw vorn::Exception(String("Cannot open \"") + path + "\"");
             out = it->second;
             out.path = path;
@@ -295,7 +296,7 @@ protected:
         folder.put(name, content);
         const std::string path = folder.file(name);
         infos[path] = record;
-        return String(path.c_str());
+        return vorn::fromNativePath(path);
     }
     IspWizard* open() {
         auto* w = new IspWizard(frame, mediator.get());
@@ -370,7 +371,7 @@ TEST_F(IspWizardTest, AnUnreadableEcuNameLeadsToTheBadFirmwarePageThenToTheSteps
         EXPECT_FALSE(next(w));
         EXPECT_EQ(boxes.text(), "Only files of type 'fin' may be selected.");
         EXPECT_EQ(w->currentPage(), w->firmwarePage());
-        pick(w->firmwarePage()->firmwarePicker(), String(folder.file("gone.fin").c_str()));
+        pick(w->firmwarePage()->firmwarePicker(), vorn::fromNativePath(folder.file("gone.fin")));
         next(w);
         EXPECT_EQ(boxes.text(), "The selected firmware file does not exist.");
         EXPECT_EQ(w->currentPage(), w->firmwarePage());
@@ -430,16 +431,16 @@ TEST_F(IspWizardTest, AMissingDefinitionThenTheCalibrationChecks) {
     EXPECT_FALSE(w->nextButton()->IsEnabled()) << "no file, no auto-convert";
     {
         vorn::AutomationCallScope boxes;
-        pick(cal->calibrationPicker(), String(folder.file("none.ZolTune").c_str()));
+        pick(cal->calibrationPicker(), vorn::fromNativePath(folder.file("none.ZolTune")));
         next(w);
         EXPECT_EQ(boxes.text(), "The selected calibration file does not exist.");
         folder.put("junk.ZolTune", "not a calibration");
-        pick(cal->calibrationPicker(), String(folder.file("junk.ZolTune").c_str()));
+        pick(cal->calibrationPicker(), vorn::fromNativePath(folder.file("junk.ZolTune")));
         next(w);
         EXPECT_EQ(boxes.text(), "The selected calibration could not be read.");
         auto definition = fx::makeDefinition();
         auto calibration = fx::makeCalibration(definition.get());
-        const String stored(folder.file("sim.ZolTune").c_str());
+        const String stored = vorn::fromNativePath(folder.file("sim.ZolTune"));
         ASSERT_TRUE(calibration->saveAs(stored));
         pick(cal->calibrationPicker(), stored);
         next(w);
@@ -515,7 +516,7 @@ TEST_F(IspWizardTest, TheDefinitionPickerFollowsThePairsAndTheEchoReadsOnce) {
     const String a = file("a.fin", info(1, true, true, true, rx46));
     const String b = file("b.fin", info(1, true, true, true, rx46));
     folder.put("a.vyn", "definition");
-    const String vyn(folder.file("a.vyn").c_str());
+    const String vyn = vorn::fromNativePath(folder.file("a.vyn"));
     IspWizard* w = open();
     IspPageSelectFin* page = w->firmwarePage();
     reads = 0;
@@ -563,7 +564,7 @@ TEST_F(IspWizardTest, ALongReadingShowsItsProgressAndCanBeStopped) {
                 }
                 std::this_thread::sleep_for(2ms);
             }
-            out = infos[path.ToStdString()];
+            out = infos[vorn::toNativePath(path)];
             out.path = path;
         });
     IspWizard* w = open();
@@ -745,12 +746,12 @@ TEST_F(IspWizardTest, TheInternalLogWindowTheListCheckAndTheCorruptionQuestion) 
 
 TEST_F(IspWizardTest, TheDefinitionFieldRemembersOnlyAcceptedFiles) {
     folder.put("chosen.vyn", "x");
-    const String chosen(folder.file("chosen.vyn").c_str());
+    const String chosen = vorn::fromNativePath(folder.file("chosen.vyn"));
     bool accept = false;
     const gw::FileDialogChooser previous = gw::setFileDialogChooser([&](gw::FileDialog&, gw::FileDialogChoice& choice) {
         if (!accept) return int(wxID_CANCEL);
         choice.paths = {chosen};
-        choice.directory = String(folder.str().c_str());
+        choice.directory = vorn::fromNativePath(folder.str());
         return int(wxID_OK);
     });
     appSettings().user.lastVyn = String("/before.vyn");
@@ -873,7 +874,7 @@ protected:
         if (named) bytes += simDefinition->identity().toJson();
         bytes += std::string(300, '\x02');
         folder.put(name, bytes);
-        return String(folder.file(name).c_str());
+        return vorn::fromNativePath(folder.file(name));
     }
     bool online() const { return (mediator->commsStatus() & 0x13) == 3; }
     IspWizard* startAuto(const AutoUpgradeRequest& request) {
@@ -917,7 +918,7 @@ TEST_F(IspEndToEnd, AnAutomaticUpgradeProgramsTheFirmwareSynchronisesAndDisconne
     EXPECT_EQ(w->programmingPage()->plannedSteps(),
               (std::vector<S>{S::Connect, S::CheckEngine, S::PreClear, S::Firmware, S::Reconnect, S::Synchronise}));
     ASSERT_NE(sim, nullptr);
-    std::ifstream in(fw.ToStdString(), std::ios::binary);
+    std::ifstream in(vorn::toFsPath(fw), std::ios::binary);
     const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<uint8_t> received = sim->ispImage();
     ASSERT_GE(received.size(), image.size());

@@ -22,6 +22,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/IconLabel.h"
@@ -59,7 +60,7 @@ namespace gw = vorn::gui::wx;
 class SecuritySettings {
 public:
     SecuritySettings() {
-        vorn::Settings::setDefaultPath(String(folder.file("user_settings.xml").c_str()));
+        vorn::Settings::setDefaultPath(vorn::fromNativePath(folder.file("user_settings.xml")));
         appSettings().user.defaultPassword = String();
         appSettings().user.safetyWarning = false;
     }

@@ -129,7 +129,7 @@ TEST_F(ExportDialogs, RowsComeFromTheLogWithTheirRatesAndTheOutputBesideIt) {
     writeLog(logPath, {{"Rpm", {"Speed", "Gear"}}, {"Map", {"Pressure"}, 2, 2, 1000}, {"Bare", {}}});
     PCLoggingExportDialog* dialog = open();
     EXPECT_EQ(utf8(dialog->GetTitle()).rfind("Export PC Log - ", 0), 0u) << utf8(dialog->GetTitle());
-    EXPECT_EQ(utf8(dialog->outputEdit()->textField()->text()), utf8(folder.file("run.ZolLog")));
+    EXPECT_EQ(utf8(dialog->outputEdit()->textField()->text()), folder.file("run.ZolLog"));
     ASSERT_EQ(dialog->rows().size(), 3u);
     EXPECT_EQ(utf8(dialog->rows()[0]->nameLabel()->unwrappedText()), "Speed\nGear");
     EXPECT_EQ(utf8(dialog->rows()[2]->nameLabel()->unwrappedText()), "Bare");

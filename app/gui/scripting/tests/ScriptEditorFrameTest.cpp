@@ -438,7 +438,8 @@ TEST_F(ScriptEditorWindow, AnEmptySettingTakesTheEditorOfTheEnvironment) {
     const std::string reply = documents.file("reply.txt");
     std::ofstream(reply, std::ios::binary) << "y = 7;\n";
     environment.unset("VISUAL");
-    environment.set("EDITOR", "/bin/cp " + reply);
+    // Quoted: the variable splits at white space, and the folder may hold some.
+    environment.set("EDITOR", "/bin/cp '" + reply + "'");
     Holder holder(String(L"from the environment"));
     holder.setScript(String(L"y = 1;"));
     ScriptEditorFrame* window = openShown(holder);

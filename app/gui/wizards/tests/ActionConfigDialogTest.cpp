@@ -6,6 +6,7 @@
 #include "app/gui/wizards/ActionConfigDialog.h"
 
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ComboBox.h"
@@ -162,7 +163,7 @@ protected:
         m_dialog->onSetup();
     }
     std::filesystem::path schemesFolder() const {
-        return std::filesystem::path(ActionGroupModel::schemesFolder().ToStdString());
+        return vorn::toFsPath(ActionGroupModel::schemesFolder());
     }
     std::set<std::string> schemeFiles() const {
         std::set<std::string> names;
@@ -270,7 +271,7 @@ TEST_F(ShortcutDialogs, AConflictDeclinedChangesNothingAndAcceptedMovesTheShortc
     EXPECT_TRUE(changed);
     EXPECT_EQ((*m_commands)["file_save_"].accelerator().GetKeyCode(), 'Z');
     EXPECT_EQ((*m_commands)["edit_undo_"].accelerator().GetKeyCode(), 0);
-    std::ifstream in(std::filesystem::path(ActionGroupModel::actionsFilePath().ToStdString()));
+    std::ifstream in(vorn::toFsPath(ActionGroupModel::actionsFilePath()));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<action name=\"file_save_\" accel=\"Ctrl+Z\"/>"), std::string::npos) << text;
     EXPECT_NE(text.find("<action name=\"edit_undo_\" accel=\"\"/>"), std::string::npos) << text;
@@ -358,15 +359,15 @@ TEST_F(ShortcutDialogs, SchemesAreMadeRenamedRefusedDeletedAndImportedAsFiles) {
     m_files.put("again.vas", R"(<actions name="laptop"><group name="File"/></actions>)");
     {
         BoxDriver boxes({answer(wxID_OK, said)});
-        schemes->importFile(String(m_files.file("evil.vas").c_str()));
+        schemes->importFile(vorn::fromNativePath(m_files.file("evil.vas")));
     }
     {
         BoxDriver boxes({answer(wxID_OK, said)});
-        schemes->importFile(String(m_files.file("broken.vas").c_str()));
+        schemes->importFile(vorn::fromNativePath(m_files.file("broken.vas")));
     }
     {
         BoxDriver boxes({answer(wxID_NO, said)});
-        schemes->importFile(String(m_files.file("again.vas").c_str()));
+        schemes->importFile(vorn::fromNativePath(m_files.file("again.vas")));
     }
     ASSERT_EQ(said.size(), 3u);
     EXPECT_NE(said[0].find("Failed to import scheme: "), std::string::npos) << said[0];
@@ -418,7 +419,7 @@ TEST_F(ShortcutDialogs, TheSchemeBoxListsTheBuiltInsAndTheFilesAndReadsTheCurren
     // Cancel leaves the commands as they were.
     m_dialog->onCancel();
     EXPECT_EQ((*m_commands)["file_save_"].accelerator().GetKeyCode(), 'S');
-    EXPECT_FALSE(std::filesystem::exists(ActionGroupModel::actionsFilePath().ToStdString()));
+    EXPECT_FALSE(std::filesystem::exists(vorn::toFsPath(ActionGroupModel::actionsFilePath())));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // files shown for real, with the messages of files that cannot be shown.
 #include "app/base/core/AutomationBoxes.h"
 #include "app/gui/workspace/BitmapPanel.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/IconIco.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -101,7 +102,7 @@ TEST(BitmapPanel, APngIsStretchedWithItsAspectAndCentred) {
     wxImage image(200, 100);
     image.SetRGB(wxRect(0, 0, 200, 100), 255, 0, 0);
     const std::string path = f.files.file("wide.png");
-    ASSERT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(image.SaveFile(fromNativePath(path), wxBITMAP_TYPE_PNG));
     AutomationCallScope scope;
     f.panel->loadImage(String::FromUTF8(path));
     EXPECT_TRUE(scope.text().empty()) << scope.text();

@@ -5,6 +5,7 @@
 #include "app/gui/workspace/IconDialogItem.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconIco.h"
@@ -70,7 +71,7 @@ protected:
         wxImage image(w, h);
         image.SetRGB(wxRect(0, 0, w, h), 0, 0, 255);
         const std::string path = files.file(name);
-        EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+        EXPECT_TRUE(image.SaveFile(fromNativePath(path), wxBITMAP_TYPE_PNG));
         return String::FromUTF8(path);
     }
     String put(const std::string& name, const std::string& content) {

@@ -7,6 +7,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/platform/FaultInjection.h"
@@ -43,12 +44,12 @@ std::string vynBytes(const char* name, const char* version, int extra = 0) {
 
 class EcuInstallTest : public ::testing::Test {
 protected:
-    vorn::String dir(const char* name) const { return vorn::String((m_folder.path() / name).wstring()); }
+    vorn::String dir(const char* name) const { return vorn::fromFsPath(m_folder.path() / name); }
     vorn::String write(const std::string& relative, const std::string& bytes) const {
         const fs::path path = m_folder.path() / relative;
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
-        return vorn::String(path.wstring());
+        return vorn::fromFsPath(path);
     }
     std::unique_ptr<EcuInstallHandler> makeHandler() const {
         return std::make_unique<EcuInstallHandler>(dir("defs"), dir("user"));
@@ -345,9 +346,9 @@ TEST_F(EcuInstallTest, PackingWritesAnArchiveWithTheSourcesIdentity) {
     }
 
     // An existing destination is left alone.
-    const auto before = fs::file_size(vorn::toStdWString(packed));
+    const auto before = fs::file_size(vorn::toFsPath(packed));
     EXPECT_FALSE(vorncom::packEcuDefinition(write("outside/other.a2l", kEngineA2l), packed));
-    EXPECT_EQ(fs::file_size(vorn::toStdWString(packed)), before);
+    EXPECT_EQ(fs::file_size(vorn::toFsPath(packed)), before);
 
     // A file the A2L reader rejects is packed without an identity.
     const vorn::String bad = dir("bad.ecudef");
@@ -360,7 +361,7 @@ TEST_F(EcuInstallTest, PackingWritesAnArchiveWithTheSourcesIdentity) {
 
     const vorn::String none = dir("none.ecudef");
     EXPECT_ANY_THROW(vorncom::packEcuDefinition(dir("outside/absent.vyn"), none));
-    EXPECT_FALSE(fs::exists(vorn::toStdWString(none)));
+    EXPECT_FALSE(fs::exists(vorn::toFsPath(none)));
 }
 
 }  // namespace
@@ -416,7 +417,7 @@ TEST_F(EcuInstallTest, TheIndexAnswersAsTheStoreFromOneReadingOfTheManifest) {
     const auto storeSays = [&](const EcuIdentity& identity) {
         EcuInstallation record;
         return handler->findByIdentity(identity, &record) &&
-               fs::exists(fs::path(vorn::toStdWString(handler->absolutePath(record))));
+               fs::exists(vorn::toFsPath(handler->absolutePath(record)));
     };
     const struct {
         std::string text;
@@ -450,11 +451,11 @@ std::optional<double> EcuInstallTest::rankDigitsAgainstTheStore(std::size_t size
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     EcuInstallHandler& store = EcuInstallHandler::instance();
-    const fs::path definitions(vorn::toStdWString(store.definitionsFolder()));
+    const fs::path definitions = vorn::toFsPath(store.definitionsFolder());
     if (definitions.parent_path().parent_path() != data) return std::nullopt;
     const std::string manifest =
         manyInstallations([&](const std::string& file) { std::ofstream(definitions / file, std::ios::binary) << "x"; });
-    std::ofstream(fs::path(vorn::toStdWString(store.manifestPath())), std::ios::binary) << manifest;
+    std::ofstream(vorn::toFsPath(store.manifestPath()), std::ios::binary) << manifest;
 
     std::string digits(size, '0');
     uint32_t state = 12345;

@@ -4,6 +4,7 @@
 
 #include "framework/testsupport/ZipFixture.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST(FirmwareIdentityTest, FilesByOffsetScanAndHeader) {
     image.replace(0x200, 13, "ABCDEFGH12.34");
     image.replace(0x400, 13, "ZZZZZZZZ01.00");
     std::ofstream(folder.path() / "image.FIN", std::ios::binary) << image;
-    const vorn::String path((folder.path() / "image.FIN").wstring());
+    const vorn::String path = vorn::fromFsPath(folder.path() / "image.FIN");
     vorncom::EcuIdentity identity;
     auto abc = [](const vorncom::EcuIdentity& id) { return id.name() == "ABCDEFGH" && id.version() == "12.34"; };
     EXPECT_TRUE(vorncom::readFirmwareIdentity(path, &identity, abc));
@@ -64,9 +65,9 @@ TEST(FirmwareIdentityTest, FilesByOffsetScanAndHeader) {
     EXPECT_FALSE(identity.name().empty());
 
     std::ofstream(folder.path() / "def.vyn", std::ios::binary) << "VORN INI File...";
-    EXPECT_TRUE(vorncom::isDefinitionFile(vorn::String((folder.path() / "def.vyn").wstring())));
+    EXPECT_TRUE(vorncom::isDefinitionFile(vorn::fromFsPath(folder.path() / "def.vyn")));
     EXPECT_FALSE(vorncom::isDefinitionFile(path));
-    EXPECT_THROW(vorncom::isDefinitionFile(vorn::String((folder.path() / "absent").wstring())), vorn::Exception);
+    EXPECT_THROW(vorncom::isDefinitionFile(vorn::fromFsPath(folder.path() / "absent")), vorn::Exception);
 }
 
 // A file of a megabyte of digits holds an identity text at every byte:
@@ -77,7 +78,7 @@ TEST(FirmwareIdentityTest, AMegabyteOfIdentityTextsIsRankedInBoundedWork) {
     std::string image;
     for (uint32_t i = 0; image.size() < (1u << 20); ++i) image += std::to_string(i * 2654435761u);
     std::ofstream(folder.path() / "digits.fin", std::ios::binary) << image;
-    const vorn::String path((folder.path() / "digits.fin").wstring());
+    const vorn::String path = vorn::fromFsPath(folder.path() / "digits.fin");
     std::size_t questions = 0;
     const auto began = std::chrono::steady_clock::now();
     vorncom::EcuIdentity identity;
@@ -154,7 +155,7 @@ TEST(FirmwareIdentityTest, TheTextsOfAFileAreChosenAsTheRuleSays) {
     for (const auto& c : cases) {
         const auto file = folder.path() / c.name;
         std::ofstream(file, std::ios::binary) << c.image;
-        const vorn::String path(file.wstring());
+        const vorn::String path = vorn::fromFsPath(file);
         const Expected expected = expectedIdentity(c.image, path, c.installed);
         vorncom::EcuIdentity identity;
         const bool installed = vorncom::readFirmwareIdentity(path, &identity, [&](const vorncom::EcuIdentity& id) {
@@ -172,7 +173,7 @@ TEST(FirmwareIdentityTest, TheScanTellsItsProgressAndStopsWhenAsked) {
     vorn::testing_support::TempFolder folder;
     const std::string image(3u << 20, '7');
     std::ofstream(folder.path() / "sevens.fin", std::ios::binary) << image;
-    const vorn::String path((folder.path() / "sevens.fin").wstring());
+    const vorn::String path = vorn::fromFsPath(folder.path() / "sevens.fin");
     const auto none = [](const vorncom::EcuIdentity&) { return false; };
     std::vector<double> told;
     vorncom::FirmwareFileInfo info;
@@ -207,7 +208,7 @@ TEST(FirmwareIdentityTest, AnInstalledIdentityAfterThousandsOfTextsIsChosen) {
         const auto file = folder.path() / ("texts" + std::to_string(before) + ".fin");
         std::ofstream(file, std::ios::binary) << image;
         vorncom::EcuIdentity identity;
-        EXPECT_TRUE(vorncom::readFirmwareIdentity(vorn::String(file.wstring()), &identity,
+        EXPECT_TRUE(vorncom::readFirmwareIdentity(vorn::fromFsPath(file), &identity,
                                                   [](const vorncom::EcuIdentity& id) {
                                                       return id.name() == "RX36XXXX" && id.version() == "03.10";
                                                   }))
@@ -225,11 +226,11 @@ class FirmwareSummaryTest : public ::testing::Test {
 protected:
     vorn::String put(const std::string& name, const std::string& bytes) {
         std::ofstream(m_folder.path() / name, std::ios::binary) << bytes;
-        return vorn::String((m_folder.path() / name).wstring());
+        return vorn::fromFsPath(m_folder.path() / name);
     }
     vorn::String zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
         EXPECT_TRUE(vorn::testing_support::writeZip(m_folder.path() / name, entries));
-        return vorn::String((m_folder.path() / name).wstring());
+        return vorn::fromFsPath(m_folder.path() / name);
     }
     vorn::testing_support::TempFolder m_folder;
     std::function<bool(const vorncom::EcuIdentity&)> m_installed = [](const vorncom::EcuIdentity& id) {
@@ -312,7 +313,7 @@ TEST_F(FirmwareSummaryTest, ImagesIdentityFilesAndOtherFiles) {
     vorncom::identifyFirmwareFile(put("notes.txt", "ENGINE0102X04"), info, m_installed);
     EXPECT_EQ(info.kind, vorncom::FirmwareFileInfo::Unknown);
     EXPECT_FALSE(info.valid);
-    EXPECT_THROW(vorncom::identifyFirmwareFile(vorn::String((m_folder.path() / "absent.fin").wstring()), info),
+    EXPECT_THROW(vorncom::identifyFirmwareFile(vorn::fromFsPath(m_folder.path() / "absent.fin"), info),
                  vorn::Exception);
 }
 

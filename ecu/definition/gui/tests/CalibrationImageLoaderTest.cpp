@@ -5,6 +5,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST(CalibrationImageLoader, HistoryFilesCarryARealCalibration) {
     ASSERT_EQ(cal->saveToMemory(image, 0), kCalibrationOk);
 
     vorn::testing_support::TempFolder folder;
-    const vorn::String path(folder.file("engine.vehl").c_str());
+    const vorn::String path = vorn::fromNativePath(folder.file("engine.vehl"));
     EngineHistoryLog log;
     const uint8_t history[3] = {9, 8, 7};
     log.setHistory(history, 3);

@@ -3,6 +3,7 @@
 
 #include "ecu/definition/InternalLogFile.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
@@ -64,7 +65,7 @@ TEST(InternalLogThread, TheResultIsEmittedOnTheGuiThread) {
             delivery.text = vorn::toUtf8(text);
         });
         ProcessLogJob job;
-        job.path = vorn::String(folder.file(name).c_str());
+        job.path = vorn::fromNativePath(folder.file(name));
         job.checkOnly = true;
         QuietDelegate delegate;
         std::thread worker([&] { runProcessLogJob(job, delegate, vorn::SignalProxy<EcuError, vorn::String>(finished)); });

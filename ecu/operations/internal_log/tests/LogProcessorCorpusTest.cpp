@@ -8,6 +8,7 @@
 
 #include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -191,11 +192,11 @@ TEST(LogProcessorCorpus, OutcomesMatchTheRecordedOnes) {
         uint64_t hash = 14695981039346656037ull;
         std::string failure;
         try {
-            InternalLogFile file{vorn::String(logPath.c_str())};
+            InternalLogFile file{vorn::fromNativePath(logPath)};
             QuietDelegate delegate;
             LogProcessor processor(file.type, uint64_t(file.size), nullptr, &delegate);
             try {
-                processor.process(file.stream, vorn::String(logPath.c_str()), vorn::String(outputPath.c_str()));
+                processor.process(file.stream, vorn::fromNativePath(logPath), vorn::fromNativePath(outputPath));
             } catch (const vorn::Exception& e) {
                 failure = vorn::toUtf8(e.message());
             }

@@ -6,6 +6,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/core/TextConversion.h"
@@ -42,7 +43,7 @@ struct ProcessorFixture : ::testing::Test {
     std::unique_ptr<LogProcessor> open(const std::string& name, const std::string& bytes,
                                        std::unique_ptr<InternalLogFile>& file) {
         folder.put(name, bytes);
-        file = std::make_unique<InternalLogFile>(vorn::String(folder.file(name).c_str()));
+        file = std::make_unique<InternalLogFile>(vorn::fromNativePath(folder.file(name)));
         return std::make_unique<LogProcessor>(file->type, uint64_t(file->size), nullptr, &delegate);
     }
     std::unique_ptr<LogProcessor> decoded(const std::string& bytes) {
@@ -58,13 +59,13 @@ struct ProcessorFixture : ::testing::Test {
         if (!corrupt.empty()) folder.put("log.bin.corrupt", corrupt);
         processor->describeDownload = 1;
         try {
-            processor->process(file->stream, vorn::String(folder.file("log.bin").c_str()), output());
+            processor->process(file->stream, vorn::fromNativePath(folder.file("log.bin")), output());
         } catch (const vorn::Exception& e) {
             return vorn::toUtf8(e.message());
         }
         return "";
     }
-    vorn::String output() const { return vorn::String(folder.file("out.vrn").c_str()); }
+    vorn::String output() const { return vorn::fromNativePath(folder.file("out.vrn")); }
 
     std::unique_ptr<InternalLogFile> m_file;
     int m_count = 0;
@@ -355,7 +356,7 @@ TEST_F(ProcessorFixture, ContainerSections) {
         std::unique_ptr<InternalLogFile> file;
         auto p = open("m.bin", container(std::string("RX36M LOG 00v01 "), 1, 0), file);
         try {
-            p->process(file->stream, vorn::String(folder.file("m.bin").c_str()), output());
+            p->process(file->stream, vorn::fromNativePath(folder.file("m.bin")), output());
             ADD_FAILURE();
         } catch (const vorn::Exception& e) {
             EXPECT_EQ(vorn::toUtf8(e.message()), "Failed to process RX36M log file");
@@ -435,9 +436,9 @@ TEST_F(ProcessorFixture, MatchedChannelsAndTheEncipheredCalibrationCopy) {
     log.frameBytes = frameBytes1245(sizes);
     folder.put("log.bin", log.build());
     {
-        InternalLogFile file(vorn::String(folder.file("log.bin").c_str()));
+        InternalLogFile file(vorn::fromNativePath(folder.file("log.bin")));
         LogProcessor processor(file.type, uint64_t(file.size), calibration.get(), &delegate);
-        processor.process(file.stream, vorn::String(folder.file("log.bin").c_str()), output());
+        processor.process(file.stream, vorn::fromNativePath(folder.file("log.bin")), output());
     }
     vorn::setAppSettingsAccessor(nullptr);
     g_testSettings = nullptr;
@@ -488,10 +489,11 @@ TEST_F(ProcessorFixture, MatchedChannelsAndTheEncipheredCalibrationCopy) {
     Parameter* wide = vyn->addChannel();
     wide->setName(L"Wide");
     wide->setDataRef(EcuDataRef{0x34, 4, 0});
-    InternalLogFile file(vorn::String(folder.file("log.bin").c_str()));
+    InternalLogFile file(vorn::fromNativePath(folder.file("log.bin")));
     LogProcessor processor(file.type, uint64_t(file.size), calibration.get(), &delegate);
     try {
-        processor.process(file.stream, vorn::String(folder.file("log.bin").c_str()), vorn::String(folder.file("wide.vrn").c_str()));
+        processor.process(file.stream, vorn::fromNativePath(folder.file("log.bin")),
+                          vorn::fromNativePath(folder.file("wide.vrn")));
         ADD_FAILURE();
     } catch (const ProcessLogException& e) {
         EXPECT_EQ(vorn::toUtf8(e.message()), "Writing log file: Data size of \"Wide\" exceeds supported size (2 bytes)");
@@ -558,7 +560,7 @@ TEST_F(ProcessorFixture, SpilledChannelsGoIntoTheDocumentAndTheirFilesGo) {
         auto processor = open("rx.bin", rx36Log(blocks), file);
         bool aborted = false;
         try {
-            processor->process(file->stream, vorn::String(folder.file("rx.bin").c_str()), output());
+            processor->process(file->stream, vorn::fromNativePath(folder.file("rx.bin")), output());
         } catch (const ProcessLogAborted&) {
             aborted = true;
         }

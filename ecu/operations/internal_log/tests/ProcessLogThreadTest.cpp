@@ -5,6 +5,7 @@
 
 #include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "ecu/session/base/EcuError.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -62,7 +63,7 @@ TEST(ProcessLogThread, ARunReportsOnTheGuiThreadAndFinishesOnceLast) {
     {
         ProcessLogThread thread;
         recorder.attach(thread);
-        thread.process(vorn::String(folder.file("log.bin").c_str()), vorn::String(folder.file("out.vrn").c_str()),
+        thread.process(vorn::fromNativePath(folder.file("log.bin")), vorn::fromNativePath(folder.file("out.vrn")),
                        nullptr, L"notes", L"second");
         ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return recorder.finishedCount() > 0; }));
         vorn::testing_support::runLoopFor(std::chrono::milliseconds(20));
@@ -92,7 +93,7 @@ TEST(ProcessLogThread, FailuresAndStopsEndWithTheirCodeAndText) {
         {
             ProcessLogThread thread;
             recorder.attach(thread);
-            thread.process(vorn::String(folder.file(c.file).c_str()), vorn::String(folder.file("out.vrn").c_str()),
+            thread.process(vorn::fromNativePath(folder.file(c.file)), vorn::fromNativePath(folder.file("out.vrn")),
                            nullptr, vorn::String(), vorn::String());
             if (c.stop) thread.stopAndJoin();
             ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return recorder.finishedCount() > 0; }));
@@ -114,7 +115,7 @@ TEST(ProcessLogThread, ValidationChecksTheFileAndWritesNothing) {
     {
         ProcessLogThread thread;
         recorder.attach(thread);
-        thread.validate(vorn::String(folder.file("log.bin").c_str()), nullptr);
+        thread.validate(vorn::fromNativePath(folder.file("log.bin")), nullptr);
         ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return recorder.finishedCount() > 0; }));
     }
     std::vector<std::string> lines;

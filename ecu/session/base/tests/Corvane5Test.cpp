@@ -212,7 +212,9 @@ TEST(Corvane5Binding, TypedReadsOfMissingOrOtherWidthValuesGiveTheDefault) {
 TEST(Corvane5Binding, DocumentsRoundTripThroughFilesAndMemoryBothWays) {
     vorn::testing_support::TempFolder folder("corvane5-binding");
     const vorn::String fromBinding(vorn::DecodeString(folder.file("binding \xC3\xA9.qx5"), 65001));
-    const std::string fromStorePath = folder.file("store.qx5");  // a narrow path is in the ANSI code page
+    // The store's narrow paths are in the ANSI code page, which cannot spell
+    // every folder: the store is handed the wide form.
+    const vorn::String fromStore(vorn::DecodeString(folder.file("store.qx5"), 65001));
 
     {  // Written and saved through the binding, opened and read through the store.
         Session session;
@@ -235,14 +237,15 @@ TEST(Corvane5Binding, DocumentsRoundTripThroughFilesAndMemoryBothWays) {
         QX5_Item* root = QX5_getRoot(other);
         ASSERT_EQ(QX5_appendItems(root, kTidOther, 2), 0);
         ASSERT_EQ(QX5_setUtf8(QX5_getItem(root, kTidOther, 1), kVidName, "second"), 0);
+        const std::u16string path = u16(fromStore);
         QX5_FileRef ref{};
-        ref.flags = QX5_FILE_NARROW_PATH;
-        ref.target.narrowPath = fromStorePath.c_str();
+        ref.flags = QX5_FILE_WIDE_PATH;
+        ref.target.widePath = path.c_str();
         ASSERT_EQ(QX5_save(other, &ref), 0);
         QX5_remRefCount(other);
 
         LegacySession session;
-        ASSERT_EQ(session.open(vorn::DecodeString(fromStorePath, 65001)), 0);
+        ASSERT_EQ(session.open(fromStore), 0);
         EXPECT_EQ(session.childCount(kTidOther), 2);
         ASSERT_TRUE(session.gotoChildNamed(kTidOther, "second"));
         EXPECT_EQ(session.index(), 1);

@@ -1,6 +1,8 @@
 #include "framework/gui/controls/ButtonEdit.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Paths.h"
+#include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/TextEdit.h"
@@ -54,19 +56,20 @@ struct BrowseEditFixture : testing::Test {
     void SetUp() override {
         frame = new wxFrame(nullptr, wxID_ANY, "browse", wxDefaultPosition, wxSize(500, 200));
         edit = new ScriptedBrowseEdit(frame);
-        edit->pathChanged.connect([this](String path) { changed.push_back(path.ToStdString()); });
-        edit->pathRejected.connect([this](String path) { rejected.push_back(path.ToStdString()); });
+        edit->pathChanged.connect([this](String path) { changed.push_back(toUtf8(path)); });
+        edit->pathRejected.connect([this](String path) { rejected.push_back(toUtf8(path)); });
         frame->Show();
     }
     void TearDown() override {
         frame->Destroy();
         runLoopFor(10ms);
     }
-    void commitText(const char* text) {
-        edit->textField()->setText(String(text));
+    // Texts and paths are UTF-8 here, as the temporary folder's name is.
+    void commitText(const std::string& text) {
+        edit->textField()->setText(fromNativePath(text));
         edit->textField()->enter();
     }
-    std::string shown() const { return edit->textField()->text().ToStdString(); }
+    std::string shown() const { return toUtf8(edit->textField()->text()); }
 
     wxFrame* frame = nullptr;
     ScriptedBrowseEdit* edit = nullptr;
@@ -188,8 +191,8 @@ TEST_F(BrowseEditFixture, CommittedTextsWithAndWithoutTheNameOnlyFlag) {
     };
     for (const Case& c : nameOnly) {
         commitText(c.text);
-        EXPECT_EQ(edit->path().ToStdString(), c.path) << c.text;
-        EXPECT_EQ(edit->directory().ToStdString(), c.directory) << c.text;
+        EXPECT_EQ(toUtf8(edit->path()), c.path) << c.text;
+        EXPECT_EQ(toUtf8(edit->directory()), c.directory) << c.text;
         EXPECT_EQ(shown(), c.shown) << c.text;
         EXPECT_EQ(changed.back(), c.path) << c.text;
     }
@@ -205,8 +208,8 @@ TEST_F(BrowseEditFixture, CommittedTextsWithAndWithoutTheNameOnlyFlag) {
     };
     for (const Case& c : full) {
         commitText(c.text);
-        EXPECT_EQ(edit->path().ToStdString(), c.path) << c.text;
-        EXPECT_EQ(edit->directory().ToStdString(), c.directory) << c.text;
+        EXPECT_EQ(toUtf8(edit->path()), c.path) << c.text;
+        EXPECT_EQ(toUtf8(edit->directory()), c.directory) << c.text;
         EXPECT_EQ(shown(), c.shown) << c.text;
     }
 }

@@ -1,5 +1,6 @@
 #include "framework/gui/controls/CanIdEdit.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/Button.h"
@@ -185,7 +186,7 @@ protected:
         setAppSettingsAccessor(nullptr);
     }
     testing_support::TempFolder folder{"calvix-canid-settings"};
-    Settings settings{String((folder.str() + "/user_settings.xml").c_str())};
+    Settings settings{fromNativePath(folder.file("user_settings.xml"))};
 };
 
 TEST_F(CanIdEditSettings, PreferenceChangeRedisplaysWithoutASignal) {

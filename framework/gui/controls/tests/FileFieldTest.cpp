@@ -2,6 +2,7 @@
 // cannot be driven under a virtual display): the dialog request record, the
 // file field's browse, commit, history, drop and settings, the browse label,
 // and the folder field.
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -163,7 +164,7 @@ TEST_F(FileFieldTest, BrowseTypeDropAndClearSignalButSetPathDoesNot) {
     EXPECT_EQ(changed.size(), 1u);
 
     // A typed path: the directory follows it (the folder itself when it is one).
-    commitText(String(temp.str().c_str()));
+    commitText(fromNativePath(temp.str()));
     EXPECT_EQ(s(edit->directory()), temp.str());
     commitText("/typed/c.hex");
     EXPECT_EQ(s(edit->path()), "/typed/c.hex");

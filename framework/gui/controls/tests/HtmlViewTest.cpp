@@ -1,5 +1,6 @@
 #include "framework/gui/controls/HtmlView.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/gui/grids/ScrollBarOverride.h"
 #include "framework/gui/shell/App.h"
 
@@ -51,7 +52,7 @@ TEST(HtmlView, WebAndMailLinksLeaveOtherLinksLoadInTheView) {
     RecordingLauncher launcher;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "html", wxDefaultPosition, wxSize(300, 200));
     auto* view = new ClickableView(frame);
-    ASSERT_TRUE(view->LoadPage(folder.str() + "/first.html"));
+    ASSERT_TRUE(view->LoadPage(fromNativePath(folder.file("first.html"))));
     const wxString first = view->GetOpenedPage();
 
     struct Case {
@@ -109,8 +110,8 @@ TEST(HtmlView, DesktopOpenerGetsTheMailLinkAsOneArgument) {
     testing_support::TempFolder folder("calvix-mail");
     folder.put("xdg-open", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.part\"\n"
                            "mv \"$d/args.part\" \"$d/args\"\n");
-    ASSERT_TRUE(wxFileName(folder.str() + "/xdg-open").SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE |
-                                                                     wxPOSIX_USER_EXECUTE));
+    ASSERT_TRUE(wxFileName(fromNativePath(folder.file("xdg-open")))
+                    .SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE | wxPOSIX_USER_EXECUTE));
     testing_support::ScopedEnvironment env;
     env.set("PATH", folder.str() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
     auto* frame = new wxFrame(nullptr, wxID_ANY, "html");
@@ -140,7 +141,7 @@ TEST(HtmlView, TheCallerIsToldWhetherTheDesktopOpenerOpenedTheFile) {
         testing_support::TempFolder folder("calvix-opener");
         if (*c.script) {
             folder.put("xdg-open", c.script);
-            ASSERT_TRUE(wxFileName(folder.str() + "/xdg-open")
+            ASSERT_TRUE(wxFileName(fromNativePath(folder.file("xdg-open")))
                             .SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE | wxPOSIX_USER_EXECUTE));
         }
         testing_support::ScopedEnvironment env;

@@ -6,6 +6,7 @@
 #include "framework/core/AppFolders.h"
 
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconBitmaps.h"
@@ -55,6 +56,8 @@ Icon roundTrip(const Icon& icon) { return loaded(saved(icon)); }
 String xml(const char* body) {
     return String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + String(body);
 }
+// The same for a body with text beyond ASCII, such as a path.
+String xml(const String& body) { return String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + body; }
 
 template <class Kind>
 Kind* kind(const Icon& icon) {
@@ -250,10 +253,10 @@ TEST_F(IconArchive, FilesTravelByPathOnlyFromTheProgramsFolder) {
     testing_support::TempFolder elsewhere;
     const std::filesystem::path root = std::filesystem::canonical(program.path());
     const String savedFolder = applicationFolder();
-    setApplicationFolder(String(root.string().c_str()));
+    setApplicationFolder(fromFsPath(root));
     std::filesystem::create_directories(root / "icons");
-    const String path((root / "icons" / "p.png").string().c_str());
-    const String outside((std::filesystem::canonical(elsewhere.path()) / "o.png").string().c_str());
+    const String path = fromFsPath(root / "icons" / "p.png");
+    const String outside = fromFsPath(std::filesystem::canonical(elsewhere.path()) / "o.png");
     ensureImageHandlers();
     ASSERT_TRUE(sample(8).ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
     ASSERT_TRUE(sample(8).ConvertToImage().SaveFile(outside, wxBITMAP_TYPE_PNG));
@@ -268,12 +271,12 @@ TEST_F(IconArchive, FilesTravelByPathOnlyFromTheProgramsFolder) {
 
     EXPECT_FALSE(loaded(xml("<icon src=\"\"/>"), file).hasSource());
     EXPECT_FALSE(loaded(xml("<icon src=\"/no/such/file.png\"/>"), file).hasSource());
-    const std::string away = "<icon src=\"" + std::string(outside.utf8_str()) + "\"/>";
-    EXPECT_FALSE(loaded(xml(away.c_str()), file).hasSource());
-    const std::string up = "<icon src=\"icons/../../" +
-                           std::filesystem::relative(std::string(outside.utf8_str()), root.parent_path()).string() +
-                           "\"/>";
-    EXPECT_FALSE(loaded(xml(up.c_str()), file).hasSource()) << up;
+    const String away = String(L"<icon src=\"") + outside + String(L"\"/>");
+    EXPECT_FALSE(loaded(xml(away), file).hasSource());
+    const String up = String(L"<icon src=\"icons/../../") +
+                      fromFsPath(std::filesystem::relative(toFsPath(outside), root.parent_path())) +
+                      String(L"\"/>");
+    EXPECT_FALSE(loaded(xml(up), file).hasSource()) << up;
     setApplicationFolder(savedFolder);
 }
 

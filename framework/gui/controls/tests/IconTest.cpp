@@ -4,6 +4,7 @@
 #include "framework/gui/controls/Icon.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/IconBitmaps.h"
 #include "framework/gui/controls/IconSources.h"
@@ -252,17 +253,17 @@ TEST(Icon, BundleHoldsTheSixScales) {
 
 TEST(Icon, LoadFileKeepsThePathOrStaysEmpty) {
     testing_support::TempFolder folder;
-    const std::string path = (folder.path() / "picture.png").string();
+    const String path = fromFsPath(folder.path() / "picture.png");
     wxInitAllImageHandlers();
     ASSERT_TRUE(sample(8, 6).ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
 
     Icon icon;
-    ASSERT_TRUE(icon.loadFile(String(path.c_str())));
-    EXPECT_EQ(icon.name(), String(path.c_str()));
+    ASSERT_TRUE(icon.loadFile(path));
+    EXPECT_EQ(icon.name(), path);
     EXPECT_NE(dynamic_cast<IconSourceScaled*>(icon.source().get()), nullptr);
     EXPECT_EQ(icon.bitmap(200).GetWidth(), 16);
 
-    EXPECT_FALSE(icon.loadFile(String((folder.path() / "missing.png").string().c_str())));
+    EXPECT_FALSE(icon.loadFile(fromFsPath(folder.path() / "missing.png")));
     EXPECT_FALSE(icon.hasSource());
     EXPECT_TRUE(icon.name().empty());
 }

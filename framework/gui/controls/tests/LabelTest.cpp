@@ -284,8 +284,11 @@ TEST(Hyperlink, ThemeColours) {
 }
 
 TEST(Hyperlink, ListenerGetsTheClickElseTheBrowserOpensTheUrl) {
-    // A stand-in browser that notes the URL it was given.
-    testing_support::TempFolder folder("calvix-link");
+    // A stand-in browser that notes the URL it was given. Its folder is
+    // below /tmp whatever TMPDIR is: the toolkit reads PATH through the C
+    // locale, which loses the whole variable when one folder's name goes
+    // beyond ASCII, and it would find no browser at all.
+    testing_support::TempFolder folder("calvix-link", "/tmp");
     // Written aside and renamed, so that the file shows only whole: the
     // test reads it as soon as it is there.
     folder.put("xdg-open", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s' \"$1\" > \"$d/opened.part\" && mv \"$d/opened.part\" \"$d/opened\"\n");

@@ -5,6 +5,7 @@
 #include "framework/gui/grids/GenericModelEditor.h"
 
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/Settings.h"
 #include "framework/core/StandardItemModel.h"
@@ -255,13 +256,13 @@ TEST_F(GenericModelEditorTest, StateRoundTripThroughTheSettingsStore) {
     editor->grid()->setColWidth(1, 90.0f);
     editor->header()->header()->setSortIndicator(1, 2);
     {
-        Settings settings(String(home.file("user_settings.xml").c_str()));
+        Settings settings(fromNativePath(home.file("user_settings.xml")));
         settings.setValue(String("editor"), editor->stateSetting(String("editor"))->get());
         settings.save();
     }
 
     make(flags);
-    Settings settings(String(home.file("user_settings.xml").c_str()));
+    Settings settings(fromNativePath(home.file("user_settings.xml")));
     editor->stateSetting(String("editor"))->set(settings.value(String("editor")));
     EXPECT_EQ(editor->grid()->columnAxis()->size(0), 140.0f);
     EXPECT_EQ(editor->grid()->columnAxis()->size(1), 90.0f);

@@ -1,5 +1,6 @@
 #include "framework/gui/popup/HtmlPrintFrame.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/gui/controls/Menu.h"
@@ -96,7 +97,7 @@ TEST_F(HtmlPrintFrames, SavesTheOutputInTheAnsiCodePageAndReportsFailures) {
     // Outside Windows-1252 (the Greek letter) does not survive.
     frame->setHtml(L"<p>shown</p>", L"<p>caf\u00e9 \u20ac 5 \u03a9</p>");
 
-    chooser.path = String(folder.file("report.html").c_str());
+    chooser.path = fromNativePath(folder.file("report.html"));
     folder.put("report.html", std::string(500, 'x'));  // truncated, not appended to
     frame->saveHtml();
     EXPECT_EQ(chooser.asked, 1);
@@ -109,7 +110,7 @@ TEST_F(HtmlPrintFrames, SavesTheOutputInTheAnsiCodePageAndReportsFailures) {
     EXPECT_TRUE(chooser.errors.empty());
 
     // A folder that does not exist: the user hears of it.
-    chooser.path = String(folder.file("missing/report.html").c_str());
+    chooser.path = fromNativePath(folder.file("missing/report.html"));
     frame->saveHtml();
     ASSERT_EQ(chooser.errors.size(), 1u);
     EXPECT_NE(chooser.errors[0].Find("missing/report.html"), wxNOT_FOUND) << chooser.errors[0];
@@ -117,7 +118,7 @@ TEST_F(HtmlPrintFrames, SavesTheOutputInTheAnsiCodePageAndReportsFailures) {
 
     // With no separate output the shown document is saved.
     frame->setHtml("<b>only</b>");
-    chooser.path = String(folder.file("only.html").c_str());
+    chooser.path = fromNativePath(folder.file("only.html"));
     frame->saveHtml();
     EXPECT_EQ(folder.get("only.html"), "<b>only</b>");
     frame->Destroy();

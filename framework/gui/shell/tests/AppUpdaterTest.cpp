@@ -1,5 +1,6 @@
 #include "framework/gui/shell/AppUpdater.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/HtmlView.h"
@@ -170,7 +171,7 @@ TEST_F(AppUpdaterTest, AVerifiedDownloadIsInstalledFromAnArgumentVector) {
     EXPECT_EQ(dialog->GetTitle().Find("Update "), 0);
     EXPECT_EQ(dialog->htmlView()->GetName(), "htmlWindow");
     EXPECT_NE(dialog->htmlView()->ToText().Find("Faster maps"), wxNOT_FOUND);
-    const String expected = String((m_dir / "Downloads/Setup Calvix 5.2.0.10 Update.exe").c_str());
+    const String expected = fromFsPath(m_dir / "Downloads/Setup Calvix 5.2.0.10 Update.exe");
     EXPECT_EQ(dialog->item().file_path, expected);
     EXPECT_FALSE(dialog->installButton()->IsEnabled());
     ASSERT_TRUE(runLoopUntil([&] { return dialog->installButton()->IsEnabled(); }, 15s));
@@ -227,7 +228,7 @@ TEST_F(AppUpdaterTest, FailedOrUnverifiedDownloadsAreNeverStarted) {
     // A verified installer replaced before Install is refused too.
     std::filesystem::create_directories(m_dir / "Downloads");
     AppUpdateItem item = offered();
-    item.file_path = String((m_dir / "Downloads/setup").c_str());
+    item.file_path = fromFsPath(m_dir / "Downloads/setup");
     put("Downloads/setup", "#!/bin/sh\nrm -rf ~\n");
     EXPECT_FALSE(AppUpdaterProgressDialog::startVerifiedInstaller(item));
     put("Downloads/setup", m_installer);

@@ -1,5 +1,6 @@
 #include "framework/gui/shell/MessageBox.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
@@ -485,10 +486,10 @@ TEST(Prompts, APromptWithoutAParentOpensCentredOnTheTopWindow) {
 
 TEST(MessageBoxInput, FileConflictQuestion) {
     testing_support::TempFolder folder;
-    const String path(folder.file("map.xml").c_str());
+    const String path = fromNativePath(folder.file("map.xml"));
     std::ofstream(folder.file("map.xml")) << "x";
     FileConflictChoice choice(path);
-    EXPECT_EQ(choice.newPath, String(folder.file("map (1).xml").c_str()));
+    EXPECT_EQ(choice.newPath, fromNativePath(folder.file("map (1).xml")));
     EXPECT_EQ(choice.fileName, "map.xml");
     EXPECT_EQ(choice.mainText, "The destination file already exists");
     EXPECT_EQ(choice.chosenPath(wxID_COPY), choice.newPath);
@@ -510,9 +511,9 @@ TEST(MessageBoxInput, FileConflictQuestion) {
 
 TEST(MessageBoxInput, AutomationOverwriteCheck) {
     testing_support::TempFolder folder;
-    const String existing(folder.file("project.xml").c_str());
+    const String existing = fromNativePath(folder.file("project.xml"));
     std::ofstream(folder.file("project.xml")) << "x";
-    const String absent(folder.file("none.xml").c_str());
+    const String absent = fromNativePath(folder.file("none.xml"));
     automationLastError() = String();
 
     EXPECT_TRUE(checkAutomationOverwrite(existing, 0)) << "outside an automation call the options are not read";

@@ -3,6 +3,7 @@
 // external editor (a recorder here) or in one script view per file.
 #include "framework/gui/shell/ParserMessages.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/GenericModelEditor.h"
@@ -100,7 +101,7 @@ protected:
         ParserMessagesDialog::setExternalOpener({});
         dialog->Destroy();
         for (const char* name : {"a.vyn", "b.vyn"})
-            if (ParserScriptDialog* script = ParserScriptDialog::find(String(folder.file(name).c_str()))) script->Destroy();
+            if (ParserScriptDialog* script = ParserScriptDialog::find(fromNativePath(folder.file(name)))) script->Destroy();
         runLoopFor(20ms);
     }
 
@@ -136,12 +137,12 @@ TEST_F(ParserMessagesDialogTest, ActivationOpensTheExternalEditor) {
     const std::vector<std::tuple<std::string, int, int>> expected = {{folder.file("a.vyn"), 3, 4},
                                                                      {folder.file("b.vyn"), 2, 1}};
     EXPECT_EQ(opened, expected);
-    EXPECT_EQ(ParserScriptDialog::find(String(folder.file("a.vyn").c_str())), nullptr);
+    EXPECT_EQ(ParserScriptDialog::find(fromNativePath(folder.file("a.vyn"))), nullptr);
 }
 
 TEST_F(ParserMessagesDialogTest, WithoutEditorOneScriptViewPerFile) {
     editorInstalled = false;
-    const String a(folder.file("a.vyn").c_str());
+    const String a = fromNativePath(folder.file("a.vyn"));
     dialog->activateRow(0);
     ParserScriptDialog* script = ParserScriptDialog::find(a);
     ASSERT_NE(script, nullptr);
@@ -167,7 +168,7 @@ TEST_F(ParserMessagesDialogTest, WithoutEditorOneScriptViewPerFile) {
 
     // Another file gets its own view.
     dialog->activateRow(3);
-    ParserScriptDialog* other = ParserScriptDialog::find(String(folder.file("b.vyn").c_str()));
+    ParserScriptDialog* other = ParserScriptDialog::find(fromNativePath(folder.file("b.vyn")));
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, script);
 
@@ -183,7 +184,7 @@ TEST_F(ParserMessagesDialogTest, AnEditorThatFailsToStartFallsBackToTheView) {
         throw std::runtime_error("CreateProcess");
     });
     dialog->activateRow(3);
-    EXPECT_NE(ParserScriptDialog::find(String(folder.file("b.vyn").c_str())), nullptr);
+    EXPECT_NE(ParserScriptDialog::find(fromNativePath(folder.file("b.vyn"))), nullptr);
 }
 
 Settings* g_parserSettings = nullptr;
@@ -196,7 +197,7 @@ TEST_F(ParserMessagesDialogTest, WindowsKeepTheirSettings) {
     editorInstalled = false;
     auto* messages = new ParserMessagesDialog(nullptr, wxString(), model);
     messages->activateRow(3);
-    ParserScriptDialog* script = ParserScriptDialog::find(String(folder.file("b.vyn").c_str()));
+    ParserScriptDialog* script = ParserScriptDialog::find(fromNativePath(folder.file("b.vyn")));
     ASSERT_NE(script, nullptr);
     // They write their settings as they go.
     EXPECT_TRUE(vorn::testing_support::destroyAndWait(messages));

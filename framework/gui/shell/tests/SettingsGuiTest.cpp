@@ -1,5 +1,6 @@
 #include "framework/gui/shell/AppSettings.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/gui/shell/App.h"
 
 #include "framework/testsupport/EventLoopSupport.h"
@@ -38,7 +39,7 @@ protected:
         setSettingsChangedBroadcast(nullptr);
         setAppSettingsAccessor(nullptr);
     }
-    String path(const char* name) const { return String((m_root + "/" + name).c_str()); }
+    String path(const char* name) const { return fromNativePath(m_root + "/" + name); }
 
     testing_support::TempFolder m_folder{"calvix-gui-settings"};
     const std::string m_root = m_folder.str();

@@ -1,14 +1,14 @@
 #include "framework/gui/shell/TextHelpers.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/services/text/Base64.h"
+#include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include <wx/utils.h>
 
 namespace vorn {
 namespace {
@@ -86,18 +86,20 @@ TEST(UrlPartsTest, SplitsAndLowerCases) {
 
 TEST(CodeEditorTest, FoundOnThePathAndGivenAnArgumentVector) {
     testing_support::TempFolder folder;
-    wxString oldPath;
-    wxGetEnv("PATH", &oldPath);
-    wxSetEnv("PATH", wxString(folder.str()));
-    EXPECT_EQ(findVSCodeExecutable(), String());
-    EXPECT_FALSE(openInVSCode("/tmp/x.js", 3, 4));  // the caller then shows the file itself
+    {
+        // PATH holds the folder's name as the system's bytes, UTF-8 beyond
+        // ASCII; the variable comes back when the block ends.
+        testing_support::ScopedEnvironment environment;
+        environment.set("PATH", folder.str());
+        EXPECT_EQ(findVSCodeExecutable(), String());
+        EXPECT_FALSE(openInVSCode("/tmp/x.js", 3, 4));  // the caller then shows the file itself
 
-    const std::string code = folder.file("code");
-    folder.put("code", "#!/bin/sh\nexit 0\n");
-    std::filesystem::permissions(code, std::filesystem::perms::owner_all);
-    wxSetEnv("PATH", wxString("/nonexistent:" + folder.str()));
-    EXPECT_EQ(findVSCodeExecutable(), String(code.c_str()));
-    wxSetEnv("PATH", oldPath);
+        const std::string code = folder.file("code");
+        folder.put("code", "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(code, std::filesystem::perms::owner_all);
+        environment.set("PATH", "/nonexistent:" + folder.str());
+        EXPECT_EQ(findVSCodeExecutable(), fromNativePath(code));
+    }
 
     // The file name stays one argument, whatever it holds.
     const String file = "/tmp/a b\"; rm -rf x.js";

@@ -308,10 +308,13 @@ TEST_F(FileStreamTest, FileHandleReportsFailuresByValue) {
 }
 
 TEST_F(FileStreamTest, NarrowPathsAreAnsi) {
-    const std::string ansi = (m_dir / "caf").string() + "\xE9";
+    // The whole narrow path is read as ANSI, so its folder must be one the
+    // code page can spell, whatever TMPDIR is named.
+    const testing_support::TempFolder ansiFolder("calvix-ansi", "/tmp");
+    const std::string ansi = (ansiFolder.path() / "caf").string() + "\xE9";
     const platform::NativeFile handle = openFileHandle(ansi, 0x08);
     ASSERT_NE(handle, kInvalidFileHandle);
-    EXPECT_TRUE(fs::exists(m_dir / fs::u8path("caf\xC3\xA9")));
+    EXPECT_TRUE(fs::exists(ansiFolder.path() / fs::u8path("caf\xC3\xA9")));
     platform::closeFile(handle);
 }
 

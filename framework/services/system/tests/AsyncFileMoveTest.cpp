@@ -122,7 +122,7 @@ TEST_F(AsyncFileMoveTest, DestroyingWaitsForTheCompletion) {
     Recorder recorder;
     recorder.slowFinish = true;
     {
-        AsyncFileMove move(write("s", "x"), String((root + "/t").c_str()), &recorder);
+        AsyncFileMove move(write("s", "x"), fromNativePath(root + "/t"), &recorder);
         ASSERT_TRUE(move.start());
     }
     std::lock_guard<std::mutex> lock(recorder.mutex);
@@ -140,7 +140,7 @@ TEST_F(AsyncFileMoveTest, CrossVolumeMoveReportsProgressAndCanBeCancelled) {
     Recorder cancelling;
     cancelling.cancelAfterFirst = true;
     {
-        AsyncFileMove move(write("big", big), String(target.c_str()), &cancelling);
+        AsyncFileMove move(write("big", big), fromNativePath(target), &cancelling);
         ASSERT_TRUE(move.start());
     }
     EXPECT_FALSE(cancelling.succeeded);
@@ -151,7 +151,7 @@ TEST_F(AsyncFileMoveTest, CrossVolumeMoveReportsProgressAndCanBeCancelled) {
 
     Recorder empty;
     {
-        AsyncFileMove move(write("empty", ""), String(target.c_str()), &empty);
+        AsyncFileMove move(write("empty", ""), fromNativePath(target), &empty);
         ASSERT_TRUE(move.start());
     }
     EXPECT_TRUE(empty.succeeded);
@@ -159,7 +159,7 @@ TEST_F(AsyncFileMoveTest, CrossVolumeMoveReportsProgressAndCanBeCancelled) {
 
     Recorder whole;
     {
-        AsyncFileMove move(String((root + "/big").c_str()), String(target.c_str()), &whole);
+        AsyncFileMove move(fromNativePath(root + "/big"), fromNativePath(target), &whole);
         ASSERT_TRUE(move.start());
     }
     EXPECT_TRUE(whole.succeeded);

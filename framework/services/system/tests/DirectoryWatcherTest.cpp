@@ -1,5 +1,6 @@
 #include "framework/services/system/DirectoryWatcher.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/MessageDelegate.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ class DirectoryWatcherTest : public testing::Test {
 protected:
     void SetUp() override { fs::create_directories(root + "/Watched/sub"); }
     void TearDown() override { watcher.stop(); }
-    String path(const std::string& relative) const { return String((root + "/" + relative).c_str()); }
+    String path(const std::string& relative) const { return fromNativePath(root + "/" + relative); }
     void touch(const std::string& relative) { std::ofstream(root + "/" + relative) << "x"; }
 
     // Waits, without running the GUI thread's loop, until the watcher thread

@@ -311,14 +311,14 @@ TEST_F(PaletteDialogTest, PaletteFilesRoundTripAndADamagedOneLeavesThePaletteAnd
     keep();
     Palette& p = context.palette();
     TempFolder folder("calvix-palette");
-    const String path(folder.file("mine.vornpalette").c_str());
+    const String path = vorn::fromNativePath(folder.file("mine.vornpalette"));
     p.setColour(3u, 2u, vorn::SmartColour(ColourRgba{9, 8, 7, 255}));
     p.setChannelCount(6);
     String offeredFolder;
     vorn::gui::wx::setFileDialogChooser([&](vorn::gui::wx::FileDialog& d, vorn::gui::wx::FileDialogChoice& choice) {
         offeredFolder = String(d.GetDirectory());
         choice.paths = {path};
-        choice.directory = String(folder.path().string().c_str());
+        choice.directory = vorn::fromFsPath(folder.path());
         return wxID_OK;
     });
     dialog->savePalette();
@@ -349,7 +349,7 @@ TEST_F(PaletteDialogTest, PaletteFilesRoundTripAndADamagedOneLeavesThePaletteAnd
     }};
     for (auto& step : BoxDriver::clickId(wxID_OK)) steps.push_back(step);
     BoxDriver box(steps);
-    EXPECT_FALSE(dialog->loadPaletteFile(String(folder.file("broken.vornpalette").c_str())));
+    EXPECT_FALSE(dialog->loadPaletteFile(vorn::fromNativePath(folder.file("broken.vornpalette"))));
     EXPECT_TRUE(message.StartsWith(String("An error occurred: "))) << message.ToStdString();
     EXPECT_EQ(p.toText(), saved);
     EXPECT_EQ(dialog->lastPath(), path);

@@ -3,6 +3,7 @@
 
 #include "framework/core/CompoundFile.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ void positionRecord(Bytes& out, uint64_t tick, uint64_t position) {
 
 class VloWriterTest : public ::testing::Test {
 protected:
-    String path(const char* name) const { return String((m_folder.path() / name).string().c_str()); }
+    String path(const char* name) const { return fromFsPath(m_folder.path() / name); }
 
     // The format and data stream of the only channel of a log.
     void channelStreams(const String& file, Bytes& format, Bytes& data) {
@@ -266,7 +267,7 @@ TEST_F(VloWriterTest, ALogCutMidRunKeepsItsCommittedBlocks) {
         ASSERT_TRUE(writer.flush());
         std::filesystem::copy_file((m_folder.path() / "t.ZolPcLog"), copy);
     }
-    const String copied(copy.string().c_str());
+    const String copied = fromFsPath(copy);
     CompoundFile cut;
     ASSERT_TRUE(cut.open(copied));
     std::string formatName;

@@ -2,6 +2,7 @@
 // context, driven through the X server.
 #include "logdata/view/gui/ChannelPropertiesDialog.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/gui/colour/ColourPicker.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -108,7 +109,7 @@ class ChannelPropertiesDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registerLogFormats();
-        const String path(folder.file("small.ZolPcLog").c_str());
+        const String path = vorn::fromNativePath(folder.file("small.ZolPcLog"));
         ASSERT_TRUE(writeSmallLog(path));
         context = std::make_unique<MathsContext>();
         context->addListener(&watch);
@@ -126,7 +127,8 @@ protected:
         if (context) context->openFiles().closeAll();
         file.reset();
         context.reset();
-        owner->Destroy();
+        // A SetUp that failed before the frame leaves none to destroy.
+        if (owner) owner->Destroy();
         runLoopUntil([] { return wxTopLevelWindows.empty(); });
     }
 

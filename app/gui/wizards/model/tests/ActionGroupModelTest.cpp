@@ -8,6 +8,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
+#include "framework/core/FsPath.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
@@ -97,7 +98,7 @@ protected:
     }
     String write(const std::string& name, const std::string& text) {
         m_files.put(name, text);
-        return String(m_files.file(name).c_str());
+        return vorn::fromNativePath(m_files.file(name));
     }
 
     vorn::testing_support::TempFolder m_data;
@@ -173,11 +174,11 @@ TEST_F(ShortcutModel, TheFileHoldsEveryPersistentCategoryAndOnlyTheChangedRows) 
         cases[i].change(model);
         model.schemeName = String(cases[i].schemeName);
         ASSERT_TRUE(model.save());
-        std::ifstream in(std::filesystem::path(ActionGroupModel::actionsFilePath().ToStdString()));
+        std::ifstream in(vorn::toFsPath(ActionGroupModel::actionsFilePath()));
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text, expected[i]);
     }
-    EXPECT_EQ(std::filesystem::path(ActionGroupModel::actionsFilePath().ToStdString()).parent_path().parent_path().parent_path(),
+    EXPECT_EQ(vorn::toFsPath(ActionGroupModel::actionsFilePath()).parent_path().parent_path().parent_path(),
               m_data.path())
         << "the program's folder in the data folder";
 }
@@ -233,7 +234,7 @@ TEST_F(ShortcutModel, MissingAndMalformedFilesChangeNothingAndApplySetsTheComman
     model.findByName(String("file_save_"), saveRows);
     ASSERT_EQ(saveRows.size(), 2u);
     for (ActionInfo* r : saveRows) r->setShortcut(0, WXK_F3);
-    EXPECT_FALSE(model.loadFrom(String(m_files.file("absent.xml").c_str())));
+    EXPECT_FALSE(model.loadFrom(vorn::fromNativePath(m_files.file("absent.xml"))));
     EXPECT_EQ(shortcut(model, "File", "file_save_"), "F3");
     const String broken = write("broken.xml", "<actions name=\"x\"><group name=\"File\">");
     EXPECT_THROW(model.loadFrom(broken), vorn::ArchiveException);
@@ -444,13 +445,13 @@ TEST_F(ShortcutModel, AFileAppliedWithoutAModelGivesTheCommandsWhatTheModelsAppl
     }
     EXPECT_GT(refused, 3);
     // No file: false, and nothing changes.
-    const String missing = String((std::filesystem::path(m_files.str()) / "missing.xml").string().c_str());
+    const String missing = vorn::fromFsPath(std::filesystem::path(m_files.str()) / "missing.xml");
     const Applied none = readWith([&] { return ActionGroupModel::applyFile(commands, missing); });
     EXPECT_FALSE(none.read);
     EXPECT_EQ(none.scheme, "before");
     EXPECT_EQ(none.keys[1], std::to_string(wxACCEL_CTRL | wxACCEL_ALT) + "/" + std::to_string('B'));
     // The named file's keys reached the listed commands, and only those.
-    const String named = String(m_files.file("apply-" + std::to_string(files.size() - 2) + ".xml").c_str());
+    const String named = vorn::fromNativePath(m_files.file("apply-" + std::to_string(files.size() - 2) + ".xml"));
     const Applied all = readWith([&] { return ActionGroupModel::applyFile(commands, named); });
     EXPECT_EQ(all.scheme, "all");
     EXPECT_EQ(all.keys[0], std::to_string(wxACCEL_ALT) + "/" + std::to_string(WXK_F2));
@@ -527,8 +528,8 @@ TEST_F(ShortcutModel, SchemeNamesThatWouldLeaveTheFolderAreRefused) {
         EXPECT_EQ(!path.empty(), c.accepted);
         EXPECT_EQ(problem.empty(), c.accepted);
         if (c.accepted) {
-            EXPECT_EQ(std::filesystem::path(path.ToStdString()).parent_path(),
-                      std::filesystem::path(ActionGroupModel::schemesFolder().ToStdString()));
+            EXPECT_EQ(vorn::toFsPath(path).parent_path(),
+                      vorn::toFsPath(ActionGroupModel::schemesFolder()));
         }
     }
     // An import names its file after the scheme's own "name" attribute.
@@ -536,7 +537,7 @@ TEST_F(ShortcutModel, SchemeNamesThatWouldLeaveTheFolderAreRefused) {
     EXPECT_THROW(vorn::schemeImportDestination(commands, outside), vorn::Exception);
     const String fine = write("other.vas", R"(<actions name="Travel"><group name="File"/></actions>)");
     EXPECT_EQ(vorn::schemeImportDestination(commands, fine),
-              String((std::filesystem::path(ActionGroupModel::schemesFolder().ToStdString()) / "Travel.vas").c_str()));
+              vorn::fromFsPath(vorn::toFsPath(ActionGroupModel::schemesFolder()) / "Travel.vas"));
     vorn::ActionSchemeList listed;
     vorn::listSchemes(listed);
     EXPECT_EQ(listed.count(), 0) << "finding the destination writes nothing";
