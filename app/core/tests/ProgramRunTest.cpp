@@ -436,6 +436,17 @@ protected:
         return 0;
     }
 
+    // Closes the box, then the main window, as a user closes them; the run
+    // must end with status 0.
+    void closeBoxThenTheProgram(Window box, pid_t pid) {
+        m_x.sendDeleteMessage(box);
+        const auto gone = std::chrono::steady_clock::now() + 10s;
+        while (m_x.viewable(box) && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(50ms);
+        ASSERT_EQ(m_x.mainWindows().size(), 1u);
+        m_x.sendDeleteMessage(m_x.mainWindows().front());
+        ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+    }
+
     // Clicks the install prompt's command link until the prompt goes; a
     // click that reaches the prompt before it takes input is made again.
     bool chooseInstall(Window prompt) {
@@ -940,12 +951,8 @@ TEST_F(ProgramRunTest, TheInstalledBoxShowsTheFileNameOnALineOfItsOwn) {
     ASSERT_TRUE(chooseInstall(prompt));
     const Window box = waitForBox(prompt);
     ASSERT_NE(box, 0u) << "no box after the installation";
-    m_x.sendDeleteMessage(box);
-    const auto gone = std::chrono::steady_clock::now() + 10s;
-    while (m_x.viewable(box) && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(m_x.mainWindows().size(), 1u);
-    m_x.sendDeleteMessage(m_x.mainWindows().front());
-    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+    closeBoxThenTheProgram(box, pid);
+    if (HasFatalFailure()) return;
     // The box logs the text it shows.
     const std::string log = logText();
     EXPECT_NE(log.find("Installed ECU Definition\nEngine.ECUDEF"), std::string::npos) << log;
@@ -2552,12 +2559,8 @@ TEST_F(NamesBeyondAscii, ADefinitionNamedOnTheCommandLineIsInstalledInTheCLocale
     ASSERT_TRUE(chooseInstall(prompt));
     const Window box = waitForBox(prompt);
     ASSERT_NE(box, 0u) << "no box after the installation\n" << logText();
-    m_x.sendDeleteMessage(box);
-    const auto gone = std::chrono::steady_clock::now() + 10s;
-    while (m_x.viewable(box) && std::chrono::steady_clock::now() < gone) std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(m_x.mainWindows().size(), 1u);
-    m_x.sendDeleteMessage(m_x.mainWindows().front());
-    ASSERT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+    closeBoxThenTheProgram(box, pid);
+    if (HasFatalFailure()) return;
     const std::string log = logText();
     EXPECT_NE(log.find("Installed ECU Definition\nBeispiel-"), std::string::npos) << log;
     EXPECT_EQ(log.find("filesystem error"), std::string::npos) << log;

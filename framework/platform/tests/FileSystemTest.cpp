@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -160,19 +161,23 @@ TEST_F(TempTree, MoveAcrossFileSystemsCopiesAndDeletes) {
     fs::remove(target);
 }
 
-// The trash record's Path escapes its bytes as a URL does: the unreserved
-// characters of RFC 3986 and the slashes stay, every other byte is %XX.
-std::string urlEscaped(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
+// The trash record's Path as a reader of the trash takes it: a URL path,
+// its %XX escapes decoded; empty when the line holds a byte a URL may not.
+std::string trashedPath(const std::string& info) {
+    const std::size_t start = info.find("\nPath=");
+    if (start == std::string::npos) return std::string();
+    const std::string value = info.substr(start + 6, info.find('\n', start + 6) - start - 6);
     std::string out;
-    for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-            c == '_' || c == '.' || c == '~') {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c == '%' && i + 2 < value.size() && std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
+            out += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else if (c > 0x20 && c < 0x7F && c != '%' && c != ' ') {
             out += static_cast<char>(c);
         } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            return std::string();
         }
     }
     return out;
@@ -189,7 +194,8 @@ TEST_F(TempTree, TrashKeepsTheFileAndItsOrigin) {
     EXPECT_EQ(read(root + "/data/Trash/files/report.txt"), "keep me");
     EXPECT_EQ(read(root + "/data/Trash/files/report.txt.2"), "again");
     const std::string info = read(root + "/data/Trash/info/report.txt.trashinfo");
-    EXPECT_NE(info.find("[Trash Info]\nPath=" + urlEscaped(root + "/report.txt") + "\n"), std::string::npos);
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+    EXPECT_EQ(trashedPath(info), root + "/report.txt") << info;
     EXPECT_NE(info.find("DeletionDate="), std::string::npos);
     EXPECT_FALSE(moveToTrash(root + "/missing"));
     unsetenv("XDG_DATA_HOME");
