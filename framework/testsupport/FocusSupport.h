@@ -46,8 +46,8 @@ inline bool focusSettledIn(wxWindow* window) {
 }
 
 // Moves the focus into the window as a click would, its top-level window
-// brought to the front first: SetFocus alone only picks the focused child of
-// a top-level window that is not the active one. Without a window manager
+// brought to the front first unless it is the active one: SetFocus alone
+// only picks the focused child of a top-level window that is not active. Without a window manager
 // the raise is also what gives the top-level window the X server's focus
 // for itself, as a manager gives it to the window it activates; until then
 // the keyboard follows the pointer. Runs the loop until the focus has
@@ -56,8 +56,13 @@ inline bool focusSettledIn(wxWindow* window) {
 // events after its last look: the focus must still be there once it has
 // returned.
 inline bool focusIntoAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    // An active top-level window is not raised again: the X server would
+    // take its focus away and give it back, and the toolkit would move the
+    // focus out of the window and in again after the wait has ended.
     const auto ask = [window] {
-        if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
+        wxWindow* top = wxGetTopLevelParent(window);
+        auto* topLevel = dynamic_cast<wxTopLevelWindow*>(top);
+        if (top && !(topLevel && topLevel->IsActive())) top->Raise();
         window->SetFocus();
     };
     ask();
