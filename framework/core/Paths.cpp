@@ -1,6 +1,7 @@
 #include "framework/core/Paths.h"
 
 #include "framework/core/NativePath.h"
+#include "framework/core/TextConversion.h"
 
 #include <boost/filesystem.hpp>
 
