@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, checks that every header compiles on its own,
-# and runs every test. Tests labelled "gui" open windows: each of their
+# UndefinedBehaviorSanitizer, checks that every header compiles on its own
+# and that every benchmark program builds, and runs every test. Tests labelled "gui" open windows: each of their
 # programs runs on an X server of its own (tools/guitest), so they run beside
 # all the others.
 #
@@ -57,7 +57,8 @@ cmake -S . -B "$build" -G Ninja \
   -DCALVIX_SANITIZE=ON \
   -DCALVIX_SHARED_LIBS=ON \
   -DCMAKE_UNITY_BUILD=ON \
-  -DCALVIX_BENCHMARKS=OFF \
+  -DCALVIX_BENCHMARKS=ON \
+  -DCALVIX_BENCHMARKS_ON_DEMAND=ON \
   -DCALVIX_HEADER_CHECK_OWN_SOURCES=ON \
   -DCALVIX_WARNINGS_AS_ERRORS=ON
 # The compiler cache does not hash -Werror (it changes no object), and an
@@ -232,9 +233,15 @@ built=$(date +%s)
 # and does not name fails here, not in a user's build. A header whose own
 # source includes it first is compiled alone by the static build below
 # (CALVIX_HEADER_CHECK_OWN_SOURCES): only the others are compiled here.
+# Beside it, every benchmark program, which nothing runs here: compiled
+# without the optimiser, debug information or sanitizers
+# (CALVIX_BENCHMARKS_ON_DEMAND), so that the figures in docs/ can always be
+# measured again.
 header_log="$build/header-check.log"
+check_targets=(header_check bench_programs)
 # shellcheck disable=SC2016 # expanded by the build's own shell
-start_side_build header_pid "$header_log" 1 bash -c 'cmake --build "$0" -j "$CALVIX_JOBS" --target header_check' "$build"
+start_side_build header_pid "$header_log" 1 bash -c 'cmake --build "$0" -j "$CALVIX_JOBS" --target "$@"' "$build" \
+  "${check_targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -385,11 +392,12 @@ run_group "" env
 tested=$(date +%s)
 
 header_ok=1
-finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$(now_jobs)" --target header_check || header_ok=0
+finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$(now_jobs)" --target "${check_targets[@]}" ||
+  header_ok=0
 if [ "$header_ok" = 0 ] || ! refuse_warnings "$header_log"; then
   grep -n -m 20 -E 'error|FAILED' "$header_log" || true
   tail -n 40 "$header_log"
-  echo "A header does not compile alone (the header check above)." >&2
+  echo "A header does not compile alone, or a benchmark program does not build (the check above)." >&2
   compiler_killed "$header_log" scripts/test.sh "$cores" || true
   status=1
 fi
