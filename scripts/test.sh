@@ -84,15 +84,19 @@ refuse_warnings() {
 # <command...>: the command beside the tests with CALVIX_JOBS set to its
 # jobs, a quarter of the cores at most.
 start_side_build() {
-  local variable="$1" log="$2" builds="$3"
+  local variable="$1" log="$2" builds="$3" quarter=$(( (cores + 3) / 4 ))
   shift 3
-  if [ -n "${CALVIX_BACKGROUND_JOBS:-}" ] || [ -n "${CALVIX_JOBS:-}" ]; then
-    start_beside "$variable" "$log" env CALVIX_JOBS="${CALVIX_BACKGROUND_JOBS:-$jobs}" "$@"
+  if [ -n "${CALVIX_BACKGROUND_JOBS:-}" ]; then
+    start_beside "$variable" "$log" env CALVIX_JOBS="$CALVIX_BACKGROUND_JOBS" "$@"
+    return
+  fi
+  if [ -n "${CALVIX_JOBS:-}" ]; then
+    start_beside "$variable" "$log" env CALVIX_JOBS="$(( jobs < quarter ? jobs : quarter ))" "$@"
     return
   fi
   # Two gigabytes stay for the tests and whatever else runs.
   start_beside "$variable" "$log" bash "$root/scripts/compile-jobs.sh" when-memory-holds "$compile_mb" 2048 "$builds" \
-    $(( (cores + 3) / 4 )) "$@"
+    "$quarter" "$@"
 }
 # now_jobs: the jobs of a build finished after the tests.
 now_jobs() {
