@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, checks that every header compiles on its own
-# and that every benchmark program builds, and runs every test. Tests labelled "gui" open windows: each of their
-# programs runs on an X server of its own (tools/guitest), so they run beside
-# all the others.
+# and that every benchmark program builds, and runs every test. Tests
+# labelled "gui" open windows: each of their programs runs on an X server of
+# its own (tools/guitest), so they run beside all the others.
 #
 # Every test runs once, all side by side. Only a test labelled "realtime" (it
 # depends on the machine keeping time: threads, timers, folder watching,
