@@ -65,7 +65,7 @@ public:
     void clearEcuStatus() override {}
     void appendEcuStatus(const String&, int) override {}
     void uploadCurrentCalibration() override {}
-    bool newCalibration(const String&, bool) override { return false; }
+    NewCalibration newCalibration(const String&, bool) override { return NewCalibration::NoDefinition; }
     Transaction readCalibration(const String&) override { return {}; }
     Transaction writeCalibration(const String&) override { return {}; }
     Transaction verifyCalibration() override { return {}; }

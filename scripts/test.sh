@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, checks that every header compiles on its own,
-# and runs every test. Tests labelled "gui" open windows: each of their
-# programs runs on an X server of its own (tools/guitest), so they run beside
-# all the others.
+# UndefinedBehaviorSanitizer, checks that every header compiles on its own
+# and that every benchmark program builds, and runs every test. Tests
+# labelled "gui" open windows: each of their programs runs on an X server of
+# its own (tools/guitest), so they run beside all the others.
 #
 # Every test runs once, all side by side. Only a test labelled "realtime" (it
 # depends on the machine keeping time: threads, timers, folder watching,
@@ -35,9 +35,10 @@ build="${CALVIX_TEST_BUILD_DIR:-build-test}"
 # shellcheck source=scripts/compile-jobs.sh
 source "$root/scripts/compile-jobs.sh"
 # The cores this run may use, for the tests; the compile jobs also fit the
-# memory free (a unity compile of this build holds up to 1.3 GB).
+# memory free (the largest compile of this build, a program run's test
+# source, holds up to 1.55 GB).
 cores="$(nproc)"
-compile_mb=1300
+compile_mb=1600
 jobs="$(compile_jobs "$compile_mb")"
 compile_jobs_said "$jobs" "$compile_mb"
 # The code under test is optimised as users get it; line tables (-g1) are
@@ -56,7 +57,8 @@ cmake -S . -B "$build" -G Ninja \
   -DCALVIX_SANITIZE=ON \
   -DCALVIX_SHARED_LIBS=ON \
   -DCMAKE_UNITY_BUILD=ON \
-  -DCALVIX_BENCHMARKS=OFF \
+  -DCALVIX_BENCHMARKS=ON \
+  -DCALVIX_BENCHMARKS_ON_DEMAND=ON \
   -DCALVIX_HEADER_CHECK_OWN_SOURCES=ON \
   -DCALVIX_WARNINGS_AS_ERRORS=ON
 # The compiler cache does not hash -Werror (it changes no object), and an
@@ -74,21 +76,27 @@ refuse_warnings() {
 # take what the tests leave of the machine (a GUI test waits on its X server
 # and its windows much of the time), and their tests run after the others.
 # Each is given its jobs as it starts, from the memory free then, which the
-# build and the tests beside it hold part of. A build still going when the
-# tests end is stopped and finished with as many jobs as the machine holds
-# then.
-# side_jobs <builds starting together>: the jobs of each.
-side_jobs() {
+# build and the tests beside it hold part of; one that the memory does not
+# hold a compile of yet waits for it in its own process, and does not start
+# below it. A build still going (or still waiting) when the tests end is
+# stopped and finished with as many jobs as the machine holds then.
+# start_side_build <pid variable> <log> <builds starting together>
+# <command...>: the command beside the tests with CALVIX_JOBS set to its
+# jobs, a quarter of the cores at most.
+start_side_build() {
+  local variable="$1" log="$2" builds="$3" quarter=$(( (cores + 3) / 4 ))
+  shift 3
   if [ -n "${CALVIX_BACKGROUND_JOBS:-}" ]; then
-    echo "$CALVIX_BACKGROUND_JOBS"
+    start_beside "$variable" "$log" env CALVIX_JOBS="$CALVIX_BACKGROUND_JOBS" "$@"
     return
   fi
-  local quarter=$(( (cores + 3) / 4 )) fit
+  if [ -n "${CALVIX_JOBS:-}" ]; then
+    start_beside "$variable" "$log" env CALVIX_JOBS="$(( jobs < quarter ? jobs : quarter ))" "$@"
+    return
+  fi
   # Two gigabytes stay for the tests and whatever else runs.
-  fit=$(( $(CALVIX_JOBS="" compile_jobs "$compile_mb" 2048) / $1 ))
-  [ "$fit" -ge 1 ] || fit=1
-  [ -z "${CALVIX_JOBS:-}" ] || fit="$jobs"
-  echo $(( fit < quarter ? fit : quarter ))
+  start_beside "$variable" "$log" bash "$root/scripts/compile-jobs.sh" when-memory-holds "$compile_mb" 2048 "$builds" \
+    "$quarter" "$@"
 }
 # now_jobs: the jobs of a build finished after the tests.
 now_jobs() {
@@ -150,11 +158,9 @@ tsan_log="$build/tsan.log"
 # start as soon as the build above leaves cores idle (its last links and
 # longest test sources), and go on beside the tests.
 start_other_builds() {
-  local each
-  each="$(side_jobs 2)"
-  echo "(the ThreadSanitizer and static builds compile $each at a time each)"
-  start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$each" bash app/gui/install/tests/tsan.sh "$build-tsan" build
-  start_beside static_pid "$static_log" bash -c "$static_step $each --target ${static_programs[*]}"
+  echo "(the ThreadSanitizer and static builds start as the memory holds a compile of each; their logs say how many)"
+  start_side_build tsan_pid "$tsan_log" 2 bash app/gui/install/tests/tsan.sh "$build-tsan" build
+  start_side_build static_pid "$static_log" 2 bash -c "$static_step \"\$CALVIX_JOBS\" --target ${static_programs[*]}"
 }
 # cpu_times: "<all> <idle> <niced>", the ticks so far of the CPUs this run
 # may use (its affinity mask, which nproc counts as well), summed from their
@@ -231,8 +237,15 @@ built=$(date +%s)
 # and does not name fails here, not in a user's build. A header whose own
 # source includes it first is compiled alone by the static build below
 # (CALVIX_HEADER_CHECK_OWN_SOURCES): only the others are compiled here.
+# Beside it, every benchmark program, which nothing runs here: compiled
+# without the optimiser, debug information or sanitizers
+# (CALVIX_BENCHMARKS_ON_DEMAND), so that the figures in docs/ can always be
+# measured again.
 header_log="$build/header-check.log"
-start_beside header_pid "$header_log" cmake --build "$build" -j "$(side_jobs 1)" --target header_check
+check_targets=(header_check bench_programs)
+# shellcheck disable=SC2016 # expanded by the build's own shell
+start_side_build header_pid "$header_log" 1 bash -c 'cmake --build "$0" -j "$CALVIX_JOBS" --target "$@"' "$build" \
+  "${check_targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -305,10 +318,13 @@ first_output() {
     inside' "$phase_log" > "$file"
   echo "$file"
 }
-# failure_lines <file>: the lines of a test's output that say what failed.
+# failure_lines <file>: the lines of a test's output that say what failed,
+# a program run's own "FAIL n:" lines first (each names the step that
+# failed; its checks are printed with every expectation, so once each).
 failure_lines() {
-  grep -E -m 12 'Failure|Expected|Which is|Actual|Value of|error|ERROR|Sanitizer|terminate|Timeout|still r[ua]n after|\*\*\*' "$1" |
-    cut -c 1-200 || true
+  { grep -E 'FAIL [0-9]+: ' "$1" | awk '!seen[$0]++ && n++ < 6'
+    grep -E 'Failure|Expected|Which is|Actual|Value of|error|ERROR|Sanitizer|terminate|Timeout|still r[ua]n after|\*\*\*' "$1"
+  } | awk '!seen[$0]++ && n++ < 12' | cut -c 1-200 || true
 }
 
 # run_group <selection> <command prefix...>
@@ -380,11 +396,12 @@ run_group "" env
 tested=$(date +%s)
 
 header_ok=1
-finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$(now_jobs)" --target header_check || header_ok=0
+finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$(now_jobs)" --target "${check_targets[@]}" ||
+  header_ok=0
 if [ "$header_ok" = 0 ] || ! refuse_warnings "$header_log"; then
   grep -n -m 20 -E 'error|FAILED' "$header_log" || true
   tail -n 40 "$header_log"
-  echo "A header does not compile alone (the header check above)." >&2
+  echo "A header does not compile alone, or a benchmark program does not build (the check above)." >&2
   compiler_killed "$header_log" scripts/test.sh "$cores" || true
   status=1
 fi

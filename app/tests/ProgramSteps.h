@@ -11,6 +11,7 @@
 #include "app/tests/ProgramRuns.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Files.h"
+#include "framework/gui/controls/AppEventFilter.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Label.h"
@@ -297,11 +298,29 @@ inline bool holdsFocus(wxWindow* window) {
 // Answers the modal boxes of a run as a user would and keeps their texts
 // ("title: text | text"), each also noted in the run's checks. A box is
 // answered once the focus has arrived in it, as a user's click could only
-// reach it then; a click lost on a loaded machine is sent again.
+// reach it then. A click lost on a loaded machine is sent again, but only
+// once the X server has carried the first out (a round trip to it after the
+// click) and its press has still not reached the box: a click sent again
+// while the first was on its way closed the box with the first and landed
+// with the second on the window under it (a work page, which then took the
+// keyboard and the next view added to the program). A box may also close
+// by itself while its click is on the way: `clickInFlight` says so until
+// the click's press has reached the program, wherever it landed.
 class BoxAnswers : public wxTimer {
 public:
-    explicit BoxAnswers(int milliseconds = 50) { Start(milliseconds); }
+    explicit BoxAnswers(int milliseconds = 50)
+        : m_pressWatch([this](wxEvent& event) {
+              if (event.GetEventType() != wxEVT_LEFT_DOWN) return -1;
+              m_inFlight = false;
+              if (auto* target = wxDynamicCast(event.GetEventObject(), wxWindow);
+                  target && m_current && wxGetTopLevelParent(target) == m_current.get())
+                  m_pressed = true;
+              return -1;
+          }) {
+        Start(milliseconds);
+    }
     const std::vector<std::string>& seen() const { return m_seen; }
+    bool clickInFlight() const { return m_inFlight; }
 
     void Notify() override {
         // The newest box first: one that opens over another is the one that
@@ -315,6 +334,7 @@ public:
                 m_current = dialog;
                 m_ticks = 0;
                 m_answered = false;
+                m_pressed = false;
                 m_held = 0;
                 std::string text = plain(dialog->GetTitle()) + ": ";
                 collectTexts(dialog, text);
@@ -340,9 +360,20 @@ public:
                 return;
             }
             if (!m_answered && heldBack(dialog) && m_held++ < kHoldTicks) return;
-            if (m_answered && ++m_ticks % 20 != 0) return;
+            if (m_answered) {
+                if (m_pressed) return;  // the box is on its way out
+                // The click was sent whole (its simulator's connection
+                // closed after it, once the server had it); after a round
+                // trip the events the server made of it are in the
+                // toolkit's queue, and the ticks that follow come after
+                // they were handled.
+                if (++m_ticks == 1) gdk_display_sync(gdk_display_get_default());
+                if (m_ticks < 20) return;
+            }
             // Clicked once the box is where it stays on the screen.
             m_answered = vorn::testing_support::clickCentreNow(buttons.front());
+            m_inFlight = m_inFlight || m_answered;
+            m_ticks = 0;
             return;
         }
     }
@@ -363,6 +394,9 @@ private:
     int m_ticks = 0;
     int m_held = 0;
     bool m_answered = false;
+    bool m_pressed = false;
+    bool m_inFlight = false;
+    vorn::gui::wx::AppEventFilter m_pressWatch;
 };
 
 // File > Convert... by hand: the calibration file (the open calibration

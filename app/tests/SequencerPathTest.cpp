@@ -23,6 +23,7 @@
 #include "app/gui/docking/DockArea.h"
 #include "app/gui/docking/DockComponent.h"
 #include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/workspace/MainDocumentPanel.h"
 #include "app/gui/workspace/WorkPage.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/sequencer/SeqDialogs.h"
@@ -44,8 +45,10 @@
 #include "framework/gui/controls/Stacking.h"
 #include "framework/services/system/Process.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +57,6 @@
 #include <csignal>
 
 #include <wx/app.h>
-#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <chrono>
@@ -228,11 +230,33 @@ void processRun(vorn::SequencerView& view) {
     program_runs::note("the Run Process step ran and was canceled");
 }
 
+// View > Add puts a view on the page that holds the keyboard: the bottom
+// sidebar when the focus is in it (or the button strip), else the current
+// tab's page. The engineer works on the tab's page and gives it the
+// keyboard first, as a click on it would: after the connection the focus
+// rested in the View Explorer or in the bottom sidebar, and the two
+// sequencers went to different pages.
+vorn::WorkPage* keyboardToTheWorkPage(AppMainFrame* frame) {
+    vorn::MainDocumentPanel* area = frame->documentArea();
+    auto* page = area ? dynamic_cast<vorn::WorkPage*>(area->currentTab().window()) : nullptr;
+    if (!expect(page != nullptr, "the current tab is a work page")) return nullptr;
+    expect(vorn::testing_support::focusIntoAndWait(page) && area->currentWorkPage() == page,
+           "the keyboard is on the work page");
+    return page;
+}
+
+// Whether the view is docked on the page.
+bool onPage(vorn::WorkPage* page, wxWindow* view) {
+    vorn::DockComponent* docked = vorn::DockArea::findComponentOfWindowInAllAreas(view);
+    return page && docked && docked->area() == &page->dockArea();
+}
+
 // A second sequencer on the page, then a real click on the first one's
 // status label ("Ready", its bottom-left corner, a label that takes no
 // focus) where the second does not cover it: the first comes to the front
 // and is the active view.
 void raiseByTheStatusLabel(AppMainFrame* frame, vorn::SequencerView* first) {
+    vorn::WorkPage* page = keyboardToTheWorkPage(frame);
     expect(chooseMenu(frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is there again");
     vorn::SequencerView* second = nullptr;
     if (!expect(runLoopUntil([&] {
@@ -244,6 +268,7 @@ void raiseByTheStatusLabel(AppMainFrame* frame, vorn::SequencerView* first) {
                 }, 20s),
                 "a second sequencer shows on the page"))
         return;
+    if (!expect(onPage(page, second), "the second sequencer is on the work page as well")) return;
     vorn::DockComponent* lower = vorn::DockArea::findComponentOfWindowInAllAreas(first);
     vorn::DockComponent* upper = vorn::DockArea::findComponentOfWindowInAllAreas(second);
     if (!expect(lower && upper && lower->window() && upper->window(), "both sequencers are docked windows")) return;
@@ -252,26 +277,36 @@ void raiseByTheStatusLabel(AppMainFrame* frame, vorn::SequencerView* first) {
                vorn::DockComponent::activeComponent() == lower;
     };
     expect(!inFront(), "the second sequencer is in front");
-    const wxRect label = first->statusLabel()->GetScreenRect();
-    const wxPoint target(label.x + 3, label.y + label.height - 3);
-    if (!expect(!upper->window()->GetScreenRect().Contains(target), "the first one's status label shows beside the second"))
-        return;
     // Another window over the first sequencer (the simulator's, as a window
     // manager places it) is moved aside first, as the user would: off the
     // whole view, whose Run and Cancel buttons the run clicks later.
-    const wxRect firstView = lower->window()->GetScreenRect();
+    const wxRect firstView = vorn::testing_support::screenRect(lower->window());
     for (wxWindow* top : wxTopLevelWindows)
         if (top != frame && top->IsShownOnScreen() && top->GetScreenRect().Intersects(firstView)) {
+            // A tip window may go by itself meanwhile.
+            const std::string title = top->GetLabel().utf8_string();
+            wxWeakRef<wxWindow> moved(top);
             top->Move(firstView.GetRight() + 10, top->GetPosition().y);
-            if (!expect(runLoopUntil([&] { return !top->GetScreenRect().Intersects(firstView); }, 10s),
-                        "the window \"" + std::string(top->GetLabel().utf8_str()) + "\" moves off the first sequencer"))
+            if (!expect(runLoopUntil([&] { return !moved || !moved->GetScreenRect().Intersects(firstView); }, 10s),
+                        "the window \"" + title + "\" moves off the first sequencer"))
                 return;
         }
-    wxUIActionSimulator input;
-    input.MouseMove(target);
-    runLoopUntil([&] { return wxGetMousePosition() == target; }, 10s);
-    input.MouseClick();
-    expect(runLoopUntil(inFront, 10s), "a click on the status label brings the first sequencer to the front");
+    // The points once the page has placed the second view for good: placed
+    // as it showed, it may still move over the label.
+    wxWindow* label = first->statusLabel();
+    const wxRect cover = vorn::testing_support::screenRect(upper->window());
+    const wxRect labelRect = vorn::testing_support::screenRect(label);
+    const wxPoint corner(3, label->GetClientSize().y - 3);
+    const wxPoint target = label->ClientToScreen(corner);
+    if (!expect(labelRect.Contains(target) && !cover.Contains(target),
+                "the first one's status label shows beside the second"))
+        return;
+    expect(vorn::testing_support::clickAt(label, corner), "the pointer reaches the status label");
+    wxWindow* under = wxFindWindowAtPoint(target);
+    expect(runLoopUntil(inFront, 10s),
+           "a click on the status label brings the first sequencer to the front (the window under the click: " +
+               std::string(under ? wxString(under->GetClassInfo()->GetClassName()).utf8_str().data() : "none") +
+               (under && (under == label || label->IsDescendant(under)) ? ", the label" : "") + ")");
     // The rest of the run works on the first one alone.
     wxWeakRef<wxWindow> secondView(second);
     if (auto* docked = dynamic_cast<vorn::DockedWindow*>(upper)) vorn::destroyDockedWindow(docked);
@@ -285,10 +320,12 @@ void sequencerRun(AppMainFrame* frame) {
     if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    vorn::WorkPage* page = keyboardToTheWorkPage(frame);
     expect(chooseMenu(frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is there");
     vorn::SequencerView* view = nullptr;
     if (!expect(runLoopUntil([&] { return (view = findChild<vorn::SequencerView>(frame)) && view->IsShownOnScreen(); },
-                             20s),
+                             20s) &&
+                    onPage(page, view),
                 "the sequencer shows on the work page"))
         return;
     expect(view->statusLabel()->GetLabel() == "Ready", "a new sequencer is Ready");

@@ -189,6 +189,17 @@ inline bool matchingCalibrationAsked() {
     return false;
 }
 
+// Once the boxes are answered: the click that answered one that closed by
+// itself meanwhile (the matching calibration's, as its scan ends) has landed
+// on the window under it, so that the steps after it are not undone by it.
+// A click that landed outside the program is never seen: the wait ends at
+// its bound then, which is no failure.
+inline void answeringClicksLanded() {
+    using namespace std::chrono_literals;
+    if (PromptAnswers* answers = PromptAnswers::current())
+        runLoopUntil([answers] { return !answers->clickInFlight(); }, 10s);
+}
+
 // Runs the mediator's next transaction, started by the menu command, to its
 // end; its result, or -1 when none started or it did not end in time.
 inline long runTransaction(AppMainFrame* frame, const std::vector<std::string>& menu, std::chrono::seconds limit) {
@@ -241,6 +252,7 @@ inline bool connectThroughWarning(AppMainFrame* frame) {
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty() && !matchingCalibrationAsked(); }, 90s),
            "the connect's work ends and its questions are answered");
+    answeringClicksLanded();
     return frame->statusBar()->commsStatePane()->state() == CommsStatePane::Online;
 }
 

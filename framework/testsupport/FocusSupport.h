@@ -31,29 +31,55 @@ inline bool focusReached(const wxWindow* window) {
     return false;
 }
 
+// Whether the focus is settled in the window or a child of it: the
+// application has seen its focus event, the toolkit's own focus (what
+// wxWindow::FindFocus answers the program) is there too, and the X server
+// has given the window's top-level window the focus. Until the server has,
+// a focus event for another window sent before (a dialog that took the
+// focus as it opened) may still come and move the focus back.
+inline bool focusSettledIn(wxWindow* window) {
+    if (!focusReached(window)) return false;
+    wxWindow* toolkit = wxWindow::FindFocus();
+    if (!toolkit || (toolkit != window && !window->IsDescendant(toolkit))) return false;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+    return !top || top->IsActive();
+}
+
 // Moves the focus into the window as a click would, its top-level window
-// brought to the front first: SetFocus alone only picks the focused child of
-// a top-level window that is not the active one. Without a window manager
+// brought to the front first unless it is the active one: SetFocus alone
+// only picks the focused child of a top-level window that is not active. Without a window manager
 // the raise is also what gives the top-level window the X server's focus
 // for itself, as a manager gives it to the window it activates; until then
-// the keyboard follows the pointer. Runs the loop until the focus event has
-// reached the window or a child of it, asking again now and then should the
-// server have dropped the request.
+// the keyboard follows the pointer. Runs the loop until the focus has
+// settled in the window or a child of it (focusSettledIn), asking again now
+// and then should the server have dropped the request. The loop may handle
+// events after its last look: the focus must still be there once it has
+// returned.
 inline bool focusIntoAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    // An active top-level window is not raised again: the X server would
+    // take its focus away and give it back, and the toolkit would move the
+    // focus out of the window and in again after the wait has ended.
     const auto ask = [window] {
-        if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
+        wxWindow* top = wxGetTopLevelParent(window);
+        auto* topLevel = dynamic_cast<wxTopLevelWindow*>(top);
+        if (top && !(topLevel && topLevel->IsActive())) top->Raise();
         window->SetFocus();
     };
     ask();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     auto asked = std::chrono::steady_clock::now();
-    return runLoopUntil([&] {
-        if (focusReached(window)) return true;
-        if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(2)) {
-            ask();
-            asked = std::chrono::steady_clock::now();
-        }
-        return false;
-    }, limit);
+    do {
+        runLoopUntil([&] {
+            if (focusSettledIn(window)) return true;
+            if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(2)) {
+                ask();
+                asked = std::chrono::steady_clock::now();
+            }
+            return false;
+        }, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+        if (focusSettledIn(window)) return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 // Types a key through the X server and runs the loop until its release has

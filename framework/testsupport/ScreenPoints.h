@@ -134,17 +134,25 @@ inline bool placedOnScreen(wxWindow* window, wxSize asked = wxDefaultSize) {
     return !owner || screen_points_detail::topPlaced(owner, asked);
 }
 
-// Runs the loop until the window is placed, and still is once the events
-// that were pending then have been handled (a manager's configure that came
-// with its map may still be on its way).
+// Runs the loop until the window is placed, and still is, at the same
+// rectangle on the screen, once the events that were pending then have been
+// handled (a manager's configure that came with its map may still be on its
+// way; a page may still place a view added to it, or scroll to it).
 inline bool waitUntilPlaced(wxWindow* window, wxSize asked = wxDefaultSize,
                             std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     // Held at three looks in a row, with the loop's pending events handled
     // between them.
     int held = 0;
+    wxRect last;
     return runLoopUntil(
         [&] {
-            held = placedOnScreen(window, asked) ? held + 1 : 0;
+            if (!placedOnScreen(window, asked)) {
+                held = 0;
+                return false;
+            }
+            const wxRect now = window->GetScreenRect();
+            held = held > 0 && now == last ? held + 1 : 1;
+            last = now;
             return held >= 3;
         },
         limit);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The ThreadSanitizer phase's rules (app/gui/install/tests/tsan-runs.sh)
 # against a stand-in test program: a whole run that fails gets a second run
-# only for a realtime test without a race report; a run that crashed or that
-# the bound ended is final, whatever its second run would say; a program
+# only for a realtime test without a race report; a run that crashed, that
+# the bound ended or that exited 0 before gtest's closing line is final,
+# whatever its second run would say; a program
 # that cannot list its tests runs its filter as one, by the same rules.
 set -euo pipefail
 source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -54,6 +55,11 @@ case "$filter" in
     [ "$run" = 1 ] && kill -SEGV $$
     closing ;;
   Suite.Hangs) exec sleep 600 ;;
+  # The program ends part-way with status 0, as a test calling exit(0) does.
+  Suite.EndsEarly) echo "[ RUN      ] Suite.EndsEarly"; exit 0 ;;
+  Suite.FlakyThenEndsEarly)
+    if [ "$run" = 1 ]; then failed "$filter"; closing; exit 1; fi
+    exit 0 ;;
 esac
 STUB
 chmod +x "$work/launcher" "$work/program"
@@ -68,7 +74,9 @@ check() {
     export CALVIX_TEST_LAUNCHER="$work/launcher" CALVIX_TSAN_TEST_TIMEOUT=3 UNLISTED="$unlisted"
     # shellcheck source=app/gui/install/tests/tsan-runs.sh
     source "$source_root/app/gui/install/tests/tsan-runs.sh"
-    realtime_names() { printf '%s\n' Suite.Flaky Suite.Races Suite.FailsThenCrashes Suite.Hangs; }
+    realtime_names() {
+      printf '%s\n' Suite.Flaky Suite.Races Suite.FailsThenCrashes Suite.Hangs Suite.EndsEarly Suite.FlakyThenEndsEarly
+    }
     run_tests "$work/program" "$filter" 2>&1
     echo "status=$status"
   )"
@@ -92,6 +100,10 @@ check "a race report is final, realtime or not" 1 'a race report' 'RE-RUN' Suite
 check "a crash after a realtime test failed is final" 1 'no second run' 'RE-RUN' Suite.FailsThenCrashes
 check "a program that cannot list runs its filter as one, by the same rules" 1 'no second run' 'RE-RUN' \
   'Suite.Flaky:Suite.Passes' 1
+check "a first run that exits 0 without gtest's closing line fails for good" 1 \
+  'FAILED: Suite.EndsEarly \(the program exited 0 before' 'RE-RUN' Suite.EndsEarly
+check "a second run that exits 0 without gtest's closing line fails" 1 \
+  'RE-RUN: Suite.FlakyThenEndsEarly failed again' '' Suite.FlakyThenEndsEarly
 start=$(date +%s)
 check "a hung test is ended at the bound" 1 'still ran after 3 s' 'RE-RUN' Suite.Hangs
 [ $(( $(date +%s) - start )) -lt 60 ] || { echo "FAIL: the bound did not end the hung test in time"; failures=$((failures + 1)); }

@@ -341,6 +341,7 @@ void EcuSimPanel::attachHelpTopics() {
     assignHelp("EcuSimPanel/headerPanel", m_headerPanel);
     assignHelp("EcuSimPanel/runtimePanel", m_runtimePanel);
     assignHelp("EcuSimPanel/securedCheck", m_securedCheck);
+    assignHelp("EcuSimPanel/ecuStringsButton", m_ecuStringsButton);
     assignHelp("EcuSimPanel/channelsList", m_channels);
     assignHelp("EcuSimPanel/playLogButton", m_playLogButton);
     assignHelp("EcuSimPanel/resetHeaderButton", m_resetHeaderButton);

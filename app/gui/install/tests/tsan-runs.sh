@@ -7,13 +7,14 @@
 # CALVIX_TEST_STACK_AFTER seconds, as in the other phases of
 # scripts/test.sh), ended after CALVIX_TSAN_TEST_TIMEOUT seconds (300, where
 # CTest ends a test). A race report is a failure, whatever the test. A run
-# counts as whole only when gtest's closing line is in its output: a program
-# that crashed, or that the bound ended, failed for good, whatever a second
-# run would say. A test labelled realtime (it depends on the machine keeping
-# time) whose whole run failed without a report gets one second run, as in
-# the other phases, named in a "RE-RUN:" line with its outcome and followed
-# by the lines of its first failure ("RE-RUN-FIRST:"); any other failure is
-# final.
+# counts as whole only when gtest's closing line is in its output, and passes
+# only when it is whole, first run or second: a program that crashed, that
+# the bound ended or that exited part-way (status 0 without the line) failed
+# for good, whatever a second run would say. A test labelled realtime (it
+# depends on the machine keeping time) whose whole run failed without a
+# report gets one second run, as in the other phases, named in a "RE-RUN:"
+# line with its outcome and followed by the lines of its first failure
+# ("RE-RUN-FIRST:"); any other failure is final.
 export CALVIX_TEST_STACK_AFTER="${CALVIX_TEST_STACK_AFTER:-240}"
 bound="${CALVIX_TSAN_TEST_TIMEOUT:-300}"
 realtime_tests=""
@@ -56,8 +57,18 @@ whole() {
 run_unit() {
   local program="$1" filter="$2" out failed name first
   out="$(mktemp)"
-  if run_one "$program" "$filter" "$out"; then
+  local code=0
+  run_one "$program" "$filter" "$out" || code=$?
+  # A run is a pass only when it is whole: a test that ends the program
+  # part-way exits 0 too, before the tests after it have run.
+  if [ "$code" = 0 ] && whole "$out"; then
     rm -f "$out"
+    return 0
+  fi
+  if [ "$code" = 0 ]; then
+    echo "FAILED: $filter (the program exited 0 before gtest's closing line: no second run)."
+    rm -f "$out"
+    status=1
     return 0
   fi
   if grep -q 'WARNING: ThreadSanitizer' "$out" || ! whole "$out"; then

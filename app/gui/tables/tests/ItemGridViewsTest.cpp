@@ -682,16 +682,27 @@ TEST(ChannelGridEndToEnd, RatesChosenInTheGridPaceTheReadsTheEcuServes) {
             ASSERT_TRUE(runLoopUntil([&] { return !cellOf(grid, 0, kItemColumnValue).empty(); }, 10s));
 
             // The reads served at each channel's address while the rates
-            // stand: at least four of the slower one.
+            // stand: at least six of the slower one. The engine's queue of
+            // polled reads still holds up to 16 picked at the old rates, and
+            // they go out first: the pace is counted only once more reads
+            // than that have been served since the change (a stream read
+            // counts under both channels).
             struct Paces {
                 vorncom::SimServedReads map, run;
             };
+            constexpr uint64_t kQueuedReads = 16;
+            auto servedSinceRecording = [&] {
+                return ecuSide->servedReads(fx::kMapValue).count + ecuSide->servedReads(fx::kRunTime).count;
+            };
             auto measure = [&] {
+                ecuSide->recordServedReads(true);
+                EXPECT_TRUE(runLoopUntil([&] { return servedSinceRecording() > 2 * kQueuedReads; }, 15s))
+                    << "the reads picked before the change are served";
                 ecuSide->recordServedReads(true);
                 runLoopUntil(
                     [&] {
-                        return ecuSide->servedReads(fx::kMapValue).count >= 4 &&
-                               ecuSide->servedReads(fx::kRunTime).count >= 4;
+                        return ecuSide->servedReads(fx::kMapValue).count >= 6 &&
+                               ecuSide->servedReads(fx::kRunTime).count >= 6;
                     },
                     15s);
                 Paces paces{ecuSide->servedReads(fx::kMapValue), ecuSide->servedReads(fx::kRunTime)};
@@ -715,7 +726,7 @@ TEST(ChannelGridEndToEnd, RatesChosenInTheGridPaceTheReadsTheEcuServes) {
             ASSERT_EQ(panel->parameterModel()->entry(0)->rate, 0);
             ASSERT_EQ(panel->parameterModel()->entry(1)->rate, 5);
             const Paces first = measure();
-            ASSERT_GE(first.run.count, 4u);
+            ASSERT_GE(first.run.count, 6u);
             EXPECT_GE(first.run.meanInterval(), kSlowest);
             EXPECT_GE(first.map.count, 4 * first.run.count);
             EXPECT_LT(first.map.meanInterval() * 4, first.run.meanInterval());
@@ -726,7 +737,7 @@ TEST(ChannelGridEndToEnd, RatesChosenInTheGridPaceTheReadsTheEcuServes) {
             grid->selectItemRows({1});
             panel->chooseRateFromMenu(0);
             const Paces swapped = measure();
-            ASSERT_GE(swapped.map.count, 4u);
+            ASSERT_GE(swapped.map.count, 6u);
             EXPECT_GE(swapped.map.meanInterval(), kSlowest);
             EXPECT_GE(swapped.run.count, 4 * swapped.map.count);
             EXPECT_LT(swapped.run.meanInterval() * 4, swapped.map.meanInterval());
