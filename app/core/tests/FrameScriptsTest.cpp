@@ -36,6 +36,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Command.h"
+#include "framework/core/FsPath.h"
 #include "framework/core/HookSlots.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
@@ -150,8 +151,8 @@ class FrameScripts : public ::testing::Test {
 protected:
     void SetUp() override {
         m_settings.emplace(m_folder);
-        vorn::setAppFolderOverride(1, String(m_folder.file("appdata").c_str()));
-        vorn::setAppFolderOverride(4, String(m_folder.file("documents").c_str()));
+        vorn::setAppFolderOverride(1, vorn::fromNativePath(m_folder.file("appdata")));
+        vorn::setAppFolderOverride(4, vorn::fromNativePath(m_folder.file("documents")));
         // Closing pages asks nothing and keeps no layout.
         m_savedTabsMode = appSettings().user.tabsSaveMode;
         appSettings().user.tabsSaveMode = vorn::TabsSaveAlwaysDiscard;

@@ -9,6 +9,7 @@
 #include "app/gui/sequencer/SequencerView.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
 
+#include "framework/core/FsPath.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -130,7 +131,7 @@ TEST(SeqSerialPortName, TheButtonPicksThePortInTheSerialPortDialog) {
                     break;
                 }
                 case Answer::CancelAfterPickingFirst:
-                    d->selectDevice(String(ports.path("ttyUSB0").c_str()));
+                    d->selectDevice(vorn::fromNativePath(ports.path("ttyUSB0")));
                     clickCentre(d->FindWindow(wxID_CANCEL));
                     break;
                 case Answer::OkWithNothingChosen:
