@@ -11,6 +11,7 @@
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/platform/FaultInjection.h"
+#include "framework/testsupport/Eventually.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@
 #include <thread>
 
 namespace {
+
+using vorn::testing_support::eventually;
 
 namespace fs = std::filesystem;
 using vorncom::EcuIdentity;
@@ -204,14 +207,6 @@ TEST_F(EcuInstallTest, ConcurrentStoresKeepEachOthersChanges) {
 }  // namespace
 
 namespace {
-
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 // The watcher installs a file copied into the definitions folder and
 // uninstalls it when it is deleted; installations whose files are gone are

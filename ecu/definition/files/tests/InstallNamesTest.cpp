@@ -13,6 +13,7 @@
 #include "framework/core/FsPath.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/Eventually.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@
 #include <vector>
 
 namespace {
+
+using vorn::testing_support::eventually;
 
 namespace fs = std::filesystem;
 using vorncom::EcuIdentity;
@@ -154,14 +157,6 @@ TEST_F(InstallNamesTest, TheProgramsStoreLivesInAHomeBeyondAscii) {
     EXPECT_EQ(vorncom::EcuDefArchiveReader::readArchiveIdentity(installed).name(), "HOMEECU1");
 }
 
-bool soonTrue(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
 // The watcher lists the store's folder: files named beyond ASCII are
 // installed when they appear and uninstalled when they go.
 TEST_F(InstallNamesTest, TheWatcherInstallsAndForgetsFilesNamedBeyondAscii) {
@@ -170,12 +165,12 @@ TEST_F(InstallNamesTest, TheWatcherInstallsAndForgetsFilesNamedBeyondAscii) {
     store->startAutoInstall();
     const vorn::String first = write("hömé ü/defs ß/Übung ø.vyn", definitionBytes("WATCHED1", "1.00"));
     const vorn::String second = write("hömé ü/defs ß/zweite-ß日本.vyn", definitionBytes("WATCHED2", "1.00"));
-    ASSERT_TRUE(soonTrue([&] { return store->findByNameAndVersion("WATCHED1", "1.00"); }));
-    ASSERT_TRUE(soonTrue([&] { return store->findByNameAndVersion("WATCHED2", "1.00"); }));
+    ASSERT_TRUE(eventually([&] { return store->findByNameAndVersion("WATCHED1", "1.00"); }));
+    ASSERT_TRUE(eventually([&] { return store->findByNameAndVersion("WATCHED2", "1.00"); }));
     EXPECT_EQ(store->installedPathByNameAndVersion("WATCHED1", "1.00"), first);
     EXPECT_EQ(store->installedPathByNameAndVersion("WATCHED2", "1.00"), second);
     fs::remove(vorn::toNativePath(first));
-    EXPECT_TRUE(soonTrue([&] { return !store->findByNameAndVersion("WATCHED1", "1.00"); }));
+    EXPECT_TRUE(eventually([&] { return !store->findByNameAndVersion("WATCHED1", "1.00"); }));
     EXPECT_TRUE(store->findByNameAndVersion("WATCHED2", "1.00"));
     store.reset();
 }
