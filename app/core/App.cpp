@@ -57,6 +57,7 @@
 #include <wx/filename.h>
 #include <wx/tooltip.h>
 
+#include <iostream>
 
 
 using namespace vorn;
@@ -224,6 +225,17 @@ bool App::OnInit() {
                          return -1;
                      }});
         ::registerClassFactory();
+        // A run started for automation shows no window: one that cannot
+        // serve would stay running where nobody can reach it.
+        if (switches.automation()) {
+            if (const std::string refusal = automationServerRefusal(); !refusal.empty()) {
+                logging::error(String("A run started for automation ends: ") + String::FromUTF8(refusal.c_str()));
+                logging::flush();
+                std::cerr << "calvix: " << refusal
+                          << "; a run started for automation has nothing else to do, so it ends\n";
+                return false;
+            }
+        }
         initScriptPlatform();
         SetVendorName("ZOL");
         setDefinitionStoreNames();

@@ -30,6 +30,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/platform/Folders.h"
+#include "framework/platform/TerminationRequests.h"
 
 #include <wx/app.h>
 
@@ -60,6 +61,8 @@ public:
         // A client that comes now would reach a run that is going away:
         // it finds no server instead, and starts another.
         endServing();
+        // A wait for a job under way must not hold the end.
+        platform::noteTerminationRequest();
         postDelegate([] {
             if (App* app = App::instance()) app->requestClose();
         });
@@ -332,6 +335,10 @@ public:
     }
 
     bool clientConnected() const { return m_server && m_server->connectionCount() > 0; }
+    std::string refusal() const {
+        if (m_registered) return std::string();
+        return m_server ? m_server->error().utf8_string() : std::string("The automation server was not started");
+    }
     void endServing() {
         if (m_server) m_server->endServing();
     }
@@ -367,6 +374,10 @@ void installAutomationServer(bool automationStarted, const std::string& socketPa
 }
 
 bool automationClientConnected() { return factory() && factory()->clientConnected(); }
+
+std::string automationServerRefusal() {
+    return factory() ? factory()->refusal() : std::string("The automation server was not installed");
+}
 
 void shutdownAutomationServer() {
     if (factory()) factory()->shutdown();

@@ -14,6 +14,9 @@
 void installAutomationServer(bool automationStarted, const std::string& socketPath = std::string());
 // Whether an automation client holds a connection to the server now.
 bool automationClientConnected();
+// Why the server does not serve (its socket's folder refused, another run
+// serving there, ...); empty while it serves.
+std::string automationServerRefusal();
 // Stops serving and lets the application's own object go (at exit).
 void shutdownAutomationServer();
 // The "regserver" and "unregister" runs: their lines, and 0 or the failure.

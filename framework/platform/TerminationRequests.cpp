@@ -2,6 +2,7 @@
 
 #include "framework/platform/ErrorText.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -22,8 +23,13 @@ TerminationHandler g_handler;
 std::thread g_thread;
 struct sigaction g_previousTerm, g_previousInt;
 
+// Lock-free, so that the signal handler may count.
+std::atomic<uint64_t> g_requests{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
 void onSignal(int signal) {
     const int saved = errno;
+    g_requests.fetch_add(1);
     unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -83,5 +89,9 @@ void uninstallTerminationHandler() {
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
 }
+
+uint64_t terminationRequests() { return g_requests.load(); }
+
+void noteTerminationRequest() { g_requests.fetch_add(1); }
 
 }  // namespace vorn::platform

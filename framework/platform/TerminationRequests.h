@@ -7,6 +7,7 @@
 // Errors: install answers false, with the thread's last error set
 // (ErrorText.h), when the wake-up pipe cannot be made.
 
+#include <cstdint>
 #include <functional>
 
 namespace vorn::platform {
@@ -18,5 +19,13 @@ using TerminationHandler = std::function<void(int signal)>;
 bool installTerminationHandler(TerminationHandler handler);
 // Puts the default dispositions back and stops the layer's thread.
 void uninstallTerminationHandler();
+
+// How many requests to end the program have come: each SIGTERM or SIGINT
+// caught (counted as it arrives, before the handler runs) and each end the
+// program asks of itself. A wait that must not hold the program compares
+// the count it began with and leaves when it has grown; one that starts
+// after a close was refused is not affected. Any thread.
+uint64_t terminationRequests();
+void noteTerminationRequest();
 
 }  // namespace vorn::platform

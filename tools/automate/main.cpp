@@ -1,9 +1,10 @@
 // automate: calls the automation server of the running program, or starts
 // the program for automation when none serves.
 //
-//   automate [--socket PATH] [--program PATH] call MEMBER [get|put|method] [JSON-ARGUMENTS]
-//            [then|and MEMBER [get|put|method] [JSON-ARGUMENTS] ...]
-//   automate [--socket PATH] [--program PATH] read-calibration FILE [SIMULATE-OPTIONS-JSON]
+//   automate [--socket PATH] [--program PATH] [--timeout SECONDS] call MEMBER [get|put|method]
+//            [JSON-ARGUMENTS] [then|and MEMBER [get|put|method] [JSON-ARGUMENTS] ...]
+//   automate [--socket PATH] [--program PATH] [--timeout SECONDS] read-calibration FILE
+//            [SIMULATE-OPTIONS-JSON]
 //   automate --help
 //
 // "call" calls one member of the application object and prints its result
@@ -16,14 +17,17 @@
 // "read-calibration" connects (through the simulator when options are given,
 // e.g. {"name":"EXAMPLE","version":"01.00","connect":true} for the example
 // definition), reads the calibration from the ECU into FILE as a job and
-// waits for it; a read that failed ends the run with its reason. "--help" prints the
-// usage. The exit status is 0 on success, 1 when a call failed, 2 for wrong
+// waits for it; a read that failed ends the run with its reason. Every call
+// waits at most --timeout seconds for its answer (kDefaultTimeoutSeconds
+// unless given); one that gets none ends the run saying so. "--help" prints
+// the usage. The exit status is 0 on success, 1 when a call failed, 2 for wrong
 // usage.
 
 #include "app/base/automation/AutomationClient.h"
 #include "framework/core/FsPath.h"
 #include "framework/core/Variant.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +70,9 @@ const char* const kUsage =
     "                  $XDG_RUNTIME_DIR/Calvix/automation); a program started\n"
     "                  by automate serves there too\n"
     "  --program PATH  the program to start when none serves (default: calvix)\n"
+    "  --timeout SECONDS\n"
+    "                  how long each call waits for its answer (default: 300);\n"
+    "                  a call that gets none ends the run, saying so\n"
     "  --help          this text\n"
     "\n"
     "When no program serves, automate starts one for automation. That program\n"
@@ -76,10 +83,15 @@ const char* const kUsage =
     "\n"
     "Integers are JSON numbers; a 64-bit value beyond 2^53 is written\n"
     "{\"$int64\":\"DIGITS\"}. Exit status: 0 on success, 1 when a call failed,\n"
-    "gave no object where one was needed (its reason is printed) or no server\n"
-    "could be reached, 2 for wrong usage.\n";
+    "gave no object where one was needed (its reason is printed), no server\n"
+    "could be reached or a call was not answered in time, 2 for wrong usage.\n";
 
 constexpr uint32_t kServerStopping = 0x80004018;     // CO_E_SERVER_STOPPING
+// How long a call waits for its answer unless --timeout says otherwise: a
+// read of a real ECU's calibration over a slow link takes minutes; a call
+// that a server never answers ends all the same.
+constexpr int kDefaultTimeoutSeconds = 300;
+constexpr int kLongestTimeoutSeconds = 24 * 60 * 60;
 // How long read-calibration waits for the simulator's connect to end.
 constexpr int kConnectLimitSeconds = 60;
 constexpr uint32_t kServerUnavailable = 0x800706BA;  // RPC_S_SERVER_UNAVAILABLE
@@ -115,21 +127,37 @@ bool isHelp(const char* word) {
 int main(int argc, char** argv) {
     std::string socket = automationSocketPath();
     std::string program = "calvix";
+    int timeoutSeconds = kDefaultTimeoutSeconds;
     int i = 1;
-    // Each option takes the path after it.
+    // Each option takes the value after it.
     for (; i < argc && std::strncmp(argv[i], "-", 1) == 0; i += 2) {
         if (isHelp(argv[i])) {
             std::cout << kUsage;
             return 0;
         }
         const bool takesPath = std::strcmp(argv[i], "--socket") == 0 || std::strcmp(argv[i], "--program") == 0;
-        if (!takesPath) {
+        const bool takesSeconds = std::strcmp(argv[i], "--timeout") == 0;
+        if (!takesPath && !takesSeconds) {
             std::cerr << "automate: unknown option " << argv[i] << "\n\n";
             return usage();
         }
         if (i + 1 >= argc) {
-            std::cerr << "automate: " << argv[i] << " needs a path\n\n";
+            std::cerr << "automate: " << argv[i] << (takesPath ? " needs a path" : " needs a number of seconds")
+                      << "\n\n";
             return usage();
+        }
+        if (takesSeconds) {
+            const std::string value = argv[i + 1];
+            int seconds = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (error != std::errc() || end != value.data() + value.size() || seconds < 1 ||
+                seconds > kLongestTimeoutSeconds) {
+                std::cerr << "automate: --timeout takes a whole number of seconds from 1 to "
+                          << kLongestTimeoutSeconds << ", not " << value << "\n\n";
+                return usage();
+            }
+            timeoutSeconds = seconds;
+            continue;
         }
         (std::strcmp(argv[i], "--socket") == 0 ? socket : program) = argv[i + 1];
     }
@@ -205,6 +233,7 @@ int main(int argc, char** argv) {
                 std::cerr << "automate: start calvix first, or name the program with --program PATH (automate --help)\n";
             return 1;
         }
+        client->setAnswerLimit(timeoutSeconds * 1000);
         app = client->createApplication();
         const bool ending = uint32_t(app.hr) == kServerStopping ||
                             (uint32_t(app.hr) == kServerUnavailable && client->startedProcess() < 0);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace vorn::automation {
 
@@ -474,6 +475,8 @@ bool readAnswer(const std::string& line, CallResult& r) {
 }
 
 bool AutomationClient::readLine(std::string& line) {
+    m_timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(m_answerLimitMs, 0));
     for (;;) {
         const std::size_t end = m_buffer.find('\n');
         if (end != std::string::npos) {
@@ -482,6 +485,20 @@ bool AutomationClient::readLine(std::string& line) {
             return true;
         }
         if (m_buffer.size() > kMaxMessageBytes) return false;
+        if (m_answerLimitMs >= 0) {
+            // Bytes, the end or a failure, or the limit.
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                m_timedOut = true;
+                return false;
+            }
+            std::vector<platform::SocketWait> waits(1);
+            waits[0].fd = m_fd;
+            waits[0].read = true;
+            // A wait that ended early (a signal) is taken again.
+            if (!platform::waitSockets(waits, int(left.count()) + 1) || !waits[0].readable) continue;
+        }
         char chunk[65536];
         const int64_t n = platform::receiveSome(m_fd, chunk, sizeof chunk);
         if (n <= 0) return false;
@@ -496,8 +513,19 @@ CallResult AutomationClient::sendRaw(const std::string& text) {
     // line is read even when the request could not be sent.
     const bool sent = platform::sendAll(m_fd, line.data(), line.size());
     std::string answerLine;
-    if (!readLine(answerLine))
+    if (!readLine(answerLine)) {
+        if (m_timedOut) {
+            platform::closeHandle(m_fd);  // sets it to -1
+            CallResult r;
+            r.hr = kNoAnswerInTime;
+            const int seconds = (m_answerLimitMs + 999) / 1000;
+            const std::string text = "The server did not answer within " + std::to_string(seconds) +
+                                     (seconds == 1 ? " second" : " seconds") + "; the connection was closed.";
+            r.description = String::FromUTF8(text.c_str());
+            return r;
+        }
         return lost(sent ? "The server closed the connection." : "The connection to the server is closed.");
+    }
     CallResult r;
     if (!readAnswer(answerLine, r)) return lost("The server's answer is not readable.");
     return r;

@@ -134,6 +134,13 @@ public:
     // The process started by connectOrStart, or -1.
     int startedProcess() const { return m_started; }
 
+    // How long a call waits for its answer, in milliseconds (negative, the
+    // default: no limit). A call that gets none in time fails with
+    // kNoAnswerInTime and the reason, and the connection is closed: an
+    // answer that came later would be taken for the next call's.
+    void setAnswerLimit(int milliseconds) { m_answerLimitMs = milliseconds; }
+    static constexpr int32_t kNoAnswerInTime = int32_t(0x800705B4);  // HRESULT_FROM_WIN32(ERROR_TIMEOUT)
+
 private:
     explicit AutomationClient(int fd) : m_fd(fd) {}
     CallResult request(VariantMap message);
@@ -142,6 +149,8 @@ private:
     int m_fd = -1;
     int64_t m_nextId = 1;
     int m_started = -1;
+    int m_answerLimitMs = -1;
+    bool m_timedOut = false;  // the last read ended at the answer limit
     std::string m_buffer;
 };
 

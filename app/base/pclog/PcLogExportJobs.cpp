@@ -6,6 +6,7 @@
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
+#include "framework/platform/TerminationRequests.h"
 
 #include <wx/defs.h>
 #include <wx/evtloop.h>
@@ -38,12 +39,30 @@ Job::~Job() = default;
 
 EcuJob::EcuJob(const GuardedPtr<vorncom::EcuTransaction>& transaction) : m_transaction(transaction) {
     if (vorncom::EcuTransaction* t = m_transaction.get()) {
+        m_session = t->ecu;
+        m_title = t->title;
         // Its finished signal has gone out before the job could hear it.
         if (t->result != vorncom::ecu_error::kNoCommandExecuted) m_result = t->result;
         m_finishedConnection = t->completed.connect([this](vorncom::EcuError, vorncom::EcuTransaction*) { onFinished(); },
                                                     this);
         m_messageConnection = t->messagePosted.connect(
             [this](vorncom::EcuTransaction*, const String& text, vorncom::CommsMsgLevel level) { onMessage(level, text); }, this);
+        // What the operation's requests report, those of the operations it
+        // runs first included: the signs of its progress, and the cause when
+        // it ends without a result.
+        m_replyConnection =
+            t->signals.operation->connect([this](const vorncom::EcuOperation&, int) { ++m_replies; }, this);
+        m_errorConnection = t->signals.error->connect(
+            [this](vorncom::EcuError code, int) {
+                if (code != vorncom::ecu_error::kSuccess) m_lastRequestError = code;
+            },
+            this);
+        m_observerMessageConnection = t->signals.message->connect(
+            [this](const String& text, vorncom::CommsMsgLevel level, int) {
+                ++m_replies;
+                if (level == vorncom::MsgError) m_lastErrorMessage = text;
+            },
+            this);
     }
 }
 
@@ -71,7 +90,30 @@ bool EcuJob::failed() { return completed() && m_result != vorncom::ecu_error::kS
 
 String EcuJob::errorText() {
     if (!m_noAnswerText.empty()) return m_noAnswerText;
+    noteIfGone();
+    if (!m_goneText.empty()) return m_goneText;
     return m_result == vorncom::ecu_error::kSuccess ? String() : vorncom::ecuErrorText(m_result);
+}
+
+void EcuJob::noteIfGone() {
+    if (m_transaction || m_result != vorncom::ecu_error::kNoCommandExecuted || !m_goneText.empty()) return;
+    // The code alone ("No command executed") would name no cause.
+    String cause;
+    if (m_lastRequestError != vorncom::ecu_error::kSuccess) {
+        cause = vorncom::ecuErrorText(m_lastRequestError);
+    } else if (!m_lastErrorMessage.empty()) {
+        cause = m_lastErrorMessage;
+    } else {
+        const vorncom::Ecu* session = m_session.get();
+        const vorncom::IEcuComms* comms = session ? session->comms() : nullptr;
+        if (!session || !comms)
+            cause = tr("the connection to the ECU was closed");
+        else if (!vorncom::CommsStatus{comms->statusWord()}.isOnline())
+            cause = tr("the link to the ECU went offline");
+        else
+            cause = tr("it was stopped before it reported a result");
+    }
+    m_goneText = tr("%0 did not finish: %1").arg(m_title.empty() ? tr("The ECU operation") : m_title).arg(cause);
 }
 
 namespace {
@@ -92,35 +134,51 @@ bool EcuJob::wait() {
     if (!m_transaction) return true;
     using Clock = std::chrono::steady_clock;
     const auto limit = std::chrono::seconds(kNoAnswerLimitSeconds);
-    // The operation's last sign of life: progress, a message, or an ECU
-    // that answers. A wait on an ECU that does not answer ends.
+    const uint64_t endRequests = platform::terminationRequests();
+    logging::info(String("EcuJob::wait: ") + m_transaction->title);
+    // The operation's last sign of life: its progress, a message, a reply to
+    // one of its requests. A link that answers is none: an operation stuck
+    // on a healthy link is given up as one on a silent link is.
     double progressSeen = m_transaction->lastProgress;
     std::size_t messagesSeen = m_messages.size();
+    uint64_t repliesSeen = m_replies;
     auto lastSign = Clock::now();
     while (m_transaction && m_transaction->result == vorncom::ecu_error::kNoCommandExecuted) {
         processEventsThenPause();
         vorncom::EcuTransaction* t = m_transaction.get();
         if (!t || t->result != vorncom::ecu_error::kNoCommandExecuted) break;
-        if (t->lastProgress != progressSeen || m_messages.size() != messagesSeen || ecuAnswers(*t)) {
+        // The program is to end: the wait must not hold it.
+        if (platform::terminationRequests() != endRequests)
+            return abandon(*t, tr("%0: the program was asked to end, so the operation was cancelled.").arg(t->title));
+        if (t->lastProgress != progressSeen || m_messages.size() != messagesSeen || m_replies != repliesSeen) {
             progressSeen = t->lastProgress;
             messagesSeen = m_messages.size();
+            repliesSeen = m_replies;
             lastSign = Clock::now();
             continue;
         }
         if (Clock::now() - lastSign < limit) continue;
-        m_noAnswerText = tr("%0: the ECU has not answered for %1 seconds, so the operation was cancelled.")
-                             .arg(t->title)
-                             .arg(kNoAnswerLimitSeconds);
-        logging::warning(m_noAnswerText);
-        t->abort();
-        // The abort ends it at once; the transaction is not waited on again.
-        const auto abortEnd = Clock::now() + std::chrono::seconds(10);
-        while (m_transaction && m_transaction->result == vorncom::ecu_error::kNoCommandExecuted &&
-               Clock::now() < abortEnd)
-            processEventsThenPause();
-        return false;
+        const String reason =
+            ecuAnswers(*t)
+                ? tr("%0: the operation has made no progress for %1 seconds while the ECU answers, so it was "
+                     "cancelled.")
+                : tr("%0: the ECU has not answered for %1 seconds, so the operation was cancelled.");
+        return abandon(*t, reason.arg(t->title).arg(kNoAnswerLimitSeconds));
     }
+    noteIfGone();
     return m_result == vorncom::ecu_error::kSuccess;
+}
+
+bool EcuJob::abandon(vorncom::EcuTransaction& transaction, const String& reason) {
+    m_noAnswerText = reason;
+    logging::warning(m_noAnswerText);
+    transaction.abort();
+    // The abort ends it at once; the transaction is not waited on again.
+    using Clock = std::chrono::steady_clock;
+    const auto abortEnd = Clock::now() + std::chrono::seconds(10);
+    while (m_transaction && m_transaction->result == vorncom::ecu_error::kNoCommandExecuted && Clock::now() < abortEnd)
+        processEventsThenPause();
+    return false;
 }
 
 bool EcuJob::cancelAndWait() { return cancel() ? wait() : false; }
@@ -190,7 +248,15 @@ String PCLoggingExportJob::errorText() {
 
 bool PCLoggingExportJob::wait() {
     if (!m_exporter) return true;
-    while (m_exporter->isRunning()) processEventsThenPause();
+    const uint64_t endRequests = platform::terminationRequests();
+    while (m_exporter->isRunning()) {
+        processEventsThenPause();
+        // The program is to end: the export stops rather than hold it.
+        if (platform::terminationRequests() != endRequests) {
+            logging::warning(tr("Export log: the program was asked to end, so the export was stopped."));
+            return cancelAndWait();
+        }
+    }
     m_exporter->join();
     return m_exporter->succeeded();
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace vorncom {
+class Ecu;
 class EcuTransaction;
 }
 
@@ -52,9 +53,11 @@ public:
 
 class EcuJob : public Job {
 public:
-    // How long a wait lets the operation go on with no progress and no
-    // message while the ECU does not answer (comms errors, or not online):
-    // then it is cancelled, and the wait fails saying so.
+    // How long a wait lets the operation go on without a sign of its own
+    // progress (its progress value, a message, a reply to one of its
+    // requests), on a link that answers or not: then it is cancelled, and
+    // the wait fails saying why. A request to end the program (a
+    // termination signal, the last client gone) cancels it at once.
     static constexpr int kNoAnswerLimitSeconds = 20;
 
     // A transaction that has finished already (a connect that failed at
@@ -75,12 +78,28 @@ public:
     void onMessage(vorncom::CommsMsgLevel level, const String& text);
 
 private:
+    // Cancels the operation a wait gives up on, for the reason given, and
+    // lets its abort end it, for a bounded time.
+    bool abandon(vorncom::EcuTransaction& transaction, const String& reason);
+    // Once the transaction has gone without telling its result: why, from
+    // what its requests and messages said and the state of the link.
+    void noteIfGone();
+
     GuardedPtr<vorncom::EcuTransaction> m_transaction;
+    GuardedPtr<vorncom::Ecu> m_session;  // the session the operation ran on
+    String m_title;
     vorncom::EcuError m_result = vorncom::ecu_error::kNoCommandExecuted;
     std::vector<String> m_messages;
     String m_noAnswerText;  // why a wait cancelled the operation
+    String m_goneText;      // why it ended without a result
+    String m_lastErrorMessage;
+    vorncom::EcuError m_lastRequestError = 0;
+    uint64_t m_replies = 0;  // replies to its requests, a sign of its progress
     SignalConnection m_finishedConnection;
     SignalConnection m_messageConnection;
+    SignalConnection m_replyConnection;
+    SignalConnection m_errorConnection;
+    SignalConnection m_observerMessageConnection;
 };
 
 // Asks the user whether an existing output may be replaced: true for Yes.

@@ -11,6 +11,7 @@
 #include "framework/core/XmlEntities.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/NamedMutex.h"
+#include "framework/platform/Process.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -25,6 +26,7 @@
 #include <X11/extensions/sync.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -2690,4 +2692,186 @@ TEST_F(NamesBeyondAscii, InstallReadEditSaveOpenAPcLogALayoutAndAScript) {
     client.reset();
     EXPECT_EQ(waitExit(run, kExitLimit), std::optional<int>(0)) << stderrText();
     EXPECT_EQ(logText().find("filesystem error"), std::string::npos) << logText();
+}
+
+// The connect's look for a matching calibration scans the user's
+// Calibrations folder in a window; with thousands of files there it was
+// still scanning when a client's read came, and the read waited inside it
+// for ever. In a run nobody watches nothing is scanned, and the read ends.
+TEST_F(ProgramRunTest, AReadBesideThousandsOfCalibrationFilesEnds) {
+    const std::vector<std::string> env = withToolsOnPath(environment());
+    fs::create_directories(m_home.file("run"));
+    const fs::path calibrations = fs::path(m_home.str()) / "Documents" / "Zol" / "Calvix" / "Calibrations";
+    fs::create_directories(calibrations);
+    for (int i = 0; i < 3000; ++i) std::ofstream(calibrations / ("old" + std::to_string(i) + ".cal")) << "x";
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
+    std::string out, err;
+    ASSERT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "call", "InstallEcu", "method", "[\"" + archive + "\"]"}, out, err, env),
+              std::optional<int>(0))
+        << err;
+    ASSERT_TRUE(askUntil([&] { return !fs::exists(socketPath()); }, kExitLimit)) << "the run outlived its client";
+    const std::string file = m_home.file("beside.cal");
+    const std::string simulate =
+        "{\"name\":\"" + identity.name() + "\",\"version\":\"" + identity.versionKey() + "\",\"connect\":true}";
+    EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "read-calibration", file, simulate}, out, err, env),
+              std::optional<int>(0))
+        << err << "\n" << logText();
+    EXPECT_EQ(out, "read " + file);
+    EXPECT_TRUE(fs::exists(file) && fs::file_size(file) > 0) << logText();
+    EXPECT_TRUE(askUntil([&] { return !fs::exists(socketPath()); }, kExitLimit)) << "the run outlived its client";
+}
+
+// A termination request (the desktop's SIGTERM) while a client's call waits
+// for a job: the wait leaves, the job is cancelled, and the program ends
+// long before the job's own bound would have ended the wait.
+TEST_F(ProgramRunTest, ATerminationRequestEndsTheProgramFromInsideAClientsWaitForAJob) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
+                         60s));
+    // The simulation stops under the connection: the read gets no answer
+    // and its wait would last the job's whole bound.
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
+    vorn::VariantMap stop;
+    stop[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
+    stop[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
+    ASSERT_EQ(client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(stop)}).hr, 0);
+    const CallResult ecu = client->call(app.handle, "Ecu", "get");
+    ASSERT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
+    const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
+    ASSERT_EQ(options.hr, 0);
+    const std::string file = m_home.file("ended.cal");
+    const CallResult job = client->call(
+        ecu.handle, "ReadCalibration", "method",
+        {vorn::Variant(vorn::String(vorn::String::FromUTF8(file.c_str()))), AutomationClient::object(options.handle)});
+    ASSERT_EQ(job.hr, 0) << job.description.utf8_string();
+    ASSERT_NE(job.handle, 0);
+
+    const pid_t pid = client->startedProcess();
+    std::promise<CallResult> answered;
+    std::future<CallResult> answer = answered.get_future();
+    std::thread wait([&] { answered.set_value(client->call(job.handle, "Wait", "method")); });
+    const bool waiting =
+        askUntil([&] { return logText().find("EcuJob::wait: Read Calibration") != std::string::npos; }, 60s);
+    if (waiting) kill(pid, SIGTERM);
+    const std::optional<int> status = waitExit(pid, kExitLimit);
+    wait.join();
+    ASSERT_TRUE(waiting) << logText();
+    EXPECT_EQ(status, std::optional<int>(0)) << stderrText();
+    const std::string log = logText();
+    EXPECT_NE(log.find("Read Calibration: the program was asked to end, so the operation was cancelled."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("seconds, so the operation was cancelled"), std::string::npos) << log;
+    // The answer went out before the end, or the connection closed with it.
+    const CallResult waited = answer.get();
+    EXPECT_NE(waited.hr, 0);
+    if (waited.hr == int32_t(0x80004005)) {
+        EXPECT_NE(waited.description.utf8_string().find("asked to end"), std::string::npos)
+            << waited.description.utf8_string();
+    }
+}
+
+// A run started for automation shows no window: where its server cannot
+// serve (the socket's folder is open to others, or another run serves
+// there) it ends at once, saying why, instead of staying unreachable.
+TEST_F(ProgramRunTest, AnAutomatedRunThatCannotServeEndsWithTheReason) {
+    const struct {
+        const char* name;
+        fs::perms folderMode;
+        bool otherServer;
+        const char* reason;
+    } cases[] = {
+        {"open", fs::perms::all, false, "has mode 0777, not 0700"},
+        {"taken", fs::perms::owner_all, true, "another instance serves at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::path(m_home.file("run")) / c.name;
+        fs::create_directories(folder);
+        fs::permissions(folder, c.folderMode);
+        const std::string socket = (folder / "automation").string();
+        int listener = -1;
+        if (c.otherServer) {
+            listener = vorn::platform::listenPrivateLocalSocket(socket);
+            ASSERT_GE(listener, 0);
+        }
+        const pid_t pid = start({"-automated", "-automationsocket", socket});
+        ASSERT_GT(pid, 0);
+        const std::optional<int> status = waitExit(pid, kExitLimit);
+        if (listener >= 0) vorn::platform::closeLocalSocket(listener);
+        ASSERT_TRUE(status.has_value()) << "the run did not end\n" << stderrText();
+        EXPECT_NE(*status, 0);
+        const std::string err = stderrText();
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_NE(err.find("a run started for automation has nothing else to do, so it ends"), std::string::npos)
+            << err;
+    }
+}
+
+// Every call of automate has a bound: a server that takes the call and
+// never answers ends the run with the reason; the bound is an option, and a
+// value that is no number of seconds in range is refused before anything
+// is tried.
+TEST_F(ProgramRunTest, AutomatesCallsEndAtTheirBoundWithTheReason) {
+    const fs::path folder = fs::path(m_home.file("run")) / "silent";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const std::string socket = (folder / "automation").string();
+    const int listener = vorn::platform::listenPrivateLocalSocket(socket);
+    ASSERT_GE(listener, 0);
+    // Takes the connection and reads what comes, answering nothing.
+    std::atomic<bool> stop{false};
+    std::thread silent([&] {
+        int peer = -1;
+        while (!stop && peer < 0) {
+            std::vector<vorn::platform::SocketWait> waits(1);
+            waits[0].fd = listener;
+            waits[0].read = true;
+            if (vorn::platform::waitSockets(waits, 100) && waits[0].readable)
+                peer = vorn::platform::acceptLocalSocket(listener);
+        }
+        char sink[4096];
+        while (!stop && peer >= 0) {
+            std::vector<vorn::platform::SocketWait> waits(1);
+            waits[0].fd = peer;
+            waits[0].read = true;
+            if (vorn::platform::waitSockets(waits, 100) && waits[0].readable &&
+                vorn::platform::readAvailable(peer, sink, sizeof sink) == 0)
+                break;
+        }
+        if (peer >= 0) vorn::platform::closeLocalSocket(peer);
+    });
+    std::string out, err;
+    const std::optional<int> status =
+        runTool({CALVIX_AUTOMATE_PROGRAM, "--socket", socket, "--timeout", "2", "call", "IsEcuConnected", "get"}, out,
+                err, environment());
+    stop = true;
+    silent.join();
+    vorn::platform::closeLocalSocket(listener);
+    EXPECT_EQ(status, std::optional<int>(1)) << err;
+    EXPECT_NE(err.find("The server did not answer within 2 seconds; the connection was closed."), std::string::npos)
+        << err;
+    EXPECT_TRUE(out.empty()) << out;
+
+    for (const char* wrong : {"0", "-5", "soon", "2s", "86401", "99999999999"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--socket", socket, "--timeout", wrong, "call", "Visible", "get"},
+                          out, err, environment()),
+                  std::optional<int>(2));
+        EXPECT_NE(err.find(std::string("--timeout takes a whole number of seconds from 1 to 86400, not ") + wrong),
+                  std::string::npos)
+            << err;
+    }
+    std::string help;
+    ASSERT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--help"}, help, err), std::optional<int>(0));
+    EXPECT_NE(help.find("--timeout SECONDS"), std::string::npos) << help;
 }

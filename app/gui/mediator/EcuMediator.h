@@ -305,7 +305,8 @@ public:
     // ---- synchronisation ----
     // The synchronisation has finished: the auto-store state is taken
     // again; unless handled, the session counts as synchronised and its
-    // calibration file is looked for. The engine reports a clean
+    // calibration file is looked for once control is back in the event
+    // loop (true: the look is to follow). The engine reports a clean
     // synchronisation as not handled, a failed one as handled.
     bool calibrationSynchronized(bool handled);
     void onCalibrationSynchronised(vorncom::EcuError code) override;

@@ -247,7 +247,22 @@ bool EcuMediator::calibrationSynchronized(bool handled) {
     m_autoStoreOn = autoStoreState();
     if (handled) return m_autoStoreOn;
     if (m_ecu) m_ecu->calibrationSynchronised = true;
-    return openMatchingCal();
+    // The report comes from inside the comms engine's pass over its replies,
+    // which serves no other request until it returns: the scanner's modal
+    // loop (and whatever waits inside it, a client's read) would stall every
+    // ECU operation behind it. The file is looked for once the pass is over.
+    vorn::postDelegate([self = vorn::GuardedPtr<EcuMediator>(this)] {
+        EcuMediator* mediator = self.get();
+        if (!mediator) return;
+        // The scan ends in a pick for the user: with nobody there to pick
+        // (a run for automation, a client's work or call) it is not started.
+        if (vorn::unattendedRun()) {
+            logging::info(String("EcuMediator::openMatchingCal: no scan, nobody is there to pick a file"));
+            return;
+        }
+        mediator->openMatchingCal();
+    });
+    return true;
 }
 
 void EcuMediator::onCalibrationSynchronised(EcuError code) { calibrationSynchronized(code != 0); }

@@ -5,20 +5,25 @@
 
 #include "app/base/pclog/PcLogExportChannels.h"
 #include "ecu/operations/EcuTransaction.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
 #include "framework/core/Files.h"
 #include "framework/platform/FaultInjection.h"
+#include "framework/platform/TerminationRequests.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -259,6 +264,112 @@ TEST(EcuJob, FollowsItsTransactionAndKeepsItsMessages) {
     EXPECT_EQ(late.errorText(), vorncom::ecuErrorText(17));
     EXPECT_TRUE(late.wait());
     EXPECT_TRUE(late.failed());
+}
+
+
+// Reads one byte and ends with the request's answer, which the test gives,
+// or not.
+class OneRead : public vorncom::EcuTransaction {
+public:
+    OneRead() : vorncom::EcuTransaction(String("Read")) {}
+    bool onStart() override {
+        resetRequestSignals();
+        requestSignals.finished->connect([this](vorncom::EcuError code, int) { finish(code); }, this);
+        return queueRead(vorncom::EcuDataRef{0x10, 1, 0}, -1) != 0;
+    }
+};
+
+// A job over a read running on a session whose link is online and
+// identified, without errors: a link that answers.
+class EcuJobOnALink : public ::testing::Test, protected vorncom::testing::FakeSession {
+protected:
+    EcuJobOnALink() { comms->status = 0x03; }
+    vorn::RefCountedGuardedPtr<OneRead> started() {
+        vorn::RefCountedGuardedPtr<OneRead> read(new OneRead);
+        EXPECT_TRUE(mediator.runImmediately(read.get(), observer.signals));
+        return read;
+    }
+};
+
+// The link answers, but the operation is stuck: nothing of its own moves.
+// The wait ends at its bound with the reason, its request cancelled.
+TEST_F(EcuJobOnALink, AWaitForAnOperationStuckOnAHealthyLinkEndsAtItsBound) {
+    vorn::RefCountedGuardedPtr<OneRead> read = started();
+    EcuJob job{GuardedPtr<vorncom::EcuTransaction>(read.get())};
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(job.wait());
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::seconds(EcuJob::kNoAnswerLimitSeconds));
+    EXPECT_EQ(job.errorText(), String("Read: the operation has made no progress for 20 seconds while the ECU "
+                                      "answers, so it was cancelled."));
+    EXPECT_EQ(comms->cancelled.size(), 1u);
+    EXPECT_TRUE(job.completed());
+    EXPECT_TRUE(job.failed());
+}
+
+// A request to end the program ends a wait at once, whatever the bound.
+TEST_F(EcuJobOnALink, ATerminationRequestEndsAWaitAndCancelsTheOperation) {
+    vorn::RefCountedGuardedPtr<OneRead> read = started();
+    EcuJob job{GuardedPtr<vorncom::EcuTransaction>(read.get())};
+    // Asked again and again until the wait has answered: the first request
+    // may come before the wait has begun, which it does not count.
+    std::atomic<bool> answered{false};
+    std::thread asker([&] {
+        while (!answered) {
+            platform::noteTerminationRequest();
+            std::this_thread::yield();
+        }
+    });
+    const auto begun = std::chrono::steady_clock::now();
+    const bool succeeded = job.wait();
+    answered = true;
+    asker.join();
+    EXPECT_FALSE(succeeded);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(EcuJob::kNoAnswerLimitSeconds));
+    EXPECT_EQ(job.errorText(), String("Read: the program was asked to end, so the operation was cancelled."));
+    EXPECT_EQ(comms->cancelled.size(), 1u);
+    // A wait that begins after the request is not ended by it.
+    vorn::RefCountedGuardedPtr<OneRead> next = started();
+    EcuJob later{GuardedPtr<vorncom::EcuTransaction>(next.get())};
+    comms->complete(comms->pending(), vorncom::ecu_error::kSuccess);
+    EXPECT_TRUE(later.wait());
+}
+
+// An operation let go before it reported a result: its job's error names
+// why, from what its requests said or the state of the link, not the bare
+// "No command executed".
+TEST_F(EcuJobOnALink, AnOperationGoneWithoutAResultNamesTheCause) {
+    const struct {
+        const char* name;
+        std::function<void(FakeSession&, uint64_t request)> before;
+        const char* error;
+    } cases[] = {
+        {"request failed",
+         [](FakeSession& s, uint64_t id) {
+             (*s.comms->request(id).signals.error)(vorncom::ecu_error::kDisconnected, -1);
+         },
+         "Read did not finish: Disconnected"},
+        {"error message",
+         [](FakeSession& s, uint64_t id) {
+             (*s.comms->request(id).signals.message)(String("Port closed"), vorncom::MsgError, -1);
+         },
+         "Read did not finish: Port closed"},
+        {"offline", [](FakeSession& s, uint64_t) { s.comms->status = 0x11; },
+         "Read did not finish: the link to the ECU went offline"},
+        {"healthy", [](FakeSession&, uint64_t) {}, "Read did not finish: it was stopped before it reported a result"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        comms->status = 0x03;
+        vorn::RefCountedGuardedPtr<OneRead> read = started();
+        EcuJob job{GuardedPtr<vorncom::EcuTransaction>(read.get())};
+        c.before(*this, comms->pending());
+        mediator.removeTransaction(read.get());
+        read.reset();
+        EXPECT_TRUE(job.completed());
+        EXPECT_TRUE(job.failed());
+        EXPECT_EQ(job.errorText(), String(c.error));
+        comms->complete(comms->pending(), vorncom::ecu_error::kAborted);
+    }
 }
 
 }  // namespace
