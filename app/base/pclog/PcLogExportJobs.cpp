@@ -143,13 +143,22 @@ bool EcuJob::wait() {
     std::size_t messagesSeen = m_messages.size();
     uint64_t repliesSeen = m_replies;
     auto lastSign = Clock::now();
+    const String endedText = tr("%0: the program was asked to end, so the operation was cancelled.").arg(m_title);
     while (m_transaction && m_transaction->result == vorncom::ecu_error::kNoCommandExecuted) {
         processEventsThenPause();
         vorncom::EcuTransaction* t = m_transaction.get();
-        if (!t || t->result != vorncom::ecu_error::kNoCommandExecuted) break;
+        const bool ending = platform::terminationRequests() != endRequests;
+        if (!t || t->result != vorncom::ecu_error::kNoCommandExecuted) {
+            // The close that the request began (it runs from the events
+            // let through here) has ended the operation already.
+            if (ending && m_result != vorncom::ecu_error::kSuccess) {
+                m_noAnswerText = endedText;
+                logging::warning(m_noAnswerText);
+            }
+            break;
+        }
         // The program is to end: the wait must not hold it.
-        if (platform::terminationRequests() != endRequests)
-            return abandon(*t, tr("%0: the program was asked to end, so the operation was cancelled.").arg(t->title));
+        if (ending) return abandon(*t, endedText);
         if (t->lastProgress != progressSeen || m_messages.size() != messagesSeen || m_replies != repliesSeen) {
             progressSeen = t->lastProgress;
             messagesSeen = m_messages.size();

@@ -2875,3 +2875,50 @@ TEST_F(ProgramRunTest, AutomatesCallsEndAtTheirBoundWithTheReason) {
     ASSERT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--help"}, help, err), std::optional<int>(0));
     EXPECT_NE(help.find("--timeout SECONDS"), std::string::npos) << help;
 }
+
+// A run started for automation ends when its last client leaves, also while
+// that client's call waits for a job: the wait leaves at once, the job is
+// cancelled, and the run ends long before the job's own bound. Here the last
+// client is automate, whose call bound passes first.
+TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringAWaitForAJob) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
+                         60s));
+    // The simulation stops under the connection: the read gets no answer.
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
+    vorn::VariantMap stop;
+    stop[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
+    stop[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
+    ASSERT_EQ(client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(stop)}).hr, 0);
+    const pid_t pid = client->startedProcess();
+
+    const std::string file = m_home.file("left.cal");
+    std::string out, err;
+    std::optional<int> status;
+    std::thread tool([&] {
+        status = runTool({CALVIX_AUTOMATE_PROGRAM, "--timeout", "3", "read-calibration", file}, out, err);
+    });
+    const bool waiting =
+        askUntil([&] { return logText().find("EcuJob::wait: Read Calibration") != std::string::npos; }, 60s);
+    client.reset();  // automate's connection is the last one now
+    tool.join();
+    ASSERT_TRUE(waiting) << logText();
+    EXPECT_EQ(status, std::optional<int>(1)) << err;
+    EXPECT_NE(err.find("Wait failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("The server did not answer within 3 seconds; the connection was closed."), std::string::npos)
+        << err;
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+    const std::string log = logText();
+    EXPECT_NE(log.find("Read Calibration: the program was asked to end, so the operation was cancelled."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("seconds, so the operation was cancelled"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(file));
+}
