@@ -275,14 +275,15 @@ PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>&
         if (((w == f.width && h <= f.height) || (h == f.height && w <= f.width)) && takes(f)) return f.position();
     for (const PageRect& f : free)
         if (w <= f.width && h <= f.height && takes(f)) return f.position();
+    // Where the page scrolls, beside or below what it shows rather than over
+    // another window: every earlier window stays whole under the pointer
+    // (a grid's every cell), and the page is scrolled to the new one.
+    if (const std::optional<PagePoint> clear = clearPlaceBeyond(client, others, window, fallback, scroll)) return *clear;
     // Over other windows only with a square of it in sight: a click on one
-    // of them then still leaves a part in sight that brings it back. A square
-    // past the viewport's edge would leave the window under the one clicked,
-    // out of reach until the page is scrolled.
+    // of them then still leaves a part in sight that brings it back.
     const PageScroll inSight{false, false, scroll.snapX, scroll.snapY, scroll.viewStart};
     const PagePoint near = reachablePosition(client, others, window, fallback, inSight);
     if (isReachablePlace(client, others, PageRect{near.x, near.y, w, h}, inSight)) return near;
-    if (const std::optional<PagePoint> clear = clearPlaceBeyond(client, others, window, fallback, scroll)) return *clear;
     return reachablePosition(client, others, window, fallback, scroll);
 }
 

@@ -70,13 +70,12 @@ struct PageScroll {
 // (the client area from the scroll's view start) that the window fits
 // exactly in one direction and within in the other, then the first it fits
 // within, each only where the window is reachable there (isReachablePlace).
-// Where none holds it, the fallback or the reachable place nearest to it
-// with a square of the window inside what the page shows (see
-// reachablePosition), over other windows. Where no such place is in sight,
-// the clear place nearest the fallback beyond what the page shows, beside
-// or below the others where the page scrolls, covering none of them; only
-// on a page that scrolls in neither direction the nearest reachable place
-// anywhere.
+// Where none holds it, the clear place nearest what the page shows, then
+// nearest the fallback, beside or below the others where the page scrolls,
+// covering none of them. Only on a page that scrolls in neither direction
+// the fallback or the reachable place nearest to it with a square of the
+// window inside what the page shows (see reachablePosition), over other
+// windows, and failing that the nearest reachable place anywhere.
 PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
                             const PagePoint& fallback, const PageScroll& scroll = {});
 

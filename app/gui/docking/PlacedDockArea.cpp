@@ -306,11 +306,8 @@ bool PlacedDockArea::dock(IDragDockSource* source, DockComponent*, int) {
         c->setArea(this);
         c->setParent(this);
         c->updateSizeHints();
-        const DockLayoutRecord record = c->layout();
-        int width = std::max({record.horz.best, record.horz.min, -1});
-        int height = std::max({record.vert.best, record.vert.min, -1});
-        if (width < 0) width = kDefaultSize;
-        if (height < 0) height = kDefaultSize;
+        const wxSize wanted = insertionSize(*c);
+        const int width = wanted.x, height = wanted.y;
         const wxPoint at = m_insertionPoint.x < 0 || m_insertionPoint.y < 0 ? wxPoint(0, 0) : m_insertionPoint;
         int x1 = at.x, y1 = at.y, x2 = at.x + width - 1, y2 = at.y + height - 1;
         clampPoint(x1, y1);
@@ -325,6 +322,35 @@ bool PlacedDockArea::dock(IDragDockSource* source, DockComponent*, int) {
     }
     if (inserted) emitChanged();
     return inserted;
+}
+
+wxSize PlacedDockArea::insertionSize(const DockComponent& component) {
+    const DockLayoutRecord& record = component.layout();
+    const int width = std::max({record.horz.best, record.horz.min, -1});
+    const int height = std::max({record.vert.best, record.vert.min, -1});
+    return wxSize(width < 0 ? kDefaultSize : width, height < 0 ? kDefaultSize : height);
+}
+
+void PlacedDockArea::scrollIntoSight(const wxRect& rect) {
+    int ux = 0, uy = 0, sx = 0, sy = 0;
+    m_window->GetScrollPixelsPerUnit(&ux, &uy);
+    m_window->GetViewStart(&sx, &sy);
+    const wxSize visible = m_window->GetClientSize();
+    if (visible.x <= 0 || visible.y <= 0) return;
+    // The least scroll that shows the far edge, and no further than the
+    // near edge: a rectangle larger than what shows shows its top-left part.
+    const auto start = [](int at, int length, int current, int shown, int unit) {
+        if (unit < 1) return current;
+        const int from = current * unit;
+        if (at >= from && at + length <= from + shown) return current;
+        int value = at + length > from + shown ? (at + length - shown + unit - 1) / unit : current;
+        if (at < value * unit) value = at / unit;
+        return std::max(0, value);
+    };
+    const int x = start(rect.x, rect.width, sx, visible.x, ux), y = start(rect.y, rect.height, sy, visible.y, uy);
+    if (x == sx && y == sy) return;
+    m_window->Scroll(x, y);
+    updateOverlays();
 }
 
 void PlacedDockArea::clampPoint(int& x, int& y) {
@@ -702,9 +728,11 @@ void PlacedDockArea::updateVirtualSize() {
     int ux = 0, uy = 0, sx = 0, sy = 0;
     m_window->GetScrollPixelsPerUnit(&ux, &uy);
     m_window->GetViewStart(&sx, &sy);
+    // At most the least start that shows the far edge: a whole unit less
+    // would leave the last pixels of the page out of reach.
     const auto clampStart = [](int start, int total, int visible, int unit) {
         if (unit < 1) return 0;
-        const int value = std::min(start, total / unit - visible / unit);
+        const int value = std::min(start, (total - visible + unit - 1) / unit);
         return value < 1 ? 0 : value;
     };
     const wxSize visible = m_window->GetClientSize();

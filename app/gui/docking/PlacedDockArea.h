@@ -117,6 +117,12 @@ public:
     void updateVirtualSize();
     void suspendScrollUpdates(bool suspend) override;
     void setInsertionPoint(const wxPoint& screenPoint);
+    // The size a component docked here is given: its best size, at least
+    // its least one (200 where it names neither), whatever room is left.
+    static wxSize insertionSize(const DockComponent& component);
+    // Scrolls the window by as little as shows the rectangle (in component
+    // coordinates) whole, or its top-left part where it is larger.
+    void scrollIntoSight(const wxRect& rect);
     wxPoint insertionPoint() const { return m_insertionPoint; }
     int virtualSizeUpdates() const { return m_virtualSizeUpdates; }
     bool isUpdatingVirtualSize() const { return m_updatingVirtualSize; }

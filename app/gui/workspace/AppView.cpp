@@ -411,7 +411,9 @@ void AppView::addGeometryProperties(PropertyModel& model, DockedWindow& docked) 
         if (value == get(which)) return;
         int v[4] = {get(0), get(1), get(2), get(3)};
         v[which] = value;
-        d->setGeometry(v[0], v[1], v[2], v[3], 0);
+        // The place is stored as a drag stores it, with the proportions the
+        // page lays its views out from: the next layout keeps it.
+        d->setGeometry(v[0], v[1], v[2], v[3], 3);
         if (DockArea* area = d->area()) area->applyGeometry();
         markLayoutModified();
     };

@@ -229,7 +229,10 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
             const wxRect r = componentRect(*c);
             others.push_back(PageRect{r.x, r.y, r.width, r.height});
         }
-    const wxRect own = componentRect(*window);
+    // The size its content is drawn whole at, not what the room left at the
+    // dock point would have squeezed it to: the page scrolls instead.
+    const wxSize wanted = PlacedDockArea::insertionSize(*window);
+    const wxRect own(componentRect(*window).GetPosition(), wanted);
     PlacedDockAreaWindow* page = area.areaWindow();
     const wxSize client = page->GetClientSize();
     PageScroll scroll{page->horizontalAllowed(), page->verticalAllowed()};
@@ -246,6 +249,21 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
                                            PagePoint{own.x, own.y}, scroll);
     window->setGeometry(at.x, at.y, own.width, own.height, 3);
     area.applyGeometry();
+    bringIntoSight(area, window);
+}
+
+void bringIntoSight(PlacedDockArea& area, DockComponent* window) {
+    if (!window) return;
+    area.scrollIntoSight(componentRect(*window));
+    // What the placing set off (a panel fitted to the new view, a scroll
+    // bar coming) lays the page out once more before the user looks.
+    GuardedPtr<DockComponent> placed(window);
+    GuardedPtr<DockArea> owner(&area);
+    postDelegate([placed, owner] {
+        DockComponent* c = placed.get();
+        auto* a = dynamic_cast<PlacedDockArea*>(owner.get());
+        if (c && a && c->area() == a) a->scrollIntoSight(componentRect(*c));
+    });
 }
 
 void WorkPage::addWindow(DockedWindow* window) {
@@ -263,6 +281,7 @@ void WorkPage::addWindowAt(DockedWindow* window, const wxRect& rect) {
     addWindow(window);
     window->setGeometry(rect.x, rect.y, rect.width, rect.height, 3);
     m_area->applyGeometry();
+    bringIntoSight(*m_area, window);
 }
 
 DockedWindow* placeInPage(WorkPage* page, DockedWindow* window) {

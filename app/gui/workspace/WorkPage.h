@@ -282,13 +282,18 @@ DockedWindow* placeInPage(WorkPage* page, DockedWindow* window);
 // the window goes with its last reference.
 void destroyDockedWindow(DockedWindow* window);
 
-// Puts the window at the first free place of the area (see
-// freeSpacePosition) and lays the area out again. Where no free place holds
-// it, it goes over the others near where the area docked it (the area's
-// cascade point, so that it never lands exactly over the window added
-// before it) with a part in sight that raises it; where there is no such
-// place, to the clear space beyond what the page shows, where the page
-// scrolls.
+// Puts the window, at the size its content needs, at the first free place
+// of the area (see freeSpacePosition), lays the area out again and scrolls
+// the page to it. Where no free place in sight holds it, it goes to the
+// clear space beside or below what the page shows, where the page scrolls;
+// only on a page that scrolls in neither direction over the others near
+// where the area docked it (the area's cascade point, so that it never
+// lands exactly over the window added before it), with a part in sight
+// that raises it.
 void placeInFreeSpace(PlacedDockArea& area, DockComponent* window);
+
+// Scrolls the area so that the window shows, now and once more after what
+// its placing set off.
+void bringIntoSight(PlacedDockArea& area, DockComponent* window);
 
 }  // namespace vorn

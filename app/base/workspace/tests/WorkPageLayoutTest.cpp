@@ -46,9 +46,10 @@ TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenTheFallback) {
         // scrolls, and it goes clear of the other just below what shows.
         {"nothing holds it", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 300}},
         {"exactly the free part fits", {400, 300}, {{0, 0, 200, 300}}, {200, 300}, {200, 0}},
-        // One pixel more would cover the other window's last column: over
-        // the other instead, its bottom-right corner in sight beside it.
-        {"one pixel larger does not", {400, 300}, {{0, 0, 200, 300}}, {201, 300}, {40, 0}},
+        // One pixel more would cover the other window's last column: beside
+        // it all the same, a pixel past the page's right edge, where the
+        // page scrolls, rather than over it.
+        {"one pixel larger does not", {400, 300}, {{0, 0, 200, 300}}, {201, 300}, {200, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,15 +112,17 @@ TEST(FreeSpacePlacement, AWindowThatFindsNoFreeSpaceKeepsEveryWindowReachable) {
             EXPECT_TRUE(isReachablePlace(c.client, c.others, {at.x, at.y, c.window.width, c.window.height}, c.scroll));
         }
     }
-    // The free-space placement falls back to it.
-    EXPECT_EQ(freeSpacePosition({700, 500}, {{20, 20, 623, 460}}, {450, 368}, {20, 20}), (PagePoint{20, 0}));
+    // The free-space placement falls back to it on a page that scrolls in
+    // neither direction.
+    EXPECT_EQ(freeSpacePosition({700, 500}, {{20, 20, 623, 460}}, {450, 368}, {20, 20}, none), (PagePoint{20, 0}));
 }
 
-// Where no place in sight keeps a square of the new window showing, as on
-// a page that a map's grid fills at a font scale of 1.5 (the page 503 x 584,
-// the grid 503 x 567), the window goes to the clear space beyond what the
-// page shows, beside or below the others, nearest the wanted place: no
-// pixel of another covers it, so a click on another leaves it whole, and
+// Where no free part of what the page shows holds the new window, as on a
+// page that a map's grid fills at a font scale of 1.5 (the page 503 x 584,
+// the grid 503 x 567) or on a small screen's page, the window goes to the
+// clear space beyond what the page shows, beside or below the others,
+// nearest what shows and then the wanted place: it covers no pixel of
+// another, so every cell of an earlier grid stays under the pointer, and
 // the page scrolls to it. Only a page that scrolls in neither direction
 // lays it over another.
 TEST(FreeSpacePlacement, AWindowWithNoPlaceInSightGoesToTheClearSpaceBeyondIt) {
@@ -151,6 +154,14 @@ TEST(FreeSpacePlacement, AWindowWithNoPlaceInSightGoesToTheClearSpaceBeyondIt) {
          {415, 20}},
         {"a page that scrolls in neither direction", page15, {grid15}, numberEdit15, {20, 20},
          {false, false, 24, 24}, {20, 20}},
+        // A square of it would show in sight over the other, but the page
+        // has room below it: there, not over the other's cells.
+        {"room below rather than over the other", {700, 500}, {{20, 20, 623, 460}}, {450, 368}, {20, 20},
+         {true, true}, {20, 480}},
+        // The graph on a small screen's page, which the grid fills but for
+        // a strip too narrow for it: below the grid, not over its cells.
+        {"the graph below the grid on a small screen", {742, 648}, {{0, 0, 623, 560}}, {450, 368}, {20, 20},
+         {true, true, 24, 24}, {20, 560}},
         // Scrolled right to the graph, the page shows the part below it:
         // the new window goes there, in sight, not below the grid.
         {"a page scrolled right to the graph", page15, {grid15, {503, 20, 450, 368}}, numberEdit15, {40, 40},

@@ -219,12 +219,15 @@ TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
     }
 }
 
-// Views too large for the free space cascade down from the page's corner
-// instead of landing one exactly over the other, and a click on the strip
-// of an earlier one that shows goes to that view.
-TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLandsOn) {
+// On a page that scrolls in neither direction, views too large for the
+// free space cascade down from the page's corner instead of landing one
+// exactly over the other, and a click on the strip of an earlier one that
+// shows goes to that view.
+TEST(WorkPageWindows, OnAPageThatDoesNotScrollViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLandsOn) {
     PageFixture fixture;
     ASSERT_TRUE(fixture.waitUntilSized());
+    fixture.page->setEnableScrollX(false);
+    fixture.page->setEnableScrollY(false);
     std::vector<DockedWindow*> added;
     std::vector<wxWindow*> views;
     for (const char* title : {"One", "Two", "Three", "Four"}) {
@@ -261,6 +264,84 @@ TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLan
     EXPECT_EQ(presses, (std::vector<int>{0, 1, 0, 0}));
 }
 
+// On a page that scrolls, views too large for the free space that shows go
+// beside or below the others, covering no pixel of them, and the page
+// scrolls to each new one: a real click in the middle of it lands on it.
+TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceInSightGoClearOfTheOthersAndThePageScrollsToEach) {
+    PageFixture fixture;
+    ASSERT_TRUE(fixture.waitUntilSized());
+    PlacedDockAreaWindow* shown = fixture.page->dockArea().areaWindow();
+    std::vector<DockedWindow*> added;
+    std::vector<int> presses(4, 0);
+    for (const char* title : {"One", "Two", "Three", "Four"}) {
+        SCOPED_TRACE(title);
+        const size_t index = added.size();
+        auto* view = new PageView(fixture.page);
+        view->SetMinSize(wxSize(500, 400));
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String(title), gui::wx::Icon(), 0));
+        fixture.page->addWindow(docked.get());
+        settle();
+        const wxRect own = rectOf(docked.get());
+        for (DockedWindow* before : added)
+            EXPECT_FALSE(own.Intersects(rectOf(before))) << own.x << "," << own.y << " covers " << rectOf(before).x << ","
+                                                         << rectOf(before).y;
+        const wxRect inSight = fixture.page->dockArea().windowToComponent(wxRect(wxPoint(0, 0), shown->GetClientSize()));
+        EXPECT_TRUE(inSight.Contains(own)) << own.x << "," << own.y << " " << own.width << "x" << own.height
+                                           << " with the page showing " << inSight.x << "," << inSight.y << " "
+                                           << inSight.width << "x" << inSight.height;
+        added.push_back(docked.get());
+        view->Bind(wxEVT_LEFT_DOWN, [&presses, index](wxMouseEvent& event) {
+            ++presses[index];
+            event.Skip();
+        });
+        const std::vector<int> before = presses;
+        ASSERT_TRUE(testing_support::clickCentreOf(view));
+        EXPECT_TRUE(runLoopUntil([&] { return presses[index] == before[index] + 1; }, 30s))
+            << "the click lands on the new view";
+        EXPECT_EQ(std::count(presses.begin(), presses.end(), 0), long(3 - index)) << "and on no other";
+    }
+}
+
+// A place and a width written through the view's properties (as the
+// Properties panel, a client and a script write them) are the view's own,
+// as a drag leaves them: the page's next layout keeps them, and a page
+// resized and sized back brings them back.
+TEST(WorkPageWindows, AGeometryWrittenThroughTheViewsPropertiesIsKeptByTheLayoutsAfterIt) {
+    PageFixture fixture;
+    ASSERT_TRUE(fixture.waitUntilSized());
+    DockedWindow* docked = fixture.add("Written");
+    fixture.add("Other", *wxRED);
+    settle();
+    auto* view = dynamic_cast<AppView*>(docked->windows().infos().front()->window());
+    ASSERT_NE(view, nullptr);
+    std::shared_ptr<PropertyModel> model = view->propertyModel();
+    ASSERT_TRUE(runLoopUntil([&] { return !view->isRedefinePending() && model->findProperty("x"); }, 30s));
+    const wxRect start = rectOf(docked);
+    model->findProperty("x")->setValue("300");
+    model->findProperty("width")->setValue("250");
+    model->findProperty("y")->setValue("120");
+    const wxRect written(300, 120, 250, start.height);
+    ASSERT_EQ(rectOf(docked), written);
+    PlacedDockArea& area = fixture.page->dockArea();
+    area.applyStretchLayout();
+    settle();
+    EXPECT_EQ(rectOf(docked), written) << "the next layout keeps what was written";
+    EXPECT_EQ(docked->window()->GetRect(), area.componentToWindow(written));
+
+    // Narrower, then back to the size asked for.
+    const wxSize asked = fixture.frame.frame->GetSize();
+    fixture.frame.frame->SetSize(wxSize(asked.x - 120, asked.y));
+    ASSERT_TRUE(runLoopUntil([&] { return rectOf(docked).width < written.width; }, 30s))
+        << "the page stretches the view with it";
+    fixture.frame.frame->SetSize(asked);
+    ASSERT_TRUE(fixture.waitUntilSized());
+    EXPECT_TRUE(runLoopUntil([&] {
+        const wxRect now = rectOf(docked);
+        return std::abs(now.x - written.x) <= 1 && std::abs(now.width - written.width) <= 1 && now.y == written.y;
+    }, 30s)) << rectOf(docked).x << "," << rectOf(docked).y << " " << rectOf(docked).width << "x"
+             << rectOf(docked).height;
+}
+
 // The screen point at the middle of a square of the view that raises it
 // and that no other view of the page covers; nothing when there is none.
 std::optional<wxPoint> clearSquarePoint(PageFixture& fixture, const std::vector<DockedWindow*>& added, size_t i) {
@@ -284,6 +365,9 @@ std::optional<wxPoint> clearSquarePoint(PageFixture& fixture, const std::vector<
 TEST(WorkPageWindows, ASmallerViewThatFindsNoFreeSpaceStaysReachableBesideTheLargerOne) {
     PageFixture fixture(wxSize(700, 500));
     ASSERT_TRUE(fixture.waitUntilSized());
+    // Where the page scrolls the smaller view goes clear of the larger one.
+    fixture.page->setEnableScrollX(false);
+    fixture.page->setEnableScrollY(false);
     std::vector<DockedWindow*> added;
     std::vector<wxWeakRef<wxWindow>> views;
     for (const wxSize size : {wxSize(555, 413), wxSize(450, 361)}) {
@@ -456,11 +540,18 @@ TEST(WorkPageWindows, AViewWithNoRoomInSightGoesClearPastItAndOneAfterAScrollGoe
         settle();
         return rectOf(docked.get());
     };
+    // The view's frame and title come on top of its least size: it is not
+    // squeezed into the page, which scrolls instead.
     const wxRect filling = addView(client);
-    ASSERT_EQ(filling, wxRect(wxPoint(0, 0), client));
+    ASSERT_EQ(filling.GetPosition(), wxPoint(0, 0));
+    ASSERT_GE(filling.width, client.x);
+    ASSERT_GE(filling.height, client.y);
     const wxRect past = addView(wxSize(300, 200));
     EXPECT_FALSE(past.Intersects(filling)) << past.x << "," << past.y;
-    EXPECT_FALSE(wxRect(wxPoint(0, 0), client).Intersects(past)) << "it lies past what the page shows";
+    EXPECT_FALSE(wxRect(wxPoint(0, 0), client).Intersects(past)) << "it lies past the page's first sight";
+    // The page has scrolled to it.
+    EXPECT_TRUE(fixture.page->dockArea().windowToComponent(wxRect(wxPoint(0, 0), client)).Contains(past))
+        << past.x << "," << past.y;
 
     // Scrolled as far as it goes towards the new view.
     shown->Scroll(past.x >= client.x ? 1000 : 0, past.y >= client.y ? 1000 : 0);
