@@ -4,6 +4,7 @@
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iomanip>
@@ -216,9 +217,17 @@ namespace {
 
 thread_local NumberTextSource* t_numberSource = nullptr;
 
+// A NUL inside a text ends it for the C library and the stream, which
+// would read "5\0junk" as 5: a whole reading takes no such text.
+bool holdsNul(const String& text) {
+    const wchar_t* const chars = text.wc_str();
+    return std::find(chars, chars + text.length(), L'\0') != chars + text.length();
+}
+
 template <FromStringInteger T>
 T readInteger(const String& text, bool* ok, int base, Reading reading) {
     if (text.isEmpty()) return 0;
+    if (reading == Reading::Whole && holdsNul(text)) return fail<T>(text, ok);
     std::wstring t = text.ToStdWstring();
     if (base == -1) base = detectBase(t);
 
@@ -258,6 +267,7 @@ T readInteger(const String& text, bool* ok, int base, Reading reading) {
 
 template <FromStringPlain T>
 T readPlain(const String& text, bool* ok, Reading reading) {
+    if (reading == Reading::Whole && holdsNul(text)) return fail<T>(text, ok);
     if (T quick = T(); quickDecimal(text.wc_str(), text.length(), quick)) return succeed(quick, ok);
     std::istringstream in = classicStream(text);
     if constexpr (std::is_same_v<T, bool>) in >> std::dec >> std::noboolalpha;
@@ -272,6 +282,7 @@ T readPlain(const String& text, bool* ok, Reading reading) {
 }
 
 bool readTruth(const String& text, bool* ok, Reading reading) {
+    if (reading == Reading::Whole && holdsNul(text)) return fail<bool>(text, ok);
     // Made once: comparing with a narrow literal converts it each time.
     static const String kTrue[] = {String("true"), String("t"), String("yes"), String("y")};
     static const String kFalse[] = {String("false"), String("f"), String("no"), String("n")};

@@ -92,26 +92,17 @@ void Property::serialize(Archive& archive) {
 namespace {
 
 template <class T>
-bool givenInteger(const Variant& given, Variant& value, String& reason) {
-    T v{};
-    if (given.toExactInteger(v)) {
-        value = Variant(v);
-        return true;
+bool givenInteger(const Property& property, const Variant& given, Variant& value, String& reason) {
+    T lowest = std::numeric_limits<T>::min(), highest = std::numeric_limits<T>::max();
+    Variant low, high;
+    if (property.givenRange(low, high)) {
+        low.toExactInteger(lowest);
+        high.toExactInteger(highest);
     }
-    bool number = false;
-    given.toDoubleWhole(&number);
-    const bool text = given.type() == Variant::String || given.type() == Variant::Utf8;
-    const bool numeric = given.type() == Variant::Double || given.type() == Variant::Float ||
-                         given.type() == Variant::Int32 || given.type() == Variant::UInt32 ||
-                         given.type() == Variant::Int64 || given.type() == Variant::UInt64;
-    if ((text && number) || numeric)
-        reason = String(L"\"%1\" is not a whole number from %2 to %3")
-                     .arg(given.toString())
-                     .arg(Variant(std::numeric_limits<T>::min()).toString())
-                     .arg(Variant(std::numeric_limits<T>::max()).toString());
-    else
-        reason = String(L"\"%1\" is not a number").arg(given.toString());
-    return false;
+    T v{};
+    if (!givenWholeNumber(given, v, reason, lowest, highest)) return false;
+    value = Variant(v);
+    return true;
 }
 
 }  // namespace
@@ -125,12 +116,16 @@ bool givenValueFor(const Property& property, const Variant& given, Variant& valu
     case Variant::Bool:
         if (text) value = Variant(given.toBoolWhole(&ok));
         break;
-    case Variant::Int32: return givenInteger<int32_t>(given, value, reason);
-    case Variant::UInt32: return givenInteger<uint32_t>(given, value, reason);
-    case Variant::Int64: return givenInteger<int64_t>(given, value, reason);
-    case Variant::UInt64: return givenInteger<uint64_t>(given, value, reason);
+    case Variant::Int32: return givenInteger<int32_t>(property, given, value, reason);
+    case Variant::UInt32: return givenInteger<uint32_t>(property, given, value, reason);
+    case Variant::Int64: return givenInteger<int64_t>(property, given, value, reason);
+    case Variant::UInt64: return givenInteger<uint64_t>(property, given, value, reason);
     case Variant::Double:
     case Variant::Float:
+        if (given.type() == Variant::Bool) {
+            reason = String(L"type mismatch: %1 is a truth value, not a number").arg(given.toBool() ? L"true" : L"false");
+            return false;
+        }
         if (text) value = Variant(given.toDoubleWhole(&ok));
         break;
     default: break;
@@ -138,5 +133,38 @@ bool givenValueFor(const Property& property, const Variant& given, Variant& valu
     if (!ok) reason = String(L"\"%1\" is not a number").arg(given.toString());
     return ok;
 }
+
+template <class T>
+bool givenWholeNumber(const Variant& given, T& out, String& reason, T lowest, T highest) {
+    const auto range = [&]() -> String {
+        return String(L"a whole number from %1 to %2").arg(Variant(lowest).toString()).arg(Variant(highest).toString());
+    };
+    // A truth value is no number, whatever the variant reads it as.
+    if (given.type() == Variant::Bool) {
+        reason = String(L"type mismatch: %1 is a truth value, not %2").arg(given.toBool() ? L"true" : L"false").arg(range());
+        return false;
+    }
+    T v{};
+    if (given.toExactInteger(v) && v >= lowest && v <= highest) {
+        out = v;
+        return true;
+    }
+    bool number = false;
+    given.toDoubleWhole(&number);
+    const bool text = given.type() == Variant::String || given.type() == Variant::Utf8;
+    const bool numeric = given.type() == Variant::Double || given.type() == Variant::Float ||
+                         given.type() == Variant::Int32 || given.type() == Variant::UInt32 ||
+                         given.type() == Variant::Int64 || given.type() == Variant::UInt64;
+    if ((text && number) || numeric)
+        reason = String(L"\"%1\" is not %2").arg(given.toString()).arg(range());
+    else
+        reason = String(L"\"%1\" is not a number").arg(given.toString());
+    return false;
+}
+
+template bool givenWholeNumber<int32_t>(const Variant&, int32_t&, String&, int32_t, int32_t);
+template bool givenWholeNumber<uint32_t>(const Variant&, uint32_t&, String&, uint32_t, uint32_t);
+template bool givenWholeNumber<int64_t>(const Variant&, int64_t&, String&, int64_t, int64_t);
+template bool givenWholeNumber<uint64_t>(const Variant&, uint64_t&, String&, uint64_t, uint64_t);
 
 }  // namespace vorn

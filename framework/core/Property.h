@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,14 @@ public:
     virtual void setVisible(bool visible);
     // Re-evaluates the enabled predicate; true when the state changed.
     virtual bool updateEnabled();
+    // For an integer property whose owner keeps fewer numbers than its type
+    // holds: the lowest and highest a script or a client may give. False
+    // when the type's whole range is taken.
+    virtual bool givenRange(Variant& lowest, Variant& highest) const {
+        (void)lowest;
+        (void)highest;
+        return false;
+    }
 
     void notifyListeners();
     // Appends unless present.
@@ -170,7 +179,18 @@ void serializePropertyValue(Archive& archive, Property& property, bool* present)
 // prefix). True with value, what to write: an integer property's as an
 // integer, a number's text as the number. False with reason, the given text
 // and why it is refused ("\"1.5\" is not a whole number from 0 to
-// 4294967295").
+// 4294967295"). A truth value is no number: true for an integer property is
+// refused as a type mismatch, not taken as 1. A number beyond the property's
+// givenRange is refused naming that range.
 bool givenValueFor(const Property& property, const Variant& given, Variant& value, String& reason);
+
+// A whole number of T from lowest to highest that a script or a client gives
+// (a property's, a window's, a simulator field's): as
+// Variant::toExactInteger takes it, within the bounds. False with reason, the
+// given text and the range it is not in, or the type mismatch of a truth
+// value.
+template <class T>
+bool givenWholeNumber(const Variant& given, T& out, String& reason, T lowest = std::numeric_limits<T>::min(),
+                      T highest = std::numeric_limits<T>::max());
 
 }  // namespace vorn

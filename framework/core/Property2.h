@@ -15,6 +15,7 @@
 #include "framework/core/Variant.h"
 
 #include <exception>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -77,6 +78,22 @@ public:
     }
 
     bool isDefault() const override { return Policy::isDefaultValue(value()); }
+    bool givenRange(Variant& lowest, Variant& highest) const override {
+        if constexpr (requires(const Policy& p) {
+                          p.givenLowest;
+                          p.givenHighest;
+                      }) {
+            using I = std::remove_cvref_t<decltype(Policy::givenLowest)>;
+            if (Policy::givenLowest == std::numeric_limits<I>::min() &&
+                Policy::givenHighest == std::numeric_limits<I>::max())
+                return false;
+            lowest = Variant(Policy::givenLowest);
+            highest = Variant(Policy::givenHighest);
+            return true;
+        } else {
+            return Property::givenRange(lowest, highest);
+        }
+    }
     bool needsSaving() const override {
         switch (Policy::saveMode) {
         case PropertyPolicy::SaveNever: return false;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -147,6 +148,11 @@ template <class I>
 struct IntegerPropertyPolicy : PropertyPolicy {
     int displayBase = 10;
     int fillBits = 16;
+    // The numbers a script or a client may give (givenValueFor), where the
+    // owner keeps fewer than I holds: one outside is refused naming them
+    // rather than cut to what the owner keeps.
+    I givenLowest = std::numeric_limits<I>::min();
+    I givenHighest = std::numeric_limits<I>::max();
 
     using PropertyPolicy::PropertyPolicy;
     String toText(I value) const {

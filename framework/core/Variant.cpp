@@ -614,6 +614,9 @@ template <class T>
 bool Variant::toExactInteger(T& out) const {
     vorn::String text;
     if (numberText(text)) {
+        // A NUL is no white space for the trim to take: "-3\0" is no number.
+        const wchar_t* const chars = text.wc_str();
+        if (std::find(chars, chars + text.length(), L'\0') != chars + text.length()) return false;
         // Trimmed first: the automatic base is told by the first character.
         bool ok = false;
         const T v = fromWholeString<T>(text.trimmed(), &ok, -1);

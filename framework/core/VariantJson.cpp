@@ -67,22 +67,36 @@ Variant decimalValue(std::string_view literal) {
     return Variant(v);
 }
 
+// The magnitude of "0x..." (after any minus); false when it needs more than
+// 64 bits.
+bool hexMagnitude(std::string_view literal, uint64_t& magnitude) {
+    std::string_view digits = literal.substr(2);
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    if (digits.size() > 16) return false;
+    magnitude = parseCUnsigned(literal, 16);
+    return true;
+}
+
 // A number token of the reader's dialect, all of it: with a point or an
-// exponent a Double, "0x" and hexadecimal digits a UInt64 (saturating), else
-// an integer.
+// exponent a Double, "0x" and hexadecimal digits a UInt64, else an integer.
+// A hexadecimal number beyond what 64 bits hold is the real it stands for,
+// as a decimal one is, rather than the nearest 64-bit value.
 Variant numberValue(std::string_view literal, bool allDouble) {
     if (allDouble || literal.find_first_of(".eE") != std::string_view::npos) return Variant(parseCDouble(literal));
     if (literal.find('x') == std::string_view::npos) return decimalValue(literal);
-    // A minus negates the hexadecimal number ("-0x5" is -5), saturating at
-    // the lowest 64-bit value; an Int32 where it fits, as decimals are.
-    if (literal[0] == '-') {
+    const bool negative = literal[0] == '-';
+    uint64_t magnitude = 0;
+    if (!hexMagnitude(negative ? literal.substr(1) : literal, magnitude)) return Variant(parseCDouble(literal));
+    // A minus negates the hexadecimal number ("-0x5" is -5); an Int32 where
+    // it fits, as decimals are.
+    if (negative) {
         constexpr uint64_t kLowest = 0x8000000000000000ull;  // the magnitude of INT64_MIN
-        const uint64_t magnitude = parseCUnsigned(literal.substr(1), 16);
-        const int64_t v = magnitude >= kLowest ? INT64_MIN : -static_cast<int64_t>(magnitude);
+        if (magnitude > kLowest) return Variant(parseCDouble(literal));
+        const int64_t v = magnitude == kLowest ? INT64_MIN : -static_cast<int64_t>(magnitude);
         if (v >= INT32_MIN) return Variant(static_cast<int32_t>(v));
         return Variant(v);
     }
-    return Variant(parseCUnsigned(literal, 16));
+    return Variant(magnitude);
 }
 
 String fromUtf8Token(const std::string& token) {

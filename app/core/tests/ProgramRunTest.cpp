@@ -1621,6 +1621,104 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
+// In the real program a client's values are taken as given or refused
+// naming what is expected: options that are no options object (0) are
+// refused before anything is made, a map of the file-options object's
+// names is read as those flags (neither discard nor ask: an untitled edit
+// is kept), and a view's width beyond what its placement keeps, a truth
+// value and a text with a NUL are refused naming the range it takes.
+TEST_F(ProgramRunTest, AClientsValuesAreTakenAsGivenOrRefusedNamingWhatIsExpected) {
+    using namespace vorn::automation;
+    const pid_t pid = start({"-automated"});
+    ASSERT_GT(pid, 0);
+    std::string why;
+    std::unique_ptr<AutomationClient> client = AutomationClient::connectWhenServing(
+        socketPath(), pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const auto text = [](const std::string& t) {
+        return vorn::Variant(vorn::String(vorn::String::FromUTF8(t.data(), t.size())));
+    };
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    ASSERT_EQ(client->call(app.handle, "InstallEcu", "method", {text(archive)}).hr, 0);
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
+    const vorn::Variant site(vorn::VariantArray{vorn::Variant(2), vorn::Variant(2)});
+    const auto fuelRaw = [&] {
+        const CallResult fuel = client->call(app.handle, "GetObject", "method", {text("Map"), text("Fuel")});
+        if (fuel.hr != 0) return int64_t(-1);
+        const CallResult raw = client->call(fuel.handle, "GetRaw", "method", {site});
+        return raw.hr == 0 && raw.result.type() != vorn::Variant::Null ? raw.result.toInt64() : int64_t(-1);
+    };
+
+    const CallResult zero =
+        client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), vorn::Variant(int32_t(0))});
+    EXPECT_EQ(uint32_t(zero.hr), 0x80020005u) << zero.description.utf8_string();  // DISP_E_TYPEMISMATCH
+    EXPECT_NE(zero.description.utf8_string().find("The options are the number 0, not an options object"),
+              std::string::npos)
+        << zero.description.utf8_string();
+    EXPECT_EQ(fuelRaw(), -1) << "no calibration was made";
+
+    ASSERT_EQ(client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), vorn::Variant(vorn::VariantMap{})})
+                  .hr,
+              0);
+    const int64_t made = fuelRaw();
+    ASSERT_GE(made, 0);
+    const CallResult fuel = client->call(app.handle, "GetObject", "method", {text("Map"), text("Fuel")});
+    ASSERT_EQ(client->call(fuel.handle, "SetRaw", "method", {vorn::Variant(made + 1), site}).hr, 0);
+    ASSERT_EQ(fuelRaw(), made + 1);
+    vorn::VariantMap flags;
+    flags[vorn::String("SaveModifiedDiscard")] = vorn::Variant(int32_t(0));
+    flags[vorn::String("SaveModifiedPrompt")] = vorn::Variant(int32_t(0));
+    const CallResult kept = client->call(app.handle, "NewCalibration", "method", {text(identity.toJson()), vorn::Variant(flags)});
+    EXPECT_NE(kept.hr, 0) << "neither discarded nor asked";
+    EXPECT_EQ(fuelRaw(), made + 1) << "the edit is kept";
+    EXPECT_NE(client->call(app.handle, "CloseCalibration", "method", {vorn::Variant(flags)}).hr, 0);
+    EXPECT_EQ(fuelRaw(), made + 1) << "the edit is kept";
+    // Without options the defaults discard, as they say.
+    ASSERT_EQ(client->call(app.handle, "NewCalibration", "method", {text(identity.toJson())}).hr, 0);
+    EXPECT_EQ(fuelRaw(), made);
+
+    ASSERT_EQ(client->call(app.handle, "InvokeAction", "method", {text("actions/addNotes")}).hr, 0);
+    const vorn::Variant created(vorn::VariantMap{{vorn::String("lastCreatedView"), vorn::Variant(true)}});
+    // The view's properties as GetProperties writes them.
+    const auto properties = [&] {
+        const CallResult got = client->call(app.handle, "GetProperties", "method", {created});
+        bool ok = false;
+        const vorn::VariantMap map = vorn::Variant::parseJsonObject(got.result.toString(), &ok);
+        return ok ? map : vorn::VariantMap();
+    };
+    const auto width = [&] {
+        const vorn::VariantMap map = properties();
+        const auto found = map.find(vorn::String("width"));
+        return found == map.end() ? int64_t(-1) : found->second.toInt64();
+    };
+    const int64_t before = width();
+    ASSERT_GT(before, 0) << "the added view is placed on a page: "
+                         << client->call(app.handle, "GetProperties", "method", {created}).result.toString().utf8_string();
+    struct Refused {
+        vorn::Variant given;
+        std::string reason;
+    } refused[] = {
+        {vorn::Variant(int64_t(2147483648)), "\"2147483648\" is not a whole number from 0 to 2147483647"},
+        {vorn::Variant(int64_t(4294967295)), "\"4294967295\" is not a whole number from 0 to 2147483647"},
+        {vorn::Variant(true), "type mismatch: true is a truth value, not a whole number from 0 to 2147483647"},
+        {text(std::string("300\0junk", 8)), std::string("\"300\0junk\" is not a number", 26)},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.reason);
+        const CallResult set = client->call(app.handle, "SetProperty", "method", {created, text("width"), r.given});
+        EXPECT_EQ(uint32_t(set.hr), 0x80020009u);
+        EXPECT_EQ(uint32_t(set.scode), 0x80070057u);
+        EXPECT_EQ(set.description.utf8_string(), "SetProperty of \"width\": " + r.reason + "; nothing was written.");
+        EXPECT_EQ(width(), before) << "nothing was written";
+    }
+    EXPECT_EQ(client->call(app.handle, "SetProperty", "method", {created, text("width"), vorn::Variant(before + 40)}).hr, 0);
+    client.reset();
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
 // A client's simulator property value that is no number is refused with
 // the property and the text as the call's reason; a number is taken.
 TEST_F(ProgramRunTest, ASimulationPropertyThatIsNoNumberIsRefusedWithItsNameAndText) {

@@ -344,6 +344,31 @@ String memberSignatures(IDispatch* object, DispId dispid) {
     return String::FromUTF8(out.c_str());
 }
 
+// What an argument of a typed parameter must be, with the range of a
+// number: the coercion refuses a number outside it rather than cut it.
+std::string expectedArgument(IDispatch* object, DispId dispid, uint32_t argumentError) {
+    const TypeInfo* info = nullptr;
+    if (!object || hresult::failed(object->GetTypeInfo(0, 0, &info)) || !info) return std::string();
+    for (const MemberInfo& member : info->members) {
+        if (member.dispid != dispid) continue;
+        uint32_t position = 0;
+        for (const ParamInfo& param : member.params) {
+            if (param.flags & kRetval) continue;
+            if (position++ != argumentError) continue;
+            switch (param.type) {
+            case ParamType::Long:
+            case ParamType::Int: return "a whole number from -2147483648 to 2147483647";
+            case ParamType::UInt: return "a whole number from 0 to 4294967295";
+            case ParamType::Double: return "a number";
+            case ParamType::Text: return "a text";
+            case ParamType::Object: return "an object";
+            default: return std::string();
+            }
+        }
+    }
+    return std::string();
+}
+
 // What a failed call says when the member gave no text: its code's name and
 // meaning, and for a call that does not fit the member, the member's
 // arguments.
@@ -358,8 +383,11 @@ String failureText(IDispatch* object, DispId dispid, const String& name, HRESULT
     std::string meaning = hresultSystemMessage(code).utf8_string();
     while (!meaning.empty() && (meaning.back() == '.' || meaning.back() == ' ')) meaning.pop_back();
     if (!meaning.empty()) text += ", " + meaning;
-    if (hr == hresult::DISP_E_TYPEMISMATCH)
+    if (hr == hresult::DISP_E_TYPEMISMATCH) {
         text += "; argument " + std::to_string(argumentError + 1) + " has the wrong type";
+        const std::string expected = expectedArgument(object, dispid, argumentError);
+        if (!expected.empty()) text += " (" + expected + " is expected)";
+    }
     if (hr == hresult::DISP_E_BADPARAMCOUNT || hr == hresult::DISP_E_TYPEMISMATCH ||
         hr == hresult::DISP_E_PARAMNOTOPTIONAL || hr == hresult::DISP_E_MEMBERNOTFOUND) {
         const String signatures = memberSignatures(object, dispid);

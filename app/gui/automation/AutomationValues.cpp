@@ -320,6 +320,25 @@ void setOptionFlag(uint32_t& word, const String& name, uint32_t flag, IDispatch*
         word &= ~flag;
 }
 
+namespace {
+
+// Each file option's name in an options object and the name of the same
+// flag on a file-options object.
+struct FileOptionNames {
+    const char* option;
+    const char* property;
+    uint32_t flag;
+};
+constexpr FileOptionNames kFileOptionNames[] = {
+    {"allowFileOverwrite", "OverwriteAllow", OverwriteAllow},
+    {"silentFileOverwrite", "OverwriteSilent", OverwriteSilent},
+    {"discardModifiedFiles", "SaveModifiedDiscard", SaveModifiedDiscard},
+    {"promptSaveModified", "SaveModifiedPrompt", SaveModifiedPrompt},
+    {"updateRecentFiles", "UpdateRecentFiles", UpdateRecentFiles},
+};
+
+}  // namespace
+
 uint32_t fileOptionsFromOptions(IDispatch* object) {
     uint32_t word = kDefaultFileOptions;
     if (!object) return word;
@@ -333,16 +352,77 @@ uint32_t fileOptionsFromOptions(IDispatch* object) {
         fileOptions->Release();
         return word;
     }
-    setOptionFlag(word, String("allowFileOverwrite"), OverwriteAllow, object);
-    setOptionFlag(word, String("silentFileOverwrite"), OverwriteSilent, object);
-    setOptionFlag(word, String("discardModifiedFiles"), SaveModifiedDiscard, object);
-    setOptionFlag(word, String("promptSaveModified"), SaveModifiedPrompt, object);
-    setOptionFlag(word, String("updateRecentFiles"), UpdateRecentFiles, object);
+    for (const FileOptionNames& names : kFileOptionNames) {
+        setOptionFlag(word, String(names.option), names.flag, object);
+        setOptionFlag(word, String(names.property), names.flag, object);
+    }
     return word;
 }
 
 uint32_t fileOptionsFromOptions(const AutomationValue& options) {
     return fileOptionsFromOptions(optionsDispatch(options));
+}
+
+namespace {
+
+String kindOfValue(const AutomationValue& value) {
+    if (value.isArray()) return String("a list");
+    switch (value.type()) {
+    case VT_BOOL: return String(value.boolValue() ? "true" : "false");
+    case VT_BSTR: return String("a text");
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE: return String("a number");
+    default:
+        if (isInteger(value.type())) return String("the number ") + String(std::to_string(value.integerValue()).c_str());
+        return String("a value of another kind");
+    }
+}
+
+}  // namespace
+
+void refuseArgument(const String& why) { setLastError(why); }
+
+bool optionsArgumentTaken(const AutomationValue& options, String& why) {
+    switch (options.type()) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_ERROR: return true;
+    case VT_DISPATCH: break;
+    default:
+        why = String("The options are ") + kindOfValue(options) +
+              String(", not an options object: give an object of named options, or leave them out.");
+        return false;
+    }
+    IDispatch* object = options.objectValue();
+    if (!object) return true;
+    void* found = nullptr;
+    if (!hresult::failed(object->QueryInterface(ICalvixFileOptions::iid(), &found)) && found) {
+        static_cast<ICalvixFileOptions*>(found)->Release();
+        return true;
+    }
+    for (const FileOptionNames& names : kFileOptionNames) {
+        int given = 0;
+        bool value[2] = {false, false};
+        for (const char* name : {names.option, names.property}) {
+            AutomationValue read, converted;
+            // A null is no value given; an empty one (a nested object or
+            // list of a client's options) is no truth value.
+            if (!getProperty(object, String(name), read) || read.type() == VT_NULL) continue;
+            if (read.type() == VT_EMPTY || !changeType(read, VT_BOOL, converted)) {
+                why = String("The file option \"") + String(name) + String("\" is ") + kindOfValue(read) +
+                      String(", not a truth value.");
+                return false;
+            }
+            value[given++] = converted.boolValue() == VARIANT_TRUE;
+        }
+        if (given == 2 && value[0] != value[1]) {
+            why = String("The options give \"") + String(names.option) + String("\" and \"") + String(names.property) +
+                  String("\", two names of one file option, different values.");
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -73,10 +73,24 @@ enum AutomationFileOption : uint32_t {
 };
 // From 6, the properties "allowFileOverwrite", "silentFileOverwrite",
 // "discardModifiedFiles", "promptSaveModified" and "updateRecentFiles" set or
-// clear their flags when present. A file-options object gives its own
-// flags, as fileOptionsOf reads them.
+// clear their flags when present, and so do the names of a file-options
+// object's flags ("OverwriteAllow", "OverwriteSilent", "SaveModifiedDiscard",
+// "SaveModifiedPrompt", "UpdateRecentFiles"), so that an options object that
+// copies a file-options object means what it says. A file-options object
+// gives its own flags, as fileOptionsOf reads them.
 uint32_t fileOptionsFromOptions(com::IDispatch* object);
 uint32_t fileOptionsFromOptions(const AutomationValue& options);
+
+// Whether a value given for an options argument (a VARIANT of options, a
+// file-options object) is one the members take: left out, null, or an
+// object whose file options are truth values, each flag's two names
+// agreeing. Anything else (a number, a text, a list) would read as no
+// options and put the defaults in force, which discard a modified document;
+// it is refused instead, with the reason in why.
+bool optionsArgumentTaken(const AutomationValue& options, String& why);
+// An argument refused before its member runs: the reason is the last error,
+// which the caller is told.
+void refuseArgument(const String& why);
 
 // An options object over a JSON object a client sent by value: each key is a
 // property (exact name), read as the JSON value reads. Count 1, the caller's.

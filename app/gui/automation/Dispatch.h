@@ -14,6 +14,7 @@
 #include "framework/services/com/TypeInfo.h"
 
 #include <functional>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -285,6 +286,25 @@ HRESULT dispInvoke(Self& self, const com::TypeInfo& info, const DispatchTable<Se
     const std::size_t count = member->argumentCount();
     if (arguments.size() > count || arguments.size() + member->optionalCount() < count)
         return hresult::DISP_E_BADPARAMCOUNT;
+    // Every options argument of every member is checked here, before the
+    // member runs: one that no reader would take (a number, a text, a file
+    // option that is no truth value) is refused rather than read as no
+    // options, whose defaults would discard a modified document.
+    std::size_t position = 0;
+    for (const com::ParamInfo& param : member->params) {
+        if (param.flags & com::kRetval) continue;
+        if (position >= arguments.size()) break;
+        const bool options = std::string_view(param.name) == "options" &&
+                             (param.type == com::ParamType::Value || param.type == com::ParamType::Object);
+        String why;
+        if (options && !optionsArgumentTaken(arguments[position], why)) {
+            if (argumentError) *argumentError = uint32_t(position);
+            if (exception) exception->description = toUtf16(why);
+            refuseArgument(why);
+            return hresult::DISP_E_TYPEMISMATCH;
+        }
+        ++position;
+    }
     for (const DispatchEntry<Self>& entry : table) {
         if (entry.dispid != dispid || entry.kind != kind) continue;
         const HRESULT hr = entry.call(self, arguments, result, argumentError);

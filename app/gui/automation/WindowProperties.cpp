@@ -214,10 +214,13 @@ HRESULT setWindowProperty(AutomationHost& host, wxWindow* target, const String& 
     // truth value) is refused rather than read as 0.
     bool flagOk = false, wholeOk = false, realOk = false;
     const bool on = v.toBoolWhole(&flagOk);
-    // A whole number as given: 1.5 or 4294967296 is refused, not cut.
+    // A whole number as given: 1.5, 4294967296 or true is refused, not cut
+    // or read as 1.
     int whole = 0;
-    wholeOk = v.toExactInteger(whole);
-    const double real = v.toDoubleWhole(&realOk);
+    String wholeRefusal;
+    wholeOk = givenWholeNumber(v, whole, wholeRefusal);
+    // A truth value is no real either.
+    const double real = v.type() == Variant::Bool ? 0.0 : v.toDoubleWhole(&realOk);
     if (AppView* view = targetView(target)) {
         if (const int set = setViewProperty(*view, name, v)) return set > 0 ? hresult::S_OK : hresult::E_INVALIDARG;
         if (name == String("pinned")) {
@@ -232,7 +235,11 @@ HRESULT setWindowProperty(AutomationHost& host, wxWindow* target, const String& 
     const bool wantsWhole = n("scroll_x") || n("scroll_y") || n("width_dp") || n("height_dp") || n("width_px") ||
                             n("height_px") || n("pos_x_dp") || n("pos_y_dp") || n("pos_x_px") || n("pos_y_px") ||
                             n("current_tab_id") || n("preferences_page_id");
-    if ((wantsFlag && !flagOk) || (wantsWhole && !wholeOk)) return hresult::E_INVALIDARG;
+    if (wantsWhole && !wholeOk) {
+        setLastError(String(L"SetProperty of \"%1\": %2; nothing was written.").arg(name).arg(wholeRefusal));
+        return hresult::E_INVALIDARG;
+    }
+    if (wantsFlag && !flagOk) return hresult::E_INVALIDARG;
     auto* panel = dynamic_cast<DockedWindowPanel*>(target);
     if (n("useDefaultSettings")) {
         useDefaultSettings(on);

@@ -29,6 +29,7 @@
 #include "framework/core/FsPath.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Paths.h"
+#include "framework/core/Property.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
@@ -665,16 +666,23 @@ void EcuSimPanel::setProperty(const String& name, const vorn::Variant& value) {
                                   .arg(value.toString())
                                   .arg(String(vorn::tr(what))));
     };
-    // A number too: 1.5, -1 or 4294967296 for a 32-bit field is refused
-    // rather than cut or wrapped.
+    // A number too: 1.5, -1, 4294967296 or true for a 32-bit field is
+    // refused rather than cut, wrapped or read as 1.
+    const auto refuseNumber = [&](const String& reason, const char* what) {
+        if (value.type() == vorn::Variant::Bool)
+            throw vorn::Exception(String(vorn::tr("Simulation property \"%1\": %2.")).arg(name).arg(reason));
+        refuse(what);
+    };
     const auto whole = [&]() {
         int32_t n = 0;
-        if (!value.toExactInteger(n)) refuse("a whole number from -2147483648 to 2147483647");
+        String reason;
+        if (!vorn::givenWholeNumber(value, n, reason)) refuseNumber(reason, "a whole number from -2147483648 to 2147483647");
         return n;
     };
     const auto unsignedWhole = [&]() {
         uint32_t n = 0;
-        if (!value.toExactInteger(n)) refuse("a whole number from 0 to 4294967295");
+        String reason;
+        if (!vorn::givenWholeNumber(value, n, reason)) refuseNumber(reason, "a whole number from 0 to 4294967295");
         return n;
     };
     const auto truth = [&]() {

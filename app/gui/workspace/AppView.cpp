@@ -428,10 +428,16 @@ void AppView::addGeometryProperties(PropertyModel& model, DockedWindow& docked) 
         {"x", "X", "The x position of the window.", 0},
         {"y", "Y", "The y position of the window.", 1},
     };
+    // A size is kept as the placement keeps it, in a signed int: a script or
+    // a client may give up to its highest, and one beyond is refused naming
+    // that range rather than written as the highest.
+    struct PlacedSizePolicy : UnsignedIntPolicy {
+        PlacedSizePolicy() { givenHighest = 0x7fffffffu; }
+    };
     for (const auto& row : rows) {
         const int which = row.which;
         if (which >= 2)
-            model.addProperty(makeProperty<unsigned int, UnsignedIntPolicy>(
+            model.addProperty(makeProperty<unsigned int, PlacedSizePolicy>(
                                   row.name, tr(row.label), tr(row.help),
                                   [get, which] { return static_cast<unsigned int>(std::max(0, get(which))); },
                                   [set, which](const unsigned int& value) {

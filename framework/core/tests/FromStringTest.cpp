@@ -434,6 +434,60 @@ TEST(ToBool, TheWholeTextReadingTakesWordsAndWholeNumbersOnly) {
     }
 }
 
+// A NUL inside a text ends it for the C library and the stream: the whole
+// reading refuses such a text in every type and base, where the prefix
+// reading takes the number before it.
+TEST(FromString, TheWholeTextReadingRefusesATextWithANul) {
+    const auto withNul = [](const wchar_t* before, const wchar_t* after) {
+        std::wstring text(before);
+        text.push_back(L'\0');
+        text += after;
+        return String(text.data(), text.size());
+    };
+    struct Case {
+        String text;
+        int base;
+        int64_t prefix;
+    };
+    const Case cases[] = {
+        {withNul(L"5", L"junk"), 10, 5},  {withNul(L"5", L""), 10, 5},     {withNul(L" 12", L"3"), 10, 12},
+        {withNul(L"0x1F", L"0"), -1, 31}, {withNul(L"-7", L"x"), 10, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.utf8_string());
+        bool ok = true;
+        EXPECT_EQ(fromWholeString<int>(c.text, &ok, c.base), 0);
+        EXPECT_FALSE(ok);
+        ok = true;
+        fromWholeString<int64_t>(c.text, &ok, c.base);
+        EXPECT_FALSE(ok);
+        if (c.prefix >= 0) {
+            ok = true;
+            fromWholeString<uint64_t>(c.text, &ok, c.base);
+            EXPECT_FALSE(ok);
+        }
+        EXPECT_THROW(fromWholeString<int>(c.text, nullptr, c.base), BadStringConversion);
+        ok = false;
+        EXPECT_EQ(fromString<int64_t>(c.text, &ok, c.base), c.prefix) << "the prefix reading";
+        EXPECT_TRUE(ok);
+    }
+    for (const String& text : {withNul(L"2.5", L"junk"), withNul(L"1", L""), withNul(L"true", L"")}) {
+        SCOPED_TRACE(text.utf8_string());
+        bool ok = true;
+        fromWholeString<double>(text, &ok);
+        EXPECT_FALSE(ok);
+        ok = true;
+        fromWholeString<float>(text, &ok);
+        EXPECT_FALSE(ok);
+        ok = true;
+        fromWholeString<bool>(text, &ok);
+        EXPECT_FALSE(ok);
+        ok = true;
+        toBoolWhole(text, &ok);
+        EXPECT_FALSE(ok);
+    }
+}
+
 // A number read by prefix from a named document notes, once for the
 // document, the text whose end was ignored and the document's name; texts
 // wholly numbers, failures and whole-text readings note nothing.

@@ -8,7 +8,8 @@
 // where its number rules changed (exponents without a fraction, integers
 // beyond 64 bits as reals, long literals read whole, an exponent sign or
 // "0x" with no digit after it refused, a minus before a hexadecimal number
-// kept rather than read as 0), each change checked against the dumps.
+// kept rather than read as 0, a hexadecimal integer beyond 64 bits as the
+// real it stands for), each change checked against the dumps.
 // Set CALVIX_DIFF_DUMP to a file name to get the dumps for comparison.
 
 #include "framework/core/JsonParser.h"
@@ -459,14 +460,14 @@ TEST(VariantJsonDifferential, ReadsAndWritesAsTheRecordedImplementation) {
     // Recorded from the character-driven reader and the writer it replaced,
     // with the number rules of today.
     Group groups[] = {
-        {"parse", "42b3131507118a16", {}},
+        {"parse", "b8f752965203614b", {}},
         {"doubles", "08ebf8a8400f0c4c", {}},
-        {"object", "014a80a41f8442b2", {}},
-        {"array", "f0aee6f8e4899172", {}},
-        {"wide", "2a5afbafa1e27072", {}},
+        {"object", "f166c0966358bf1b", {}},
+        {"array", "6aecbc778c33650f", {}},
+        {"wide", "e731d3d052f53e3a", {}},
         {"runner", "115f8fd5b5fa3421", {}},
         {"container", "3c9875da3b28860d", {}},
-        {"written", "2a1bcbfd704969c0", {}},
+        {"written", "08928613874d45e5", {}},
         {"values", "6e10f1395add2678", {}},
     };
     enum { Parse, Doubles, Object, Array, Wide, Runner, Container, Written, Values };

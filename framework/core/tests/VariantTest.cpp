@@ -719,14 +719,18 @@ TEST(VariantJson, EveryNumberFormReadsAsTheNumberItIsOnBothPaths) {
         {"1.2345678901234567890123456789012345678901234567890123456789012345678901e5", Variant::Double,
          123456.78901234567},
         {"1000000000000000000000000000000000000000000000000000000000000000000000", Variant::Double, 1e69},
-        // A hexadecimal integer keeps its minus; beyond 64 bits it saturates.
+        // A hexadecimal integer keeps its minus; beyond 64 bits it is the
+        // real it stands for, as a decimal one is, not the nearest 64-bit
+        // value.
         {"0x1F", Variant::UInt64, 31},
         {"-0x5", Variant::Int32, -5},
         {"-0x80000000", Variant::Int32, -2147483648.0},
         {"-0x80000001", Variant::Int64, -2147483649.0},
         {"-0x8000000000000000", Variant::Int64, -9223372036854775808.0},
-        {"-0x10000000000000000", Variant::Int64, -9223372036854775808.0},
-        {"0x10000000000000000", Variant::UInt64, 18446744073709551615.0},
+        {"-0x10000000000000000", Variant::Double, -18446744073709551616.0},
+        {"0x10000000000000000", Variant::Double, 18446744073709551616.0},
+        {"0xFFFFFFFFFFFFFFFF", Variant::UInt64, 18446744073709551615.0},
+        {"0x0000000000000000000000001", Variant::UInt64, 1},
     };
     for (const Case& c : cases) {
         // Alone, in a list (the one-pass reader) and before a comment (the
@@ -837,6 +841,10 @@ TEST(Variant, AnExactIntegerIsTheWholeNumberGivenWithinItsType) {
         {Variant(String(L"1.5")), false, false, false, false, 0},
         {Variant(String(L"2.5e9")), false, false, false, false, 0},
         {Variant(String(L"12abc")), false, false, false, false, 0},
+        // A NUL ends no number: what follows it counts, and it is no space.
+        {Variant(String(L"5\0junk", 6)), false, false, false, false, 0},
+        {Variant(String(L"-3\0", 3)), false, false, false, false, 0},
+        {Variant(String(L"\0 7", 3)), false, false, false, false, 0},
         {Variant(String(L"")), false, false, false, false, 0},
         {Variant(String(L"4294967296")), false, false, true, true, 4294967296},
         {Variant(int32_t(-1)), true, false, true, false, -1},

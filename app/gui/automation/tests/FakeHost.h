@@ -96,6 +96,7 @@ public:
     }
     NewCalibration newCalibration(const String& identity, bool setDefaults) override {
         calls.push_back("new " + identity.utf8_string() + (setDefaults ? " with defaults" : ""));
+        fileOptionsAtNew = fileOptionsInForce();
         if (identity.utf8_string().front() != '{') return NewCalibration::NoDefinition;
         return closeSucceeds ? NewCalibration::Made : NewCalibration::CurrentKept;
     }
@@ -177,6 +178,8 @@ public:
     int connects = 0;
     int eventPumps = 0;
     std::vector<std::string> calls;
+    // The file options word in force when the last new calibration was made.
+    uint32_t fileOptionsAtNew = 0;
     std::vector<std::string> status;
     std::vector<Transaction> transactions;
     std::vector<RefCountedGuardedPtr<PcLogExportJob>> keptJobs;

@@ -1,7 +1,7 @@
 #pragma once
-// A view with number properties of its own, "level" (signed) and "span"
-// (unsigned), and a flag, "lit", for the members that read and write a
-// view's properties.
+// A view with number properties of its own, "level" (signed), "span"
+// (unsigned) and "room" (unsigned, up to 1000), and a flag, "lit", for the
+// members that read and write a view's properties.
 
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/Property2.h"
@@ -44,12 +44,18 @@ public:
         model.addProperty(RCPtr<Property>(new Property2<UnsignedAccessor, IntegerPropertyPolicy<uint32_t>>(
             makePropertyDescription(String("span"), String("span"), String()), IntegerPropertyPolicy<uint32_t>(),
             UnsignedAccessor{&span})));
+        // A number its owner keeps fewer of than its type holds.
+        IntegerPropertyPolicy<uint32_t> roomPolicy;
+        roomPolicy.givenHighest = 1000;
+        model.addProperty(RCPtr<Property>(new Property2<UnsignedAccessor, IntegerPropertyPolicy<uint32_t>>(
+            makePropertyDescription(String("room"), String("room"), String()), roomPolicy, UnsignedAccessor{&room})));
         model.addProperty(RCPtr<Property>(new Property2<FlagAccessor, BoolPropertyPolicy>(
             makePropertyDescription(String("lit"), String("lit"), String()), BoolPropertyPolicy(),
             FlagAccessor{&lit})));
     }
     int32_t level = 1;
     uint32_t span = 10;
+    uint32_t room = 5;
     bool lit = false;
 };
 

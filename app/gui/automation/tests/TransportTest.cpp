@@ -660,6 +660,96 @@ TEST_F(Transport, IntegersCrossAsNumbersAndTheTypedFormBeyondTwoToThe53) {
     }
 }
 
+// What a client sends is taken as it is given or refused naming what is
+// expected, by every member alike: a number beyond a typed parameter's range
+// (a hexadecimal one beyond 64 bits included) is a type mismatch naming the
+// range, and an options argument that is no options object (0, a text) or
+// whose file option is no truth value is refused before the member runs,
+// rather than read as no options, whose defaults discard a modified
+// calibration. The names of a file-options object's flags in an options
+// object set those flags. A truth value for a number parameter is still
+// VARIANT_TRUE, as the coercion of every late-bound call makes it.
+TEST_F(Transport, ValuesAreTakenAsGivenOrRefusedNamingWhatIsExpected) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    RawPeer peer(automationSocketPath());
+    ASSERT_GE(peer.fd, 0);
+    ASSERT_NE(peer.ask(R"({"id":1,"kind":"create","handle":0})").find(R"("hr":0)"), std::string::npos);
+    const std::string identity = R"("{\"name\":\"EXAMPLE\",\"version\":\"01.00\"}")";
+    struct Row {
+        std::string request;   // kind, member and arguments
+        std::string answered;  // a part of the answer
+        std::vector<std::string> calls;  // what the host was asked
+    } rows[] = {
+        {R"("kind":"put","name":"Visible","args":[2147483648])",
+         R"("hr":-2147352571)", {}},
+        {R"("kind":"put","name":"Visible","args":[0x1FFFFFFFFFFFFFFFF])",
+         "argument 1 has the wrong type (a whole number from -2147483648 to 2147483647 is expected)", {}},
+        {R"("kind":"put","name":"Visible","args":[-0x10000000000000000])",
+         "a whole number from -2147483648 to 2147483647 is expected", {}},
+        {R"("kind":"put","name":"Visible","args":["5\u0000junk"])",
+         "a whole number from -2147483648 to 2147483647 is expected", {}},
+        {R"("kind":"method","name":"NewCalibration","args":[)" + identity + R"(,0])",
+         R"("description":"The options are the number 0, not an options object: give an object of named options, or leave them out.","hr":-2147352571)",
+         {}},
+        {R"("kind":"method","name":"NewCalibration","args":[)" + identity + R"(,"discard"])",
+         "The options are a text, not an options object", {}},
+        {R"("kind":"method","name":"NewCalibration","args":[)" + identity + R"(,[1]])",
+         "The options are a list, not an options object", {}},
+        {R"("kind":"method","name":"NewCalibration","args":[)" + identity + R"(,{"discardModifiedFiles":"maybe"}])",
+         R"(The file option \"discardModifiedFiles\" is a text, not a truth value.)", {}},
+        {R"("kind":"method","name":"NewCalibration","args":[)" + identity + R"(,{"SaveModifiedDiscard":{"x":1}}])",
+         R"(The file option \"SaveModifiedDiscard\" is a value of another kind, not a truth value.)", {}},
+        {R"("kind":"method","name":"NewCalibration","args":[)" + identity +
+             R"(,{"discardModifiedFiles":true,"SaveModifiedDiscard":0}])",
+         R"(The options give \"discardModifiedFiles\" and \"SaveModifiedDiscard\", two names of one file option, different values.)",
+         {}},
+        {R"("kind":"method","name":"CloseCalibration","args":[0])", "The options are the number 0, not an options object",
+         {}},
+        {R"("kind":"method","name":"CloseCalibration","args":[true])", "The options are true, not an options object", {}},
+        // Taken: the file-options object's names, either spelling alike.
+        {R"("kind":"method","name":"CloseCalibration","args":[{"SaveModifiedDiscard":0,"SaveModifiedPrompt":0}])",
+         R"("hr":0)", {"close asking"}},
+        {R"("kind":"method","name":"CloseCalibration","args":[{"discardModifiedFiles":false}])", R"("hr":0)",
+         {"close asking"}},
+        {R"("kind":"method","name":"CloseCalibration","args":[{"SaveModifiedDiscard":1,"discardModifiedFiles":true}])",
+         R"("hr":0)", {"close"}},
+        {R"("kind":"method","name":"CloseCalibration","args":[null])", R"("hr":0)", {"close"}},
+        {R"("kind":"method","name":"CloseCalibration","args":[{}])", R"("hr":0)", {"close"}},
+        {R"("kind":"put","name":"Visible","args":[true])", R"("hr":0)", {}},
+    };
+    int id = 2;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.request);
+        host.calls.clear();
+        host.shown = false;
+        const std::string answer =
+            peer.ask(R"({"id":)" + std::to_string(id++) + R"(,"handle":1,)" + row.request + "}");
+        EXPECT_NE(answer.find(row.answered), std::string::npos) << answer;
+        EXPECT_EQ(host.calls, row.calls) << answer;
+        if (row.answered != R"("hr":0)") {
+            EXPECT_FALSE(host.shown) << "a refused put changed nothing";
+        }
+    }
+    EXPECT_TRUE(host.shown) << "true is VARIANT_TRUE for a long";
+
+    // A map of the file-options object's names is in force as those flags.
+    host.calls.clear();
+    const std::string made =
+        peer.ask(R"({"id":90,"handle":1,"kind":"method","name":"NewCalibration","args":[)" + identity +
+                 R"(,{"SaveModifiedDiscard":0,"SaveModifiedPrompt":0}]})");
+    EXPECT_NE(made.find(R"("hr":0)"), std::string::npos) << made;
+    EXPECT_EQ(host.fileOptionsAtNew, uint32_t(OverwriteSilent)) << "neither discarded nor asked";
+    peer.ask(R"({"id":91,"handle":1,"kind":"method","name":"NewCalibration","args":[)" + identity + "]}");
+    EXPECT_EQ(host.fileOptionsAtNew, kDefaultFileOptions) << "no options: the defaults";
+    // The reason is the application's last error too.
+    ASSERT_NE(peer.ask(R"({"id":92,"handle":1,"kind":"method","name":"CloseCalibration","args":[7]})")
+                  .find("The options are the number 7"),
+              std::string::npos);
+    const std::string last = peer.ask(R"({"id":93,"handle":1,"kind":"get","name":"LastErrorString"})");
+    EXPECT_NE(last.find("The options are the number 7, not an options object"), std::string::npos) << last;
+}
+
 TEST_F(Transport, ARequestOfTooManyValuesIsRefusedBeforeItIsReadAndTheConnectionGoesOn) {
     AutomationServer server(options());
     ASSERT_TRUE(server.start());

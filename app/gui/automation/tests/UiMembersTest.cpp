@@ -352,15 +352,17 @@ TEST_F(UiMembers, SetPropertiesRefusesTheTextsSetPropertyRefusesAndWritesNothing
 // is, within the property's type: "1e3", "1.5", "2.5e9", 1.5, -1 for an
 // unsigned one and 2^31 for a signed one are refused with the reason, by
 // the singular member and the plural one alike, and a refusal by the plural
-// one writes none of its values, those before it included. White space
-// around the digits and a hexadecimal marker are taken.
+// one writes none of its values, those before it included. A truth value
+// is a type mismatch, a text with a NUL no number, and a number within the
+// type but beyond what the owner keeps is refused naming the range it keeps.
+// White space around the digits and a hexadecimal marker are taken.
 TEST_F(UiMembers, AnIntegerPropertyTakesOnlyTheWholeNumberItIsGiven) {
     auto* view = new LevelView(frame.frame);
     const AutomationValue target = named("levelView");
     struct Refused {
         const char* name;
         AutomationValue given;
-        const char* reason;
+        std::string reason;  // NULs kept
     } refused[] = {
         {"span", text("1e3"), "\"1e3\" is not a whole number from 0 to 4294967295"},
         {"span", text("1.5"), "\"1.5\" is not a whole number from 0 to 4294967295"},
@@ -372,19 +374,33 @@ TEST_F(UiMembers, AnIntegerPropertyTakesOnlyTheWholeNumberItIsGiven) {
         {"level", text("2147483648"), "\"2147483648\" is not a whole number from -2147483648 to 2147483647"},
         {"level", r8(2.5e9), "\"2500000000\" is not a whole number from -2147483648 to 2147483647"},
         {"level", text("8px"), "\"8px\" is not a number"},
+        // A truth value is no number: not taken as 1 or 0.
+        {"span", AutomationValue::boolean(true), "type mismatch: true is a truth value, not a whole number from 0 to 4294967295"},
+        {"level", AutomationValue::boolean(false),
+         "type mismatch: false is a truth value, not a whole number from -2147483648 to 2147483647"},
+        // A text with a NUL is not the number before it.
+        {"span", AutomationValue::text(std::u16string(u"5\0junk", 6)), std::string("\"5\0junk\" is not a number", 24)},
+        {"level", AutomationValue::text(std::u16string(u"-3\0", 3)), std::string("\"-3\0\" is not a number", 21)},
+        // Within the type, beyond what the owner keeps: refused naming the
+        // range it keeps, not written as its highest.
+        {"room", i4(1001), "\"1001\" is not a whole number from 0 to 1000"},
+        {"room", text("4294967295"), "\"4294967295\" is not a whole number from 0 to 1000"},
+        {"room", i4(-1), "\"-1\" is not a whole number from 0 to 1000"},
     };
     for (const Refused& c : refused) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.reason);
+        const std::string& reason = c.reason;
+        SCOPED_TRACE(std::string(c.name) + " " + reason);
         const Answer singular = method(application, "SetProperty", {target, text(c.name), c.given});
         EXPECT_EQ(singular.member(), hresult::E_INVALIDARG);
         EXPECT_EQ(singular.description.utf8_string(),
-                  std::string("SetProperty of \"") + c.name + "\": " + c.reason + "; nothing was written.");
+                  std::string("SetProperty of \"") + c.name + "\": " + reason + "; nothing was written.");
         const Answer plural = method(application, "SetProperties", {target, options({{"level", text("300")}, {c.name, c.given}})});
         EXPECT_EQ(plural.member(), hresult::E_INVALIDARG);
         EXPECT_EQ(plural.description.utf8_string(),
-                  std::string("SetProperties of \"") + c.name + "\": " + c.reason + "; nothing was written.");
+                  std::string("SetProperties of \"") + c.name + "\": " + reason + "; nothing was written.");
         EXPECT_EQ(view->level, 1) << "nothing is written";
         EXPECT_EQ(view->span, 10u);
+        EXPECT_EQ(view->room, 5u);
     }
     struct Taken {
         AutomationValue level, span;
@@ -404,6 +420,8 @@ TEST_F(UiMembers, AnIntegerPropertyTakesOnlyTheWholeNumberItIsGiven) {
     }
     EXPECT_EQ(method(application, "SetProperty", {target, text("span"), text(" 12 ")}).hr, hresult::S_OK);
     EXPECT_EQ(view->span, 12u);
+    EXPECT_EQ(method(application, "SetProperty", {target, text("room"), i4(1000)}).hr, hresult::S_OK);
+    EXPECT_EQ(view->room, 1000u) << "the highest the owner keeps is written exactly";
     view->Destroy();
 }
 

@@ -107,9 +107,12 @@ std::string caughtText(const std::string& statements) {
     return "(function () { try { " + statements + "; return 'no error'; } catch (e) { return String(e); } })()";
 }
 
-// The kind of what was thrown before its text: bindings throw plain strings.
+// The kind of what was thrown before its text: bindings throw Errors whose
+// message is their text.
 std::string caughtKindAndText(const std::string& statements) {
-    return "(function () { try { " + statements + "; return 'no error'; } catch (e) { return typeof e + ': ' + e; } })()";
+    return "(function () { try { " + statements +
+           "; return 'no error'; } catch (e) { return (e instanceof Error && e.message === String(e) ? 'Error' : typeof e) + "
+           "': ' + e; } })()";
 }
 
 struct ScriptRow {
@@ -143,9 +146,9 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
         {"c.index = 'not a number'; c.index", "0"},
         {"c.getItem(1).text + ' ' + c.getItem(7)", "b undefined"},
         {"c.getItem(2, 'ignored', 3).text", "c"},
-        {caughtKindAndText("c.getItem()"), "string: Invalid number of arguments"},
-        {caughtKindAndText("c.getItem.call(window.lbl, 0)"), "string: Invalid object type, expected class ComboBoxView"},
-        {caughtKindAndText("c.items = 5"), "string: Expected an Array"},
+        {caughtKindAndText("c.getItem()"), "Error: Invalid number of arguments"},
+        {caughtKindAndText("c.getItem.call(window.lbl, 0)"), "Error: Invalid object type, expected class ComboBoxView"},
+        {caughtKindAndText("c.items = 5"), "Error: Expected an Array"},
         {"var e = window.num; var changes = 0; e.on('change', function (v) { changes += v; }); e.value = 7.5; "
          "e.value + ' ' + changes",
          "7.5 7.5"},
@@ -218,9 +221,10 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
     ASSERT_EQ(errors.size(), 5u);
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NE(errors[i].message.Find(L"is not a number; nothing was written."), wxNOT_FOUND) << errors[i].message;
-    for (const wchar_t* reason : {L"\"1e3\" is not a whole number from 0 to 4294967295; nothing was written.",
-                                  L"\"1.5\" is not a whole number from 0 to 4294967295; nothing was written.",
-                                  L"\"-1\" is not a whole number from 0 to 4294967295; nothing was written."})
+    // The width is kept in a placement's signed int: its range is that.
+    for (const wchar_t* reason : {L"\"1e3\" is not a whole number from 0 to 2147483647; nothing was written.",
+                                  L"\"1.5\" is not a whole number from 0 to 2147483647; nothing was written.",
+                                  L"\"-1\" is not a whole number from 0 to 2147483647; nothing was written."})
         EXPECT_TRUE(std::any_of(errors.begin() + 2, errors.end(),
                                 [&](const jscript::JSError& e) { return e.message.Find(reason) != wxNOT_FOUND; }))
             << wxString(reason);
@@ -360,7 +364,7 @@ TEST(ViewScripts, AViewKeptPastItsCloseRefusesItsMembersWithTheCastsMessage) {
         {caughtText("kept.on('x', function () {})"), "Invalid object type, expected class vorn::AppView"},
         {caughtText("keptCombo.index = 1"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type."},
         {caughtText("keptCombo.items"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type."},
-        {caughtKindAndText("keptCombo.getItem(0)"), "string: Invalid object type, expected class ComboBoxView"},
+        {caughtKindAndText("keptCombo.getItem(0)"), "Error: Invalid object type, expected class ComboBoxView"},
         {"kept.title = 'plain'; kept.title", "plain"},
         {"String(window.lbl)", "undefined"},
     };

@@ -13,6 +13,7 @@
 #include "ecu/testsupport/operations/FakeEcu.h"
 #include "framework/core/Command.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PostedWork.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,34 @@ TEST_F(EcuScriptInContext, ConnectIsTheApplicationsConnectAndRunsAfterTheScript)
     EXPECT_EQ(connects, 0) << "the connect starts after the script";
     EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return connects == 1; }));
     EXPECT_EQ(thrown("ecu.connect.call({})"), "Invalid object type, expected class vorncom::Ecu");
+}
+
+// A connect the save question kept, as every failure of a native member,
+// reaches the script's catch as an Error whose message is the reason; its
+// text is the reason alone, as a script that prints it has always read it.
+TEST_F(EcuScriptInContext, AKeptConnectReachesTheScriptAsAnErrorWithItsReason) {
+    vorn::CommandHistory history;
+    int connects = 0;
+    AppScript app(history, [&] { ++connects; }, {});
+    AppScriptServices services;
+    services.askToSaveBeforeConnect = [] { return false; };
+    app.setServices(services);
+    const std::string reason = "The ECU was not connected: the modified calibration was kept as it is.";
+    const auto caught = [&](const std::string& statement) {
+        return run("(function(){ try { " + statement +
+                   "; return 'no throw'; } catch (e) { return [e instanceof Error, typeof e, e.message, String(e), "
+                   "e.message === String(e)].join('|'); } })()");
+    };
+    EXPECT_EQ(caught("ecu.connect()"), "true|object|" + reason + "|" + reason + "|true");
+    // The binding's own refusals and the other ways a native member throws.
+    EXPECT_EQ(caught("ecu.connect.call({})"),
+              "true|object|Invalid object type, expected class vorncom::Ecu|Invalid object type, expected class "
+              "vorncom::Ecu|true");
+    EXPECT_EQ(caught("ecu.setFileSetting('bad key', 1)").substr(0, 12), "true|object|");
+    EXPECT_EQ(run("(function(){ try { ecu.connect(); } catch (e) { return e.message.length > 0 && e.stack !== undefined; } })()"),
+              "true");
+    ASSERT_TRUE(vorn::testing_support::runPostedDelegates());
+    EXPECT_EQ(connects, 0) << "the kept connect does not start later either";
 }
 
 TEST(EcuScriptStore, WithoutAProtocolLayerTheFacadesFailureReachesTheScript) {

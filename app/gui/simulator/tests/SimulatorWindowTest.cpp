@@ -609,6 +609,18 @@ TEST_F(SimulatorWindow, APropertyValueThatIsNoNumberIsRefusedByName) {
                                        String(c.shown) + String("\" is not ") + String(c.what) + String("."));
         }
     }
+    // A truth value is no number for a number field: not taken as 1.
+    for (const char* property : {"EepromSize", "BlockSizeIdx"}) {
+        try {
+            panel->setProperty(String(property), vorn::Variant(true));
+            ADD_FAILURE() << property << " took true";
+        } catch (const vorn::Exception& e) {
+            EXPECT_NE(e.message().utf8_string().find(std::string("Simulation property \"") + property +
+                                                     "\": type mismatch: true is a truth value, not a whole number"),
+                      std::string::npos)
+                << e.message().utf8_string();
+        }
+    }
     EXPECT_EQ(panel->options().eepromSize, 4096u);
     EXPECT_TRUE(panel->options().fastCalEnabled);
     EXPECT_FALSE(panel->isSecured());

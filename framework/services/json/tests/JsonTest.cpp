@@ -214,6 +214,14 @@ TEST(JsonReader, TypesNumbersByTheirLiteral) {
         // Beyond 64 bits an integer is the real it stands for.
         {"99999999999999999999", Variant::Double, 1e20},
         {"18446744073709551615", Variant::UInt64, 18446744073709551615.0},
+        // So is a hexadecimal one, rather than the nearest 64-bit value.
+        {"0xFFFFFFFFFFFFFFFF", Variant::UInt64, 18446744073709551615.0},
+        {"0x000000000000000000001F", Variant::UInt64, 31},
+        {"0x10000000000000000", Variant::Double, 18446744073709551616.0},
+        {"0x1FFFFFFFFFFFFFFFF", Variant::Double, 36893488147419103231.0},
+        {"-0x8000000000000000", Variant::Int64, -9223372036854775808.0},
+        {"-0x8000000000000001", Variant::Double, -9223372036854775809.0},
+        {"-0x10000000000000000", Variant::Double, -18446744073709551616.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
