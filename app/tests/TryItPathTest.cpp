@@ -316,6 +316,41 @@ bool step2(Walk& w) {
                   "the simulator's port is the chosen one");
 }
 
+// The part of the simulator's window the screen shows, its manager's
+// title bar with it; empty when it is not open.
+wxRect simulatorShown() {
+    wxRect sim = desktopWindowTitled("ECU Simulator").rect;
+    if (sim.IsEmpty()) return sim;
+    const int bar = 30;
+    sim.y -= bar;
+    sim.height += bar;
+    return sim.Intersect(wxDisplay(0u).GetGeometry());
+}
+
+// Whether the X server shows the simulator's window over the main window
+// where the screen shows it.
+bool simulatorAboveMainWindow(AppMainFrame* frame) {
+    const wxRect client = desktopWindowTitled("ECU Simulator").rect;
+    const wxRect shown = client.Intersect(wxDisplay(0u).GetGeometry());
+    if (shown.IsEmpty()) return false;
+    const wxPoint at = centreOf(shown);
+    const wxRect top = vorn::testing_support::topWindowRectAt(at);
+    return top.Contains(client.GetTopLeft()) && !mainWindowAt(frame, at);
+}
+
+// A view (a child of the page) the README opens after step 3: the
+// simulator's window left in the corner covers none of what the page shows
+// of it.
+void expectSimulatorClearOf(wxWindow* view, const std::string& what) {
+    const wxRect sim = simulatorShown();
+    if (sim.IsEmpty()) return;
+    wxWindow* page = view->GetParent();
+    const wxRect at =
+        view->GetScreenRect().Intersect(wxRect(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize()));
+    expect(!sim.Intersects(at), "the simulator's window in the corner at " + rectText(sim) + " covers none of " +
+                                    what + " at " + rectText(at));
+}
+
 // 3. ECU > ECU Simulator; "..." beside its top field, EXAMPLE, a
 // double-click on its version row: the field reads "EXAMPLE 01.00". The
 // window stays open, clear of the main window's menus.
@@ -344,6 +379,8 @@ bool step3(Walk& w) {
                rectText(desktopWindowTitled("ECU Simulator").rect));
     const wxRect sim = desktopWindowTitled("ECU Simulator").rect;
     expect(!sim.Intersects(menus), "the simulator's window does not cover the main window's menus");
+    expect(simulatorAboveMainWindow(w.frame), "the simulator's window stays above the main window at " +
+                                                  rectText(simulatorShown()));
     screenshot(w.frame, "3-simulator.png");
     return chosen;
 }
@@ -416,6 +453,8 @@ bool step6(Walk& w) {
     const wxRect graphView = viewOf(w.graph, w.grid)->GetScreenRect();
     note("grid view at " + rectText(gridView) + ", graph view at " + rectText(graphView) + ", page at " +
          rectText(viewOf(w.grid, w.graph)->GetParent()->GetScreenRect()));
+    expectSimulatorClearOf(viewOf(w.grid, w.graph), "the grid");
+    expectSimulatorClearOf(viewOf(w.graph, w.grid), "the graph");
     screenshot(w.frame, "6-map.png");
     return true;
 }
@@ -432,14 +471,31 @@ bool step7(Walk& w) {
         const wxWindowList& order = view->GetParent()->GetChildren();
         return order.IndexOf(view) > order.IndexOf(other);
     };
-    // A cell that shows: inside the grid's client area, not under the graph
-    // when the graph is in front, and the main window's on the screen.
-    const auto shows = [&](const Site& s) {
-        const wxRect cell = cellOnScreen(w.grid, s);
+    // What shows of a cell: the largest part of it inside the grid's client
+    // area and, while the graph is in front, clear of it, where the main
+    // window is the one on the screen; empty when nothing of it shows.
+    const auto shownOf = [&](const Site& s) {
         const wxRect client(w.grid->ClientToScreen(wxPoint(0, 0)), w.grid->GetClientSize());
-        if (cell.IsEmpty() || !client.Contains(cell)) return false;
-        if (inFront(graphView, gridView) && graphView->GetScreenRect().Intersects(cell)) return false;
-        return mainWindowAt(w.frame, centreOf(cell));
+        const wxRect cell = cellOnScreen(w.grid, s).Intersect(client);
+        if (cell.IsEmpty()) return wxRect();
+        std::vector<wxRect> parts{cell};
+        const wxRect graph = graphView->GetScreenRect();
+        if (inFront(graphView, gridView) && graph.Intersects(cell)) {
+            // From corner to corner, empty where they cross.
+            const auto span = [](int left, int top, int right, int bottom) {
+                return right < left || bottom < top ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
+            };
+            parts = {span(cell.x, cell.y, std::min(cell.GetRight(), graph.x - 1), cell.GetBottom()),
+                     span(std::max(cell.x, graph.GetRight() + 1), cell.y, cell.GetRight(), cell.GetBottom()),
+                     span(cell.x, cell.y, cell.GetRight(), std::min(cell.GetBottom(), graph.y - 1)),
+                     span(cell.x, std::max(cell.y, graph.GetBottom() + 1), cell.GetRight(), cell.GetBottom())};
+        }
+        wxRect best;
+        for (const wxRect& part : parts)
+            if (part.width > 0 && part.height > 0 && part.width * part.height > best.width * best.height &&
+                mainWindowAt(w.frame, centreOf(part)))
+                best = part;
+        return best;
     };
     // The page and what it shows on the screen: a point must reach the
     // graph itself, where the page's border or a scroll bar beside it would
@@ -447,30 +503,55 @@ bool step7(Walk& w) {
     wxWindow* page = graphView->GetParent();
     const auto pageClient = [&] { return wxRect(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize()); };
     const auto graphInSight = [&] { return pageClient().Contains(graphView->GetScreenRect()); };
-    const auto graphPastRightEdge = [&] { return graphView->GetScreenRect().x >= pageClient().GetRight(); };
-    // At a large font scale the grid fills the page's width and the graph
-    // lies beside it past the page's right edge: the user scrolls right to
-    // look at it and back to the grid, so that its surface before the new
-    // value is known.
-    if (graphPastRightEdge()) {
+    // Where the graph lies past what the page shows: right of the grid
+    // beyond the page's right edge, or below it beyond its bottom edge.
+    const auto graphPast = [&]() -> std::optional<int> {
+        const wxRect graph = graphView->GetScreenRect(), shown = pageClient();
+        if (graph.x >= shown.GetRight()) return wxHORIZONTAL;
+        if (graph.y >= shown.GetBottom()) return wxVERTICAL;
+        return std::nullopt;
+    };
+    const auto scrollToGraph = [&] {
+        const std::optional<int> way = graphPast();
+        if (!way) return true;
         note("the graph lies past what the page shows, at " + rectText(graphView->GetScreenRect()) +
-             "; the page shows " + rectText(pageClient()) + ": the page is scrolled right to it and back");
-        if (!expect(program_runs::scrollUntil(page, wxHORIZONTAL, true, graphInSight) &&
-                        !graphView->GetScreenRect().Intersects(gridView->GetScreenRect()),
-                    "scrolled right, the page shows the graph whole beside the grid"))
-            return false;
-    }
+             "; the page shows " + rectText(pageClient()) + ": the page is scrolled " +
+             (*way == wxHORIZONTAL ? "right" : "down") + " to it");
+        return expect(program_runs::scrollUntil(page, *way, true, graphInSight) &&
+                          !graphView->GetScreenRect().Intersects(gridView->GetScreenRect()),
+                      std::string("scrolled ") + (*way == wxHORIZONTAL ? "right" : "down") +
+                          ", the page shows the graph whole, " + (*way == wxHORIZONTAL ? "right of" : "below") +
+                          " the grid");
+    };
+    // Where the grid fills what the page shows (a large font scale, a small
+    // screen), the user scrolls to the graph to look at it and back to the
+    // grid, so that its surface before the new value is known.
+    if (!scrollToGraph()) return false;
     const std::vector<wxColour> graphBefore = screenOf(w.graph);
-    expect(program_runs::scrollUntil(page, wxHORIZONTAL, false,
-                                     [&] { return pageClient().Contains(gridView->GetScreenRect().GetTopLeft()); }),
-           "the page shows the grid's left edge");
+    for (const int way : {wxHORIZONTAL, wxVERTICAL})
+        expect(program_runs::scrollUntil(page, way, false,
+                                         [&] { return pageClient().Contains(gridView->GetScreenRect().GetTopLeft()); }),
+               "the page shows the grid's top left corner");
+    // The cell that shows most, a whole one where any does; of those the
+    // lowest, leftmost one.
     std::optional<Site> target;
-    for (int i = 15; i >= 0 && !target; --i)
-        for (int j = 0; j < 12 && !target; ++j)
-            if (shows({i, j}) && std::abs(calibrationAt(w.frame, {i, j}) - 42.5) > 0.05) target = Site{i, j};
+    wxRect cellShown;
+    for (int i = 15; i >= 0; --i)
+        for (int j = 0; j < 12; ++j) {
+            // Not RPM 2000, Load 30: step 18 types 42.5 there through the
+            // Number Edit's script and looks for it to change.
+            if ((i == 3 && j == 2) || std::abs(calibrationAt(w.frame, {i, j}) - 42.5) <= 0.05) continue;
+            const wxRect part = shownOf({i, j});
+            if (part.width >= 4 && part.height >= 4 && part.width * part.height > cellShown.width * cellShown.height)
+                target = Site{i, j}, cellShown = part;
+        }
     if (!expect(target.has_value(), "a cell of the grid shows")) return false;
-    note("the cell clicked: " + siteText(*target) + " at " + rectText(cellOnScreen(w.grid, *target)));
-    clickAt(centreOf(cellOnScreen(w.grid, *target)));
+    const wxRect whole = cellOnScreen(w.grid, *target);
+    note("the cell clicked: " + siteText(*target) + " at " + rectText(whole) + ", of which " + rectText(cellShown) +
+         " shows");
+    if (cellShown != whole)
+        note("no cell of the grid shows whole: the graph covers the rest of them");
+    clickAt(centreOf(cellShown));
     expect(runLoopUntil([&] { return w.grid->HasFocus() || w.grid->IsDescendant(wxWindow::FindFocus()); }, 20s),
            "the click gives the grid the keyboard");
     expect(runLoopUntil([&] { return inFront(gridView, graphView); }, 20s), "the click brings the grid to the front");
@@ -489,11 +570,12 @@ bool step7(Walk& w) {
            "the calibration holds 42.5");
     expect(runLoopUntil([&] { return shownTitle(w.frame).rfind("[Modified]", 0) == 0; }, 20s),
            "the title starts with \"[Modified]\": " + shownTitle(w.frame));
-    // The graph's part beside the grid, the page scrolled right to it where
-    // it lies past the page's right edge.
-    if (graphPastRightEdge())
-        expect(program_runs::scrollUntil(page, wxHORIZONTAL, true, graphInSight),
-               "scrolled right, the page shows the graph whole");
+    // The simulator's window in the corner stays above the main window
+    // that the click went to.
+    expect(simulatorAboveMainWindow(w.frame), "the simulator's window stays above the main window");
+    // The graph's part beside or below the grid, the page scrolled to it
+    // where it lies past what the page shows.
+    if (!scrollToGraph()) return false;
     const wxRect grid = gridView->GetScreenRect();
     const wxRect graph = graphView->GetScreenRect();
     std::optional<wxPoint> beside;
@@ -1000,6 +1082,59 @@ bool step15(Walk& w) {
     return true;
 }
 
+// Whether the page shows as much of the window as it can: the whole of
+// it, or where it is taller or wider than the page, the page's whole
+// height or width of it.
+bool shownInPage(wxWindow* page, wxWindow* window) {
+    const wxRect c(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+    const wxRect r = window->GetScreenRect();
+    const auto along = [](int start, int size, int from, int length) {
+        return (start >= from && start + size <= from + length) || (size > length && start <= from &&
+                                                                    start + size >= from + length);
+    };
+    return window->IsShownOnScreen() && along(r.x, r.width, c.x, c.width) && along(r.y, r.height, c.y, c.height);
+}
+
+// The page scrolled as the user scrolls it, with clicks on its scroll
+// bars' arrows, until it shows as much of the window as it can.
+bool scrollPageToShow(wxWindow* page, wxWindow* window) {
+    for (const int way : {wxVERTICAL, wxHORIZONTAL}) {
+        if (shownInPage(page, window)) return true;
+        const wxRect c(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+        const wxRect r = window->GetScreenRect();
+        const bool forward = way == wxVERTICAL ? r.GetBottom() > c.GetBottom() && r.y > c.y
+                                               : r.GetRight() > c.GetRight() && r.x > c.x;
+        const auto done = [&] {
+            const wxRect now = window->GetScreenRect(), shown(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+            return way == wxVERTICAL ? (now.y >= shown.y && now.GetBottom() <= shown.GetBottom()) ||
+                                           (now.y <= shown.y && now.GetBottom() >= shown.GetBottom())
+                                     : (now.x >= shown.x && now.GetRight() <= shown.GetRight()) ||
+                                           (now.x <= shown.x && now.GetRight() >= shown.GetRight());
+        };
+        if (!done()) program_runs::scrollUntil(page, way, forward, done);
+    }
+    return shownInPage(page, window);
+}
+
+// A view just docked on the page, brought into the page's sight: where
+// the README says so ("scroll the page right or down to it"), scrolled to
+// as the user scrolls; elsewhere the README has the user go on with the
+// view as it docks, so a view docked past what the page shows fails the
+// step, and is scrolled to for the steps after it.
+bool intoSight(vorn::WorkPage* page, wxWindow* view, const std::string& what, bool readmeScrolls) {
+    const wxRect shown(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+    const bool inSight = shownInPage(page, view);
+    note(what + " at " + rectText(view->GetScreenRect()) + ", the page's client area at " + rectText(shown));
+    if (!readmeScrolls)
+        expect(inSight, what + " docks where the page shows it (whole, or as much as the page holds): at " +
+                            rectText(view->GetScreenRect()) + ", the page shows " + rectText(shown));
+    if (inSight) return true;
+    return expect(scrollPageToShow(page, view), what + " shows in the page, scrolled to: " +
+                                                    rectText(view->GetScreenRect()) + " in " +
+                                                    rectText(wxRect(page->ClientToScreen(wxPoint(0, 0)),
+                                                                    page->GetClientSize())));
+}
+
 // 16. View > Channels > Add Tacho...: RPM picked in "Pick Channel(s)"; the
 // tacho docks on the work page with a scale of 0 to 8000 and its needle and
 // number follow the simulator's Sine.
@@ -1009,8 +1144,70 @@ bool step16(Walk& w) {
     vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
     vorncom::Parameter* rpm = vyn ? vyn->findChannelByName(String(L"RPM")) : nullptr;
     if (!expect(rpm != nullptr, "the definition has RPM")) return false;
-    auto* tacho = program_runs::addPickedView<vorn::TachoView>(w.frame, rpm, {"View", "Channels", "Add Tacho..."});
+    std::vector<vorn::TachoView*> before;
+    program_runs::collectChildren(w.frame, before);
+    // "Pick Channel(s)" as the user answers it: a click on RPM's row once
+    // the picker is placed and has the keyboard, then a click on Ok.
+    using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+    PromptAnswers::objectPickerDriven() = true;
+    std::string title, rows;
+    bool picked = false;
+    {
+        std::optional<wxPoint> at;
+        Picker driver({[&](VynObjectSelectDialog* d) {
+                           title = program_runs::plain(d->GetTitle());
+                           vorn::gui::wx::TreeGrid* list = d->currentView() ? d->currentView()->grid() : nullptr;
+                           if (!list || !program_runs::holdsFocus(d)) return Picker::stayOnThisStep();
+                           rows.clear();
+                           int row = -1;
+                           for (int r = 0; r < list->rowCount(); ++r) {
+                               rows += list->cellText(r, 0).utf8_string() + ";";
+                               if (list->cellText(r, 0) == String("RPM")) row = r;
+                           }
+                           if (row < 0) return Picker::stayOnThisStep();
+                           const wxRect cell = list->clientCellRect(row, 0);
+                           if (!wxRect(list->viewport()->GetClientSize()).Contains(cell))
+                               return Picker::stayOnThisStep();
+                           at = vorn::testing_support::screenPointNow(list->viewport(),
+                                                                      wxPoint(cell.x + 10, cell.y + cell.height / 2));
+                           if (!at) return Picker::stayOnThisStep();
+                           wxUIActionSimulator().MouseMove(*at);
+                       },
+                       [&](VynObjectSelectDialog*) {
+                           if (wxGetMousePosition() != *at) return Picker::stayOnThisStep();
+                           wxUIActionSimulator().MouseClick();
+                       },
+                       [&](VynObjectSelectDialog* d) {
+                           if (d->selectedObject() != rpm) return Picker::stayOnThisStep();
+                           picked = true;
+                           screenshot(d, "16-pick.png");
+                           if (!vorn::testing_support::clickCentreNow(d->okButton())) Picker::stayOnThisStep();
+                       }});
+        expect(clickMenu(w.frame, {"View", "Channels", "Add Tacho..."}), "View > Channels > Add Tacho... is clicked");
+        expect(runLoopUntil([&] { return picked && !Picker::running(); }, 60s),
+               "a click on RPM and Ok answer \"" + title + "\"");
+    }
+    PromptAnswers::objectPickerDriven() = false;
+    expect(title == "Pick Channel(s)", "\"Pick Channel(s)\" opens: " + title);
+    expect(rows.find("RPM;") != std::string::npos && rows.find("Load;") != std::string::npos,
+           "it lists the definition's channels: " + rows);
+    vorn::TachoView* tacho = nullptr;
+    expect(runLoopUntil([&] {
+               std::vector<vorn::TachoView*> now;
+               program_runs::collectChildren(w.frame, now);
+               for (vorn::TachoView* v : now)
+                   if (std::find(before.begin(), before.end(), v) == before.end()) tacho = v;
+               return tacho && tacho->IsShownOnScreen();
+           }, 20s),
+           "a tacho shows");
     if (!expect(tacho != nullptr, "the tacho docks on the work page")) return false;
+    vorn::WorkPage* page = w.frame->documentArea()->currentWorkPage();
+    expect(page && page->IsDescendant(tacho), "the tacho is on the work page");
+    if (page) {
+        wxWindow* view = viewOf(tacho, page);
+        intoSight(page, view, "the tacho", false);
+        expectSimulatorClearOf(view, "the tacho");
+    }
     expect(tacho->handler().object() == rpm, "the tacho shows RPM");
     const auto scale = [&] {
         vorn::TachoRenderer& r = tacho->renderer();
@@ -1047,6 +1244,16 @@ bool step16(Walk& w) {
 bool reaches(AppMainFrame* frame, wxWindow* window, const wxPoint& at) {
     wxWindow* hit = wxFindWindowAtPoint(at);
     return hit && (hit == window || window->IsDescendant(hit)) && mainWindowAt(frame, at);
+}
+
+// A button clicked at its centre as the user clicks it, once the screen
+// shows it there (the main window topmost, nothing docked over it).
+bool clickWhereShown(AppMainFrame* frame, wxWindow* button, const std::string& what) {
+    const wxRect at = vorn::testing_support::screenRect(button);
+    if (!expect(reaches(frame, button, centreOf(at)), what + " shows on the screen at " + rectText(at)))
+        return false;
+    clickAt(centreOf(at));
+    return true;
 }
 
 // A row of the property grid whose name cell reads the text; -1 for none.
@@ -1144,10 +1351,15 @@ bool step19(Walk& w) {
                 "a Sequencer docks on the work page"))
         return false;
     expect(view->title() == String("Sequencer"), "the view is titled \"Sequencer\": " + view->title().utf8_string());
-    note("the sequencer at " + rectText(view->GetScreenRect()) + ", the page at " +
-         rectText(viewOf(view, w.frame->statusBar())->GetScreenRect()));
+    vorn::WorkPage* page = w.frame->documentArea()->currentWorkPage();
+    if (!expect(page && page->IsDescendant(view), "the Sequencer is on the work page")) return false;
+    intoSight(page, viewOf(view, page), "the Sequencer", false);
+    expectSimulatorClearOf(viewOf(view, page), "the Sequencer");
     vorn::SequencerTreeGrid* steps = view->grid();
     wxWindow* list = steps->viewport();
+    // Where the page is lower than the Sequencer, each part is scrolled to
+    // before the user uses it.
+    if (!shownInPage(page, list)) scrollPageToShow(page, list);
     const wxRect listArea = vorn::testing_support::screenRect(list);
     // The step list's empty part: below its rows, where it shows.
     const wxPoint empty(listArea.x + listArea.width / 2, listArea.y + listArea.height * 2 / 3);
@@ -1200,6 +1412,7 @@ bool step19(Walk& w) {
            "its properties show on the sequencer's right");
     const wxRect right = view->propertyGrid()->GetScreenRect(), left = listArea;
     expect(right.x >= left.GetRight(), "the properties lie right of the steps: " + rectText(right));
+    if (!shownInPage(page, properties->viewport())) scrollPageToShow(page, properties->viewport());
     typeProperty(w.frame, view, "Program", "/bin/sleep", [&] { return item->program() == String("/bin/sleep"); });
     typeProperty(w.frame, view, "Arguments", "60", [&] { return item->arguments() == String("60"); });
     screenshot(w.frame, "19-properties.png");
@@ -1208,7 +1421,8 @@ bool step19(Walk& w) {
         return steps->rowCount() > shownRow() ? steps->cellText(shownRow(), 2).utf8_string() : std::string();
     };
     const auto trace = [&] { return view->traceWindow()->GetValue().utf8_string(); };
-    expect(clickCentre(view->runButton()), "Run is clicked where it shows");
+    if (!shownInPage(page, view->runButton())) scrollPageToShow(page, view->runButton());
+    expect(clickWhereShown(w.frame, view->runButton(), "Run"), "Run is clicked where it shows");
     int pid = -1;
     const bool running = runLoopUntil([&] {
         if (!item->process() || !item->process()->isRunning()) return false;
@@ -1220,7 +1434,8 @@ bool step19(Walk& w) {
         return false;
     expect(::kill(pid, 0) == 0, "the sleep runs: pid " + std::to_string(pid));
     screenshot(w.frame, "19-running.png");
-    expect(clickCentre(view->cancelButton()), "Cancel is clicked where it shows");
+    if (!shownInPage(page, view->cancelButton())) scrollPageToShow(page, view->cancelButton());
+    expect(clickWhereShown(w.frame, view->cancelButton(), "Cancel"), "Cancel is clicked where it shows");
     const bool canceled = runLoopUntil([&] {
         const std::string text = trace();
         return status() == "Canceled" && text.find("Failed: Process closed") != std::string::npos &&
@@ -1632,8 +1847,21 @@ bool step20(Walk& w) {
     note("the script window \"" + scriptTitle + "\" at " + rectText(script->GetScreenRect()) +
          ", holding \"" + script->editor()->text().utf8_string() + "\"");
     expect(script->editor()->text().empty(), "the new wizard's script is empty");
-    expect(runLoopUntil([&] { return program_runs::holdsFocus(script->editor()); }, 20s),
-           "the script's text has the keyboard");
+    if (!expect(runLoopUntil([&] { return program_runs::holdsFocus(script->editor()); }, 20s),
+                "the script's text has the keyboard")) {
+        const wxWindow* focus = vorn::gui::wx::App::instance().focusWindow();
+        const wxWindow* top = focus ? wxGetTopLevelParent(const_cast<wxWindow*>(focus)) : nullptr;
+        note("the keyboard is in " +
+             (focus ? wxString(focus->GetClassInfo()->GetClassName()).utf8_string() + " of \"" +
+                          (top ? top->GetLabel().utf8_string() : std::string()) + "\""
+                    : std::string("nothing")) +
+             "; the script window is " + (script->IsActive() ? "active" : "not active"));
+        screenshot(script, "20-script-without-keys.png");
+        // The user sees the keys go nowhere and clicks into the script.
+        clickCentre(script->editor()->control());
+        expect(runLoopUntil([&] { return program_runs::holdsFocus(script->editor()); }, 20s),
+               "a click into the script's text gives it the keyboard");
+    }
     expect(program_runs::typeOnKeyboard(std::string(kWizardScriptLines[0]) + "\n") &&
                program_runs::typeOnKeyboard(kWizardScriptLines[1]),
            "the keyboard has the script's characters");
@@ -1714,8 +1942,10 @@ bool step20(Walk& w) {
     const std::vector<std::string> files =
         filesEnding(fs::path(vorn::String(wxGetHomeDir()).utf8_string()), std::string(".") + vorn::UserWizard::kFileExtension);
     expect(files.empty(), "no wizard file of its own is written: " + (files.empty() ? std::string() : files.front()));
-    if (vorn::UserWizardManagerDialog* open = program_runs::openDialog<vorn::UserWizardManagerDialog>()) open->Close();
-    return true;
+    // The README leaves the Wizard Manager open for the steps after it.
+    const wxRect managerShown = desktopWindowTitled("Wizard Manager").rect;
+    note("the Wizard Manager is left open at " + rectText(managerShown));
+    return expect(!managerShown.IsEmpty(), "the Wizard Manager is still open");
 }
 
 // ---- steps 17, 18 and 21 to 23: a value script, a comparison, the automation client ----
@@ -1737,23 +1967,55 @@ bool boxSelectedWhole(vorn::NumberEditView* number) {
     return from == 0 && to > 0 && to == number->editor()->GetLastPosition();
 }
 
-// Whether the window lies in a view on the page (a docked view takes the
-// wheel and the clicks over it); the page's own part is in the document
-// area's view.
-std::function<bool(wxWindow*)> inAViewOn(wxWindow* page) {
-    return [page](wxWindow* window) {
-        vorn::AppView* view = vorn::AppView::viewOfWindow(window);
-        wxWindow* own = view ? view->viewWindow() : nullptr;
-        return own && own != page && page->IsDescendant(own);
-    };
+// A point of the window, as near its centre as the screen shows it: the
+// main window topmost there and the window itself under it (no view, no
+// window over it); none when nothing of it shows.
+std::optional<wxPoint> shownPointOf(AppMainFrame* frame, wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    const wxPoint centre = centreOf(r);
+    std::optional<wxPoint> best;
+    long bestDistance = 0;
+    const int stepX = std::max(2, r.width / 24), stepY = std::max(2, r.height / 12);
+    for (int y = r.y + 2; y < r.GetBottom() - 1; y += stepY)
+        for (int x = r.x + 2; x < r.GetRight() - 1; x += stepX) {
+            const long distance = long(x - centre.x) * (x - centre.x) + long(y - centre.y) * (y - centre.y);
+            if (best && distance >= bestDistance) continue;
+            if (reaches(frame, window, wxPoint(x, y))) best = wxPoint(x, y), bestDistance = distance;
+        }
+    return best;
 }
 
-// The Number Edit's box clicked as the user clicks it, the keyboard there
-// after the click, the text then as the click left it; the value typed
-// over it and Return.
-bool typeIntoNumberEdit(vorn::NumberEditView* number, const std::string& value, bool selectedWhole) {
+// The Number Edit clicked as the user clicks it: on its box where the box
+// shows, else on its title, where what the later steps docked over it
+// leaves only that.
+bool clickNumberEdit(AppMainFrame* frame, vorn::NumberEditView* number) {
     vorn::gui::wx::DoubleEdit* box = number->editor();
-    clickCentre(box);
+    vorn::testing_support::waitUntilPlaced(box);
+    std::optional<wxPoint> at = shownPointOf(frame, box);
+    std::string where = "its box";
+    if (!at) {
+        vorn::DockedWindow* docked = number->dockedWindow();
+        if (docked && docked->caption()) at = shownPointOf(frame, docked->caption());
+        where = "its title (the box does not show)";
+    }
+    if (!expect(at.has_value(), "the Number Edit shows on the screen at " + rectText(box->GetScreenRect()))) {
+        screenshot(frame, "number-edit-hidden.png");
+        return false;
+    }
+    note("the Number Edit clicked on " + where + " at " + std::to_string(at->x) + "," + std::to_string(at->y) +
+         "; the box at " + rectText(box->GetScreenRect()));
+    clickAt(*at);
+    return true;
+}
+
+// The Number Edit clicked as the user clicks it, the keyboard there after
+// the click, the text then as the click left it; the value typed over it
+// and Return. False when the click or the keys did not reach the box; the
+// value it then holds is checked, and the caller's steps go on.
+bool typeIntoNumberEdit(AppMainFrame* frame, vorn::NumberEditView* number, const std::string& value,
+                        bool selectedWhole) {
+    vorn::gui::wx::DoubleEdit* box = number->editor();
+    if (!clickNumberEdit(frame, number)) return false;
     if (!expect(runLoopUntil([&] { return program_runs::holdsFocus(box); }, 20s),
                 "a click on the Number Edit gives it the keyboard"))
         return false;
@@ -1764,27 +2026,15 @@ bool typeIntoNumberEdit(vorn::NumberEditView* number, const std::string& value, 
            "the box takes the typed " + value);
     pressKey(WXK_RETURN);
     const double wanted = std::strtod(value.c_str(), nullptr);
-    return expect(runLoopUntil([&] { return std::abs(number->value() - wanted) < 1e-9; }, 20s),
-                  "Return gives the Number Edit " + value + ": it holds " + std::to_string(number->value()) + ", " +
-                      boxText(number));
+    expect(runLoopUntil([&] { return std::abs(number->value() - wanted) < 1e-9; }, 20s),
+           "Return gives the Number Edit " + value + ": it holds " + std::to_string(number->value()) + ", " +
+               boxText(number));
+    return true;
 }
 
 vorn::NumberEditView* shownNumberEdit(AppMainFrame* frame) {
     auto* number = findChild<vorn::NumberEditView>(frame);
     return number && number->IsShownOnScreen() ? number : nullptr;
-}
-
-// The Log Transport docked in the main window as step 14 docks it
-// (Logging > Log Playback > Log Playback), without a log.
-bool dockLogTransport(Walk& w) {
-    step(14);
-    expect(clickMenu(w.frame, {"Logging", "Log Playback", "Log Playback"}),
-           "Logging > Log Playback > Log Playback is clicked");
-    return expect(runLoopUntil([&] {
-                      vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
-                      return transport && transport->IsShownOnScreen() && wxGetTopLevelParent(transport) == w.frame;
-                  }, 30s),
-                  "\"Log Transport\" is docked in the main window");
 }
 
 // 17. View > Other > Add Number Edit... docks a "Number Edit" (scrolled to
@@ -1804,11 +2054,8 @@ bool step17(Walk& w) {
     const std::string title = docked->title().utf8_string();
     expect(title == "Number Edit", "its title reads \"Number Edit\": " + title);
     vorn::WorkPage* page = w.frame->documentArea()->currentWorkPage();
-    note("the Number Edit at " + rectText(viewOf(number, page)->GetScreenRect()) + ", the page's client area at " +
-         rectText(wxRect(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize())));
-    expect(program_runs::scrollPageTo(page, viewOf(number, page), inAViewOn(page)),
-           "the Number Edit shows in the page, scrolled to where it is not in sight: " +
-               rectText(viewOf(number, page)->GetScreenRect()));
+    intoSight(page, viewOf(number, page), "the Number Edit", true);
+    expectSimulatorClearOf(viewOf(number, page), "the Number Edit");
     screenshot(w.frame, "17-number-edit.png");
     const wxRect bar = vorn::testing_support::screenRect(caption);
     if (!expect(program_runs::rightClickAndChoose(wxPoint(bar.x + std::min(30, bar.width / 4), bar.y + bar.height / 2),
@@ -1859,7 +2106,7 @@ bool step18(Walk& w) {
     vorn::NumberEditView* number = shownNumberEdit(w.frame);
     if (!expect(number && w.grid, "the Number Edit and the grid are open")) return false;
     expect(std::abs(calibrationAt(w.frame, kScriptSite) - 42.5) > 0.05, "the site does not hold 42.5 yet");
-    if (!typeIntoNumberEdit(number, "42.5", false)) return false;
+    if (!typeIntoNumberEdit(w.frame, number, "42.5", false)) return false;
     expect(runLoopUntil([&] { return std::abs(calibrationAt(w.frame, kScriptSite) - 42.5) < 0.051; }, 20s),
            "the calibration holds 42.5 at RPM 2000, Load 30");
     expect(runLoopUntil([&] { return std::abs(shownAt(w.grid, kScriptSite) - 42.5) < 0.051; }, 20s),
@@ -1877,9 +2124,12 @@ bool step21(Walk& w) {
     expect(saved.filename() == "first.EXAMPLE.01.00.ZolTune", "the file is first.EXAMPLE.01.00.ZolTune: " + saved.string());
     vorn::NumberEditView* number = shownNumberEdit(w.frame);
     if (!expect(number != nullptr, "the Number Edit is open")) return false;
-    if (!typeIntoNumberEdit(number, "60", true)) return false;
-    return expect(runLoopUntil([&] { return std::abs(calibrationAt(w.frame, kScriptSite) - 60) < 0.051; }, 20s),
-                  "the calibration holds 60 at RPM 2000, Load 30");
+    // The steps after it go on whatever the box wrote: their own checks
+    // say what the calibration holds then.
+    if (!typeIntoNumberEdit(w.frame, number, "60", true)) return false;
+    expect(runLoopUntil([&] { return std::abs(calibrationAt(w.frame, kScriptSite) - 60) < 0.051; }, 20s),
+           "the calibration holds 60 at RPM 2000, Load 30: " + std::to_string(calibrationAt(w.frame, kScriptSite)));
+    return true;
 }
 
 // Whether a grid shows the header and a few rows in sight: a list the user
@@ -2051,27 +2301,19 @@ void tryIt(AppMainFrame* frame) {
     Walk w;
     w.frame = frame;
     w.identity = exampleIdentity();
+    const auto firstTen = [&](const char* savedAs) {
+        return step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step6(w) && step7(w) && step8(w) &&
+               step9(w) && step10(w, savedAs);
+    };
     if (run == "first") {
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step6(w) && step7(w) && step8(w) && step9(w) &&
-            step10(w, "tried");
-    } else if (run == "logging") {
+        firstTen("tried");
+    } else if (run == "whole") {
+        // Every step in the README's order, each in the state the ones
+        // before it leave: the simulator's window in its corner, the log
+        // transport docked, the views on one page, the Wizard Manager open.
         std::string log;
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log);
-    } else if (run == "playback") {
-        std::string log;
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step12(w) && step13(w, log) && step14(w, log) &&
-            step15(w);
-    } else if (run == "sequencer") {
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step19(w);
-    } else if (run == "instruments") {
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step11(w) && step16(w);
-    } else if (run == "wizard") {
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step20(w);
-    } else if (run == "comparison") {
-        // The Log Transport docked as step 14 leaves it: the comparison's
-        // tab has the height the README's order gives it.
-        step1(w) && step2(w) && step3(w) && step4(w) && step5(w) && step6(w) && dockLogTransport(w) && step17(w) &&
-            step18(w) && step21(w) && step22(w) && step23(w);
+        firstTen("tried") && step11(w) && step12(w) && step13(w, log) && step14(w, log) && step15(w) && step16(w) &&
+            step17(w) && step18(w) && step19(w) && step20(w) && step21(w) && step22(w) && step23(w);
     }
     note(run + " reached its end");
 }
@@ -2079,39 +2321,37 @@ void tryIt(AppMainFrame* frame) {
 // A run on a desktop of its own: the launcher's server with openbox, the
 // example's archive on the command line as run.sh passes it. Its home is in
 // /tmp whatever TMPDIR is, so that the launcher's and the program's socket
-// paths fit.
-program_runs::RunResult runOnDesktop(const std::string& name) {
+// paths fit. A screen given ("1024x768x24") is the server's; else the
+// launcher's own size.
+program_runs::RunResult runOnDesktop(const std::string& name, const std::string& screen = std::string(),
+                                     std::vector<std::string> variables = {},
+                                     std::chrono::seconds bound = program_runs::runBound()) {
     vorn::testing_support::TempFolder home{"tryit-" + name, "/tmp"};
-    return program_runs::runChild(home, name, {kExampleArchive}, {"CALVIX_WINDOW_MANAGER=openbox"},
-                                  {CALVIX_GUI_TEST_LAUNCHER, "--no-leak-check"});
+    std::vector<std::string> launcher{CALVIX_GUI_TEST_LAUNCHER, "--no-leak-check"};
+    if (!screen.empty()) launcher.insert(launcher.begin() + 1, {"--screen", screen});
+    variables.push_back("CALVIX_WINDOW_MANAGER=openbox");
+    return program_runs::runChild(home, name, {kExampleArchive}, variables, launcher, bound);
 }
+
+// The whole walk takes about two minutes on a quiet machine; on a loaded
+// one it is given up to just below CTest's bound of the test.
+constexpr std::chrono::seconds kWholeWalkBound{270};
 
 TEST(TryItPath, StepsOneToTenInstallConnectReadEditWriteVerifyAndSave) {
     program_runs::expectRunReachedItsEnd(runOnDesktop("first"), "first");
 }
 
-TEST(TryItPath, StepsElevenToThirteenMovingChannelsAndAPcLog) {
-    program_runs::expectRunReachedItsEnd(runOnDesktop("logging"), "logging");
+// Steps 1 to 23 in one walk on the launcher's screen, at the suite's scale
+// (96 DPI, and 1.5 in the window-manager phase).
+TEST(TryItPath, EveryStepInOneWalkInTheStateTheStepsBeforeItLeave) {
+    program_runs::expectRunReachedItsEnd(runOnDesktop("whole", std::string(), {}, kWholeWalkBound), "whole");
 }
 
-TEST(TryItPath, StepSixteenATachoFollowingTheSimulatedRpm) {
-    program_runs::expectRunReachedItsEnd(runOnDesktop("instruments"), "instruments");
-}
-
-TEST(TryItPath, StepsFourteenAndFifteenPlayingTheLogBack) {
-    program_runs::expectRunReachedItsEnd(runOnDesktop("playback"), "playback");
-}
-
-TEST(TryItPath, StepNineteenASequencerRunsASleepAndCancelsIt) {
-    program_runs::expectRunReachedItsEnd(runOnDesktop("sequencer"), "sequencer");
-}
-
-TEST(TryItPath, StepTwentyAWizardOfTheUsersKeptWithTheLayout) {
-    program_runs::expectRunReachedItsEnd(runOnDesktop("wizard"), "wizard");
-}
-
-TEST(TryItPath, StepsSeventeenToTwentyThreeAValueScriptAComparisonAndTheAutomationClient) {
-    program_runs::expectRunReachedItsEnd(runOnDesktop("comparison"), "comparison");
+// The same walk on a small screen at 96 DPI: the views of the later steps
+// dock over, beside and below the earlier ones on a page of 1024 x 768.
+TEST(TryItPath, EveryStepInOneWalkOnA1024x768ScreenAt96Dpi) {
+    program_runs::expectRunReachedItsEnd(
+        runOnDesktop("whole", "1024x768x24", {"GDK_DPI_SCALE=1", "CALVIX_TEST_DPI=96"}, kWholeWalkBound), "whole");
 }
 
 }  // namespace
