@@ -2410,8 +2410,14 @@ TEST_F(ProgramRunTest, AStartedProgramThatCannotServeIsEndedAndAutomateSaysWhy) 
         EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--program", starter, "call", "Visible", "get"}, out, err,
                           environment()),
                   std::optional<int>(1));
-        EXPECT_NE(err.find("did not serve at " + folder + "/automation"), std::string::npos) << err;
-        EXPECT_NE(err.find("and was ended: " + folder + " has mode 0777, not 0700"), std::string::npos) << err;
+        // The program refused by its socket's folder ends by itself, saying
+        // why; automate names the folder's fault too.
+        EXPECT_NE(err.find(" ended before it served (exit 255): " + folder + " has mode 0777, not 0700"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("calvix: The automation server does not start: " + folder + " has mode 0777, not 0700"),
+                  std::string::npos)
+            << err;
         EXPECT_EQ(err.find("refusing"), std::string::npos) << err;
         EXPECT_TRUE(out.empty()) << out;
         const std::string pid = m_home.get("started.pid");
