@@ -88,9 +88,14 @@ TEST_F(Dispatch, LateBoundCallsAreCheckedForKindAndArgumentCount) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.member.begin(), row.member.end()));
-        std::vector<AutomationValue> args(row.arguments, AutomationValue::text(u"x"));
+        // A text first, then nulls: no options given.
+        std::vector<AutomationValue> args(row.arguments, AutomationValue::null());
+        if (!args.empty()) args.front() = AutomationValue::text(u"x");
         EXPECT_EQ(invokeByName(application, row.member, row.kind, args), row.expected);
     }
+    // Options that are no options object are refused before the member runs.
+    std::vector<AutomationValue> args{AutomationValue::text(u"x"), AutomationValue::text(u"x")};
+    EXPECT_EQ(invokeByName(application, u"AppendEcuStatus", DispatchKind::Method, args), hresult::DISP_E_TYPEMISMATCH);
 }
 
 TEST_F(Dispatch, AFailedMemberReachesALateBoundCallerWithItsText) {
