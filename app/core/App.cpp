@@ -216,6 +216,8 @@ bool App::OnInit() {
         // the client asked (its calls and the ECU work they started). What
         // the user's own hand asks shows its questions as always.
         vorn::setAutomatedRun(switches.automation());
+        // Every modal window, not only the boxes, passes the same rule.
+        vorn::installModalWindowRule();
         vorn::setUnattendedRun([automated = switches.automation()] {
             return automated || (automationClientConnected() && (vorn::gui::wx::automationCallDepth() != 0 ||
                                                                  vorn::automationWorkUnderWay()));

@@ -29,6 +29,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
+#include "framework/core/Translator.h"
 #include "framework/platform/Folders.h"
 #include "framework/platform/TerminationRequests.h"
 
@@ -127,9 +128,24 @@ public:
     }
     NewCalibration newCalibration(const String& identityJson, bool setDefaults) override {
         vorncom::EcuIdentity identity;
-        if (!identity.parseJson(identityJson.utf8_string())) return NewCalibration::NoDefinition;
+        if (!identity.parseJson(identityJson.utf8_string())) {
+            automation::setLastErrorIfEmpty(vorn::tr("The identity is not a JSON object."));
+            return NewCalibration::NoDefinition;
+        }
+        // The keys are the identity's own, case and all: an object without
+        // "Name" names no definition, and the search for one is not begun.
+        if (identity.name().empty()) {
+            automation::setLastErrorIfEmpty(
+                vorn::tr("The identity names no ECU definition: it needs the text key \"Name\" (keys are "
+                   "case-sensitive), as in {\"Name\": \"EXAMPLE\", \"Version\": \"01.00\"}."));
+            return NewCalibration::NoDefinition;
+        }
         RefCountedGuardedPtr<vorncom::Vyn> definition = vorncom::openVyn(identity);
-        if (!definition.isAlive()) return NewCalibration::NoDefinition;
+        if (!definition.isAlive()) {
+            automation::setLastErrorIfEmpty(String(vorn::tr("No ECU definition for %1 is installed.")).arg(
+                String(String::FromUTF8(identity.toJson().c_str()))));
+            return NewCalibration::NoDefinition;
+        }
         auto calibration = vorncom::Calibration::create(definition.get());
         definition->setCalibration(calibration.get());
         // All five default classes.

@@ -253,6 +253,9 @@ public:
     // last calibration, once the main loop runs.
     void recoverAfterCrash();
     bool startUpFinished() const { return m_startUpFinished; }
+    // The calls held for the end of the start-up run now when one of its
+    // boxes is up, inside that box's loop.
+    void serveHeldCallsInStartUpBox();
     // Runs call once that deferred start-up has run, or at once when it has
     // or there is no main frame. A client's call that came earlier (a client
     // connects as soon as the program serves) would be undone by it: the

@@ -23,9 +23,12 @@
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/MessageBox.h"
 
+#include <wx/app.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -222,13 +225,51 @@ void AppMainFrame::recoverAfterCrash() {
     }
 }
 
+namespace {
+
+// A loop other than the main one runs: a box of the start-up is up (the
+// start-up itself runs from the main loop).
+bool startUpBoxUp() {
+    const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    return active && (!wxTheApp || active != wxTheApp->GetMainLoop());
+}
+
+// Tells the frame when a window of the start-up opens, so that the calls
+// held for its end do not wait on a box that waits for the user.
+class StartUpBoxWatch final : public wxModalDialogHook {
+public:
+    StartUpBoxWatch() { Register(); }
+
+protected:
+    int Enter(wxDialog*) override {
+        // Posted: it runs from the box's own loop once the box shows (a box
+        // refused before it shows runs none, and the post finds no box).
+        postDelegate([] {
+            if (AppMainFrame* frame = AppMainFrame::instance()) frame->serveHeldCallsInStartUpBox();
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+}  // namespace
+
 void AppMainFrame::afterStartUp(std::function<void()> call) {
     AppMainFrame* frame = instance();
-    if (!frame || frame->m_startUpFinished) {
+    // A call that comes while a start-up box waits for the user is served
+    // in that box's loop, as the user would be, rather than wait for the
+    // user's answer; what the rest of the start-up opens may follow it.
+    if (!frame || frame->m_startUpFinished || startUpBoxUp()) {
         call();
         return;
     }
+    static StartUpBoxWatch watch;
     frame->m_afterStartUp.push_back(std::move(call));
+}
+
+void AppMainFrame::serveHeldCallsInStartUpBox() {
+    if (m_startUpFinished || !startUpBoxUp()) return;
+    for (std::function<void()>& call : std::exchange(m_afterStartUp, {})) call();
 }
 
 void AppMainFrame::releaseAfterStartUp() {

@@ -166,7 +166,7 @@ bool AppMainFrame::loadWorkingLayoutForCurrentEcu() {
         }
     }
     const String openTitle = String(tr("Open Layout for %0")).arg(identityTextOf(definition));
-    if (!vorn::fileExists(p) && !m_helpGenRun && !vorn::skipDialogInAutomationCall(openTitle)) {
+    if (!vorn::fileExists(p) && !m_helpGenRun && !vorn::skipSideQuestionInAutomationCall(openTitle)) {
         vorn::layouts::LayoutFileBrowser browser(this, openTitle, false, String());
         browser.setCancelLabel(tr("Use Empty Layout"));
         if (definition) browser.setIdentityWithVersion(definition->identity());

@@ -6,7 +6,12 @@
 #include "framework/gui/shell/MessageBox.h"
 
 #include <wx/defs.h>
+#include <wx/dialog.h>
+#include <wx/dirdlg.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
 
 #include <atomic>
 #include <utility>
@@ -33,11 +38,28 @@ void keepForAutomation(const String& text) {
 }
 
 std::atomic<uint64_t> g_warningBoxesKept{0};
+std::atomic<uint64_t> g_windowsWithheld{0};
+// What the work of the outermost member call met that it could not get
+// past: a warning kept, a question or a window withheld. GUI thread.
+uint64_t g_callRefusals = 0;
+
+// A question or a window that was not shown: what asked it did not get its
+// answer, so it did not do what it was asked.
+void keepRefusal(const String& text) {
+    ++g_callRefusals;
+    keepForAutomation(text);
+}
 
 // A warning or an error that was not shown: what it reported failed.
 void keepWarningForAutomation(const String& text) {
     ++g_warningBoxesKept;
-    keepForAutomation(text);
+    keepRefusal(text);
+}
+
+// A box with only an OK button and no warning or error icon tells, and
+// asks nothing.
+bool isNote(long style) {
+    return !(style & (wxYES_NO | wxCANCEL)) && !(style & (wxICON_EXCLAMATION | wxICON_ERROR));
 }
 
 std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx::TaskDialogButton>& buttons) {
@@ -71,7 +93,7 @@ bool unattendedRun() {
 
 bool withholdDialog(const String& text) {
     if (!inAutomationCall()) return false;
-    keepForAutomation(text);
+    keepRefusal(text);
     return true;
 }
 
@@ -133,6 +155,8 @@ struct DeferredRunScope::State {
     uint32_t ownOptions = 0;
     const wxEventLoopBase* loop = nullptr;
     bool asideForLoop = false;
+    // What the call it runs inside had met: the request's own adds nothing.
+    uint64_t outerRefusals = 0;
 };
 
 namespace {
@@ -175,6 +199,7 @@ DeferredRunScope::DeferredRunScope(uint32_t fileOptions) : m_state(std::make_uni
     s.outer = g_deferredRun;
     s.outerDepth = gui::wx::automationCallDepth();
     s.outerOptions = automationFileOptions();
+    s.outerRefusals = g_callRefusals;
     s.loop = wxEventLoopBase::GetActive();
     // Whatever call the request runs inside of (one that let events run)
     // is not its own. In a run started for automation the request stays
@@ -198,6 +223,7 @@ DeferredRunScope::~DeferredRunScope() {
     State& s = *m_state;
     gui::wx::automationCallDepth() = s.outerDepth;
     automationFileOptions() = s.outerOptions;
+    g_callRefusals = s.outerRefusals;
     g_deferredRun = s.outer;
 }
 
@@ -209,9 +235,116 @@ std::optional<uint32_t> questionOptions() {
 
 bool skipDialogInAutomationCall(const String& text) {
     if (!inAutomationCall()) return false;
+    keepRefusal(text);
+    return true;
+}
+
+bool skipSideQuestionInAutomationCall(const String& text) {
+    if (!inAutomationCall()) return false;
     keepForAutomation(text);
     return true;
 }
+
+namespace {
+
+// The call depth at which a window for the user was let through; -1 while
+// none is.
+int g_userWindowDepth = -1;
+
+bool userWindowAllowed() {
+    return !automatedRun() && g_userWindowDepth >= 0 && g_userWindowDepth == gui::wx::automationCallDepth();
+}
+
+// A field's label ("Name:") names a field, not what the window is for.
+bool isFieldLabel(const String& text) { return text.EndsWith(L":") && text.find(L' ') == String::npos; }
+
+// The first text a dialog shows, depth first, that is no field's label:
+// what it is about.
+String firstText(const wxWindow* window) {
+    for (const wxWindow* child : window->GetChildren()) {
+        if (const auto* label = dynamic_cast<const wxStaticTextBase*>(child)) {
+            const String text = String(label->GetLabelText()).Strip(wxString::both);
+            if (!text.empty() && !isFieldLabel(text)) return text;
+        }
+        if (const String text = firstText(child); !text.empty()) return text;
+    }
+    return String();
+}
+
+String whatTheWindowAsks(wxDialog* dialog, bool& note) {
+    note = false;
+    String title = dialog->GetTitle();
+    String text;
+    String kind = tr("The window");
+    if (const auto* box = dynamic_cast<const wxMessageDialogBase*>(dialog)) {
+        kind = tr("The box");
+        text = box->GetMessage();
+        if (!box->GetExtendedMessage().empty()) text += String(L" ") + String(box->GetExtendedMessage());
+        note = isNote(box->GetMessageDialogStyle());
+    } else if (const auto* chooser = dynamic_cast<const wxFileDialogBase*>(dialog)) {
+        if (title.empty()) title = chooser->GetMessage();
+    } else if (const auto* folders = dynamic_cast<const wxDirDialogBase*>(dialog)) {
+        if (title.empty()) title = folders->GetMessage();
+    } else {
+        text = firstText(dialog);
+    }
+    text = text.Strip(wxString::both);
+    // A long text says what it asks in its first lines.
+    constexpr int kLongest = 300;
+    if (text.length() > kLongest) text = text.substr(0, kLongest) + String(L"...");
+    String what = kind;
+    if (!title.empty()) what += String(L" \"") + title + String(L"\"");
+    if (!text.empty()) what += String(L": ") + text;
+    return what;
+}
+
+int refuseModalWindow(wxDialog* dialog) {
+    if (!dialog || !inAutomationCall() || userWindowAllowed()) return wxID_NONE;
+    bool note = false;
+    const String reason = dialogNotShownReason(whatTheWindowAsks(dialog, note), "answer it");
+    ++g_windowsWithheld;
+    // A note only tells; whatever else is refused leaves its work undone.
+    if (!note) ++g_callRefusals;
+    // The code that asked may have said better what it asked: within a call
+    // its reason stays.
+    if (gui::wx::automationCallDepth() == 0 || lastAutomationError().empty()) lastAutomationError() = reason;
+    if (gui::wx::automationCallDepth() != 0)
+        logging::warning(String("Automation call: window not shown: ") + reason);
+    else
+        logging::warning(String("Unattended run: window not shown, answered Cancel: ") + reason);
+    return wxID_CANCEL;
+}
+
+}  // namespace
+
+void installModalWindowRule() { gui::wx::App::setModalRefusal(&refuseModalWindow); }
+
+uint64_t windowsWithheld() { return g_windowsWithheld.load(); }
+
+UserWindowScope::UserWindowScope() : m_outerDepth(g_userWindowDepth) {
+    g_userWindowDepth = gui::wx::automationCallDepth();
+}
+
+UserWindowScope::~UserWindowScope() { g_userWindowDepth = m_outerDepth; }
+
+namespace {
+int g_permitDepth = -1;
+}
+
+UserWindowPermit::UserWindowPermit() : m_outerDepth(g_permitDepth) { g_permitDepth = gui::wx::automationCallDepth(); }
+
+UserWindowPermit::~UserWindowPermit() { g_permitDepth = m_outerDepth; }
+
+bool userWindowPermitted() {
+    const int depth = gui::wx::automationCallDepth();
+    return depth == 0 || depth == g_permitDepth;
+}
+
+OwnFailuresScope::OwnFailuresScope() : m_outerRefusals(g_callRefusals) {}
+
+OwnFailuresScope::~OwnFailuresScope() { g_callRefusals = m_outerRefusals; }
+
+bool memberCallWasRefused() { return g_callRefusals != 0; }
 
 int appMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (inAutomationCall()) {
@@ -231,7 +364,10 @@ int appErrorBox(const String& text, long style, wxWindow* parent) {
 
 int appBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (inAutomationCall()) {
-        keepForAutomation(text);
+        if (isNote(style))
+            keepForAutomation(text);
+        else
+            keepRefusal(text);
         return wxID_CANCEL;
     }
     return gui::wx::AppMessageBox(text, style, parent, title);
@@ -293,6 +429,7 @@ AutomationCallScope::AutomationCallScope(MemberCall)
     // Only the outermost call starts with no text: nested calls add theirs.
     if (gui::wx::automationCallDepth()++ == 0) {
         lastAutomationError() = String();
+        g_callRefusals = 0;
         ++g_memberCallsBegun;
     }
 }

@@ -121,6 +121,77 @@ std::optional<uint32_t> questionOptions();
 // tells whether what it ran met a failure it would have shown.
 uint64_t warningBoxesKept();
 
+// Every modal window of the program (a box, a dialog, a chooser, a picker,
+// a wizard run modally) passes one rule before it shows, the toolkit's
+// modal-dialog hook: in a run started for automation always, and while a
+// member call runs on the GUI thread (or, beside a client, the ECU work it
+// started), nobody may be there to answer it, so it is refused before it
+// shows: its ShowModal answers wxID_CANCEL at once, its title and what it
+// asks become the kept reason (a reason kept first in the call, by the code
+// that knew better what it asked, stays), a line goes to the log and it is
+// counted. A deferred request's windows in the interactive program are the
+// user's, and so is what a dialog of its own asks from its loop. Installed
+// once at start-up; installing again changes nothing.
+void installModalWindowRule();
+// How many modal windows the rule refused (a count of this process).
+uint64_t windowsWithheld();
+
+// A window that the running member call's own description puts to the user
+// (the port picker of a connect, the save question its options ask for):
+// in the interactive program it is shown inside the call while the scope
+// lives, and so is what it opens in turn; a run started for automation
+// still refuses it, with nobody there. Not for calls nested deeper. GUI
+// thread only.
+class UserWindowScope {
+public:
+    UserWindowScope();
+    ~UserWindowScope();
+    UserWindowScope(const UserWindowScope&) = delete;
+    UserWindowScope& operator=(const UserWindowScope&) = delete;
+
+private:
+    int m_outerDepth;
+};
+
+// A member whose own description puts a window of its work to the user in
+// the interactive program (a connect asks for the port when none is
+// selected) holds a permit for its duration; the code that opens that
+// window opens a UserWindowScope when the permit is there. GUI thread only.
+class UserWindowPermit {
+public:
+    UserWindowPermit();
+    ~UserWindowPermit();
+    UserWindowPermit(const UserWindowPermit&) = delete;
+    UserWindowPermit& operator=(const UserWindowPermit&) = delete;
+
+private:
+    int m_outerDepth;
+};
+// Whether a window may go to the user now: no call runs, or the running
+// one holds a permit.
+bool userWindowPermitted();
+
+// Whether the work of the outermost member call that ran last (or runs now)
+// withheld a window or kept a warning: then it did not do what it was
+// asked, whatever it answered. A deferred request that runs inside the call
+// (events let run) adds nothing to it. GUI thread only.
+bool memberCallWasRefused();
+
+// Work whose failures reach the caller by a road of their own (a client's
+// script, whose errors the script catches or hands back as its own): what
+// it withheld or kept while the scope lives does not fail the member that
+// ran it. GUI thread only.
+class OwnFailuresScope {
+public:
+    OwnFailuresScope();
+    ~OwnFailuresScope();
+    OwnFailuresScope(const OwnFailuresScope&) = delete;
+    OwnFailuresScope& operator=(const OwnFailuresScope&) = delete;
+
+private:
+    uint64_t m_outerRefusals;
+};
+
 // Why a dialog of a command is not shown, after what it would ask
 // ("Pick Channel(s): the objects are chosen in a dialog"): a client's
 // call cannot answer it (the user can, when the command is invoked
@@ -151,6 +222,12 @@ int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskD
 // to answer it, so it is not shown; its text is kept and logged as a box's is, and true tells the
 // caller to go on as if the user had cancelled.
 bool skipDialogInAutomationCall(const String& text);
+
+// The same for a question that only settles what comes with the work (which
+// layout goes with a definition), whose answer Cancel (none, the empty
+// layout) leaves the work done as asked: a call that meets it has not
+// failed for it.
+bool skipSideQuestionInAutomationCall(const String& text);
 
 // ResourceNotFoundException and SendDelegateFailure are the core's
 // (framework/core/Exception.h).

@@ -636,6 +636,7 @@ protected:
 
     // See the tests of that name below.
     void offlineEditKeptUnlessTheCallSaysDiscard(bool interactive);
+    void everyCommandInvokedPlainAnswers(bool interactive);
 
     VirtualDisplay m_x;
     TempFolder m_home{"calvix-run"};
@@ -1391,14 +1392,15 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
 }
 
 // A run started for automation ends as its last client leaves, also when
-// the client goes while its call waits on a dialog (a plain InvokeAction of
-// a command that opens one): the dialog is ended with the run.
-// So too when another client is still there as the waiting one goes, and
-// lets go of its object and leaves after it.
-TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatWaitsOnADialog) {
+// that client's call would have opened a dialog (a plain InvokeAction of a
+// command that opens one): the dialog is refused, so the call answers at
+// once, naming it, and nothing is left open to hold the run. So too when
+// another client is still there as that one goes, and lets go of its
+// object and leaves after it.
+TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesAfterACallWhoseDialogWasRefused) {
     using namespace vorn::automation;
     for (const bool another : {false, true}) {
-        SCOPED_TRACE(another ? "another client leaves after the waiting one" : "the waiting client alone");
+        SCOPED_TRACE(another ? "another client leaves after the first" : "the one client alone");
         const pid_t pid = start({"-automated"});
         ASSERT_GT(pid, 0);
         const std::string socket = socketPath();
@@ -1415,15 +1417,14 @@ TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatW
             otherApp = other->createApplication();
             ASSERT_EQ(otherApp.hr, 0) << otherApp.description.utf8_string();
         }
-        const pid_t automate = spawn({CALVIX_AUTOMATE_PROGRAM, "call", "InvokeAction", "method",
-                                      R"(["actions/createPackage"])"},
-                                     environment());
-        ASSERT_GT(automate, 0);
-        const bool shown = askUntil([&] { return !m_x.windowsTitled("Create Package").empty(); }, kExitLimit);
-        EXPECT_TRUE(shown) << "no dialog\n" << logText();
-        // The client goes while its call waits on the dialog.
-        kill(automate, SIGKILL);
-        EXPECT_EQ(waitExit(automate, kExitLimit), std::optional<int>(1000 + SIGKILL));
+        std::string out, err;
+        const std::optional<int> status = runTool(
+            {CALVIX_AUTOMATE_PROGRAM, "--socket", socket, "call", "InvokeAction", "method", R"(["actions/createPackage"])"},
+            out, err, environment());
+        EXPECT_EQ(status, std::optional<int>(1)) << out << err;
+        EXPECT_NE(err.find("The window \"Create Package\""), std::string::npos) << err;
+        EXPECT_NE(err.find("a run started for automation has nobody to answer it"), std::string::npos) << err;
+        EXPECT_TRUE(m_x.windowsTitled("Create Package").empty()) << "a dialog is left open";
         if (another) {
             // Answered once the GUI thread has let the object go: the run
             // still had a client until then.
@@ -1433,8 +1434,6 @@ TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringACallThatW
         }
         EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << "the run outlived its last client\n"
                                                                      << stderrText();
-        EXPECT_NE(logText().find("the last client left during a call; ending the run"), std::string::npos)
-            << logText();
     }
 }
 
@@ -2001,9 +2000,11 @@ void ProgramRunTest::offlineEditKeptUnlessTheCallSaysDiscard(bool interactive) {
             EXPECT_EQ(fuelRaw(), edited) << "the edit is kept";
         }
     }
-    {
+    if (interactive) {
         SCOPED_TRACE("while a deferred command's dialog is open");
-        // A dialog any run shows, which a client could go on to drive.
+        // A dialog the user's program shows for a deferred command, which a
+        // client could go on to drive (a run started for automation refuses
+        // it, as below).
         ASSERT_EQ(client->call(app.handle, "InvokeAction", "method",
                                {text("actions/createPackage"), vorn::Variant(vorn::VariantMap{
                                                                    {vorn::String("deferred"), vorn::Variant(true)}})})
@@ -2412,9 +2413,9 @@ TEST_F(ProgramRunTest, AStartedProgramThatCannotServeIsEndedAndAutomateSaysWhy) 
                   std::optional<int>(1));
         // The program refused by its socket's folder ends by itself, saying
         // why; automate names the folder's fault too.
-        EXPECT_NE(err.find(" ended before it served (exit 255): " + folder + " has mode 0777, not 0700"),
-                  std::string::npos)
-            << err;
+        // The exit status is the starter's: the program's own, or its shell's.
+        EXPECT_NE(err.find(" ended before it served (exit "), std::string::npos) << err;
+        EXPECT_NE(err.find("): " + folder + " has mode 0777, not 0700"), std::string::npos) << err;
         EXPECT_NE(err.find("calvix: The automation server does not start: " + folder + " has mode 0777, not 0700"),
                   std::string::npos)
             << err;
@@ -3025,4 +3026,154 @@ TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringAWaitForAJ
         << log;
     EXPECT_EQ(log.find("seconds, so the operation was cancelled"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A client's plain InvokeAction of every command of the action table, in a
+// run started for automation and in the program as the user starts it: no
+// call waits on a window nobody answers. Each answers within the bound (a
+// second when quiet; the bound leaves room for a loaded machine), a command
+// whose window is refused fails naming it and leaves no window open, and
+// the program serves after every one. The run's own end and the crash on
+// purpose are not invoked.
+void ProgramRunTest::everyCommandInvokedPlainAnswers(bool interactive) {
+    using namespace vorn::automation;
+    const pid_t pid = interactive ? start() : start({"-automated"});
+    ASSERT_GT(pid, 0);
+    if (interactive) {
+        ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+    }
+    std::string why;
+    std::unique_ptr<AutomationClient> client = AutomationClient::connectWhenServing(
+        socketPath(), pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    const auto text = [](const std::string& t) { return vorn::Variant(vorn::String(vorn::String::FromUTF8(t.c_str()))); };
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    ASSERT_EQ(client->call(app.handle, "InstallEcu", "method", {text(archive)}).hr, 0);
+    const CallResult made = newExampleCalibration(*client, app);
+    ASSERT_EQ(made.hr, 0) << made.description.utf8_string();
+
+    // Every command the program binds, as it lists them.
+    const CallResult help = client->call(app.handle, "GenerateHelpInfo", "method", {vorn::Variant(vorn::VariantMap{})});
+    ASSERT_EQ(help.hr, 0) << help.description.utf8_string();
+    const std::string listing = help.result.toString().utf8_string();
+    std::set<std::string> commands;
+    for (std::size_t at = listing.find("\"actions/"); at != std::string::npos; at = listing.find("\"actions/", at + 1))
+        commands.insert(listing.substr(at + 1, listing.find('"', at + 1) - at - 1));
+    ASSERT_GT(commands.size(), 200u);
+
+    // A call on a thread of its own, so that one that waited would not hold
+    // the test: its answer, or nothing when none came within the bound.
+    const auto invoke = [&](const std::string& command, const vorn::VariantMap& options) -> std::optional<CallResult> {
+        std::promise<CallResult> answered;
+        std::future<CallResult> answer = answered.get_future();
+        std::thread call([&] {
+            answered.set_value(client->call(app.handle, "InvokeAction", "method", {text(command), vorn::Variant(options)}));
+        });
+        const bool done = askUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 15s);
+        if (!done) kill(pid, SIGKILL);
+        call.join();
+        if (!done) return std::nullopt;
+        return answer.get();
+    };
+    const auto serving = [&] { return client->call(app.handle, "Visible", "get").hr == 0; };
+
+    struct Withheld {
+        const char* command;
+        const char* reason;  // what the answer names
+        const char* title;   // the window that must not be left open; empty: its title is the program's
+    };
+    const Withheld withheld[] = {
+        {"about", "\"About Calvix\"", "About Calvix"},
+        {"addOptionEditor", "\"Select Object\"", "Select Object"},
+        {"createBackupPackage", "\"Create Backup Package\"", "Create Backup Package"},
+        {"createPackage", "\"Create Package\"", "Create Package"},
+        {"deleteWorkingLayout", "delete to the last working layout", ""},
+        {"exportPcLogZOL", "\"Select PC Log File\"", "Select PC Log File"},
+        {"installPackage", "\"Install Package File\"", "Install Package File"},
+        {"layoutFileButtons", "\"Layout File Buttons\"", "Layout File Buttons"},
+        {"newNestedTab", "Enter a name for the new tab", "New Tab - Calvix"},
+        {"newTab", "Enter a name for the new tab", "New Tab - Calvix"},
+        {"openAspect", "\"Choose a calibration aspect file to open\"", "Choose a calibration aspect file to open"},
+        {"openLayout", "\"Open Layout\"", "Open Layout"},
+        {"safetyWarning", "The window \"Calvix\"", ""},
+        {"saveAspect", "\"Create Calibration Aspect\"", "Create Calibration Aspect"},
+        {"saveLayout", "\"Save Layout\"", "Save Layout"},
+        {"switchLayout", "\"Switch Layout\"", "Switch Layout"},
+        // The wizards that run beside the program.
+        {"newCalibration", "\"Create New Calibration\"", "Create New Calibration"},
+        {"programFirmware", "Firmware", ""},
+        // With no port selected the port is asked for.
+        {"clearCalibration", "Select Port", "Select Port"},
+        {"ecuStoreChanges", "Select Port", "Select Port"},
+        {"receiveCalibration", "Select Port", "Select Port"},
+        {"sendCurrentCalibration", "Select Port", "Select Port"},
+        {"sendCalibration", "Choose a calibration file to upload", "Choose a calibration file to upload"},
+        {"openCalibration", "Open Calibration", "Open Calibration"},
+    };
+    const std::string nobody = interactive ? "which is not shown during an automation call"
+                                           : "a run started for automation has nobody to";
+    for (const Withheld& w : withheld) {
+        const std::string command = std::string("actions/") + w.command;
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(commands.count(command)) << "no such command";
+        const std::optional<CallResult> r = invoke(command, {});
+        ASSERT_TRUE(r) << "not answered\n" << logText();
+        EXPECT_EQ(uint32_t(r->hr), 0x80020009u) << r->description.utf8_string();
+        EXPECT_EQ(uint32_t(r->scode), 0x80004005u) << r->description.utf8_string();
+        const std::string reason = r->description.utf8_string();
+        EXPECT_NE(reason.find(w.reason), std::string::npos) << reason;
+        if (std::string(w.reason) != "Select Port" || interactive) {
+            EXPECT_NE(reason.find(nobody), std::string::npos) << reason;
+        }
+        if (*w.title) {
+            EXPECT_TRUE(m_x.windowsTitled(w.title).empty()) << "left open";
+        }
+        EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a box is left open";
+        ASSERT_TRUE(serving());
+    }
+    if (!interactive) {
+        // Deferred, in a run that nobody watches, the same windows are
+        // refused after the call: none shows, and the program serves on.
+        for (const Withheld& w : withheld) {
+            SCOPED_TRACE(std::string("deferred ") + w.command);
+            vorn::VariantMap deferred;
+            deferred[vorn::String("deferred")] = vorn::Variant(true);
+            const std::optional<CallResult> r = invoke(std::string("actions/") + w.command, deferred);
+            ASSERT_TRUE(r) << "not answered\n" << logText();
+            EXPECT_EQ(r->hr, 0) << r->description.utf8_string();
+            // The request runs before the next call is served.
+            ASSERT_TRUE(serving());
+            ASSERT_TRUE(serving());
+            if (*w.title) {
+                EXPECT_TRUE(m_x.windowsTitled(w.title).empty()) << "shown";
+            }
+            EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a box is shown";
+        }
+    }
+
+    const std::set<std::string> notInvoked{"actions/exit", "actions/developer/forceCrash"};
+    for (const std::string& command : commands) {
+        if (notInvoked.count(command)) continue;
+        SCOPED_TRACE(command);
+        const std::optional<CallResult> r = invoke(command, {});
+        ASSERT_TRUE(r) << "not answered\n" << logText();
+        // A failure says why.
+        if (r->hr != 0) {
+            EXPECT_FALSE(r->description.empty());
+        }
+        ASSERT_TRUE(serving()) << "not serving after it";
+    }
+    client.reset();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+TEST_F(ProgramRunTest, EveryCommandInvokedPlainInAnAutomatedRunAnswersAndFailsWhereItsWindowIsRefused) {
+    everyCommandInvokedPlainAnswers(false);
+}
+
+TEST_F(ProgramRunTest, EveryCommandInvokedPlainInTheInteractiveProgramAnswersAndFailsWhereItsWindowIsRefused) {
+    everyCommandInvokedPlainAnswers(true);
 }

@@ -22,6 +22,13 @@ MemberCallScope::~MemberCallScope() {
     if (m_outermost) vorn::automationFileOptions() = m_savedOptions;
 }
 
+HRESULT MemberCallScope::answer(HRESULT hr) const {
+    if (!m_outermost || hresult::failed(hr) || !vorn::memberCallWasRefused()) return hr;
+    setLastErrorIfEmpty(tr("The member did not do what it was asked: a window it would have opened, or a warning "
+                           "it met, was not shown."));
+    return hresult::E_FAIL;
+}
+
 uint32_t fileOptionsInForce() { return vorn::automationFileOptions(); }
 
 void setLastErrorIfEmpty(const String& text) {

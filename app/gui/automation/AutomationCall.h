@@ -34,6 +34,10 @@ public:
     ~MemberCallScope();
     MemberCallScope(const MemberCallScope&) = delete;
     MemberCallScope& operator=(const MemberCallScope&) = delete;
+    // What the member answers: a success of an outermost call whose work
+    // withheld a window or kept a warning did not do what it was asked,
+    // and fails with the kept reason.
+    HRESULT answer(HRESULT hr) const;
 
 private:
     bool m_outermost;
@@ -68,7 +72,7 @@ HRESULT guardedMember(F&& body) {
 template <class F>
 HRESULT automationMember(F&& body) {
     MemberCallScope scope;
-    return guardedMember(std::forward<F>(body));
+    return scope.answer(guardedMember(std::forward<F>(body)));
 }
 
 String lastError();

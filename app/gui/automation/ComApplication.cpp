@@ -1,5 +1,6 @@
 #include "app/gui/automation/ComApplication.h"
 
+#include "app/base/core/AutomationBoxes.h"
 #include "app/gui/automation/AutomationCall.h"
 #include "app/gui/automation/ComECU.h"
 #include "app/gui/automation/ComEcuObject.h"
@@ -282,6 +283,8 @@ HRESULT ComApplication::ConnectEcu() {
     // A connect that did not start (the modified calibration could not be
     // saved) fails with what stopped it, rather than answer as if it had.
     return withHost(Needs::Mediator, [](AutomationHost& host) -> HRESULT {
+        // With no port selected the user is asked for one.
+        const UserWindowPermit portPicker;
         if (host.connectEcu()) return hresult::S_OK;
         setLastErrorIfEmpty(tr("The ECU was not connected."));
         return hresult::E_FAIL;

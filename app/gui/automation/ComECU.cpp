@@ -1,5 +1,6 @@
 #include "app/gui/automation/ComECU.h"
 
+#include "app/base/core/AutomationBoxes.h"
 #include "app/gui/automation/AutomationCall.h"
 #include "app/gui/automation/ComJob.h"
 #include "framework/core/Translator.h"
@@ -68,6 +69,8 @@ HRESULT ComECU::Connect(ICalvixFileOptions* options) {
         AutomationHost* host = automationHost();
         if (!host || !host->hasMainFrame()) return hresult::E_POINTER;
         FileOptionsInForce inForce(fileOptionsOf(options));
+        // With no port selected the user is asked for one.
+        const UserWindowPermit portPicker;
         // A connect that did not start (the save question kept the modified
         // calibration) fails with what stopped it, as ConnectEcu does.
         if (host->connectEcu()) return hresult::S_OK;

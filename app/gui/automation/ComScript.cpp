@@ -1,5 +1,6 @@
 #include "app/gui/automation/ComScript.h"
 
+#include "app/base/core/AutomationBoxes.h"
 #include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/ScriptConversion.h"
 #include "app/base/scripting/Scriptable.h"
@@ -173,6 +174,8 @@ HRESULT ComScript::Execute(AutomationValue* ret) {
         jscript::ContextScope entered(*h.context);
         jscript::ScriptErrorWatch watch;
         v8::Local<v8::Value> result;
+        // What stopped the script is its error, read from the script.
+        const OwnFailuresScope scriptsOwn;
         h.executed = h.compiledScript->run(&result, &h);
         h.keepError(watch);
         // A failed run leaves the caller's value as it was.
@@ -252,6 +255,7 @@ HRESULT ComScriptFunction::Call(const AutomationValue& args, AutomationValue* re
         jscript::ScriptErrorWatch watch;
         v8::Local<v8::Value> result;
         v8::Local<v8::Function> function = m_holder->bound.Get(isolate);
+        const OwnFailuresScope scriptsOwn;
         script.context->callFunction(&result, script.context->localContext()->Global(), function, int(argv.size()),
                                      argv.data(), &script);
         script.keepError(watch);

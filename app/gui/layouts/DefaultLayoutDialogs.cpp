@@ -62,7 +62,7 @@ String defaultLayoutFor(wxWindow* parent, const vorncom::EcuIdentity& identity) 
 }
 
 String selectDefaultLayout(wxWindow* parent, const vorncom::EcuIdentity& identity) {
-    if (skipDialogInAutomationCall(tr("Select default layout"))) return String();
+    if (skipSideQuestionInAutomationCall(tr("Select default layout"))) return String();
     try {
         BrowserScope scope{new LayoutFileBrowser(parent, tr("Select default layout"), false, String())};
         scope.browser->hideBrowsePage();
@@ -84,7 +84,7 @@ String promptForDefaultLayout(wxWindow* parent, const vorncom::EcuIdentity& iden
     TaskDialogParams params;
     params.title = appDisplayName();
     params.mainInstruction = String(tr("No default layout found for %0")).arg(identity.displayNameOrUnknown()).str();
-    if (skipDialogInAutomationCall(params.mainInstruction)) return String();
+    if (skipSideQuestionInAutomationCall(params.mainInstruction)) return String();
     params.content = tr("A layout is required to interact with the ECU.");
     TaskDialogButton install;
     install.id = kInstallFile;

@@ -733,6 +733,11 @@ std::optional<vorncom::EcuPortDescription> EcuMediator::connectionPort() {
                                       "program's port settings first, or connect to the ECU simulator "
                                       "(SimulateEcu with \"connect\").")))
         return std::nullopt;
+    // The picker is the user's where no call runs or the call's own
+    // description puts it to the user (a connect); any other call's work
+    // meets the modal rule, and fails saying what it would have asked.
+    std::optional<vorn::UserWindowScope> forTheUser;
+    if (vorn::userWindowPermitted()) forTheUser.emplace();
     if (m_portSelection(true, {})) port = selectedPort();
     return port;
 }

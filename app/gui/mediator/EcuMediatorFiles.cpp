@@ -106,11 +106,12 @@ void EcuMediator::showLoadWarnings(const vorncom::CalibrationMessages& warnings)
 bool EcuMediator::open(const String& path, bool restore) {
     logging::info(String("EcuMediator::open: ") + path);
     if (path.empty()) return false;
-    closeConnection();
+    // A file that is not there changes nothing, the link included.
     if (!vorn::fileExists(path)) {
         warningBox(String(vorn::tr("File does not exist: \"%1\"")).arg(path), dialogParent());
         return false;
     }
+    closeConnection();
     try {
         // Taken before the read: what another process writes from now on is
         // not in the calibration, and the questions below may take a while.
@@ -150,7 +151,8 @@ bool EcuMediator::open(const String& path, bool restore) {
 
 bool EcuMediator::openCalibration() {
     logging::info(String("EcuMediator::openCalibration"));
-    closeConnection();
+    // The file is asked for first: a chooser cancelled or refused leaves
+    // the link as it was; the open of a chosen file ends it.
     FileRequest request;
     request.mode = 1;
     request.title = vorn::tr("Open Calibration");
@@ -360,6 +362,8 @@ bool EcuMediator::promptSave(bool noDiscard) {
                 answer = wxID_CANCEL;
             }
         } else if (!fromOptions) {
+            // Asked outside a call, or because the call's options ask it.
+            const vorn::UserWindowScope forTheUser;
             answer = dialog->ShowModal();
         } else if (options & 4)
             answer = wxID_NO;
@@ -434,6 +438,9 @@ bool EcuMediator::saveCalibration(const String& requested) {
             }
             return String();
         }
+        // The user who answered the question, or whom the options ask,
+        // chooses the file.
+        const vorn::UserWindowScope forTheUser;
         FileRequest request;
         request.mode = 6;
         request.title = vorn::tr("Save Calibration");

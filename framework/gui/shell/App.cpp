@@ -168,8 +168,13 @@ public:
 
     void Notify() override { step(); }
 
+    static ModalRefusal refusal;
+
 protected:
     int Enter(wxDialog* dialog) override {
+        // A refused dialog never shows, so it has no loop to end and no Exit.
+        if (refusal)
+            if (const int answer = refusal(dialog); answer != wxID_NONE) return answer;
         m_boxes.push_back(dialog);
         return wxID_NONE;
     }
@@ -468,6 +473,14 @@ App::LoopActivated g_loopActivated = nullptr;
 }
 
 void App::setLoopActivated(LoopActivated hook) { g_loopActivated = hook; }
+
+App::ModalRefusal App::CloseRequest::refusal = nullptr;
+
+void App::setModalRefusal(ModalRefusal hook) { CloseRequest::refusal = hook; }
+
+bool App::refusesModeless(wxDialog* dialog) {
+    return CloseRequest::refusal && CloseRequest::refusal(dialog) != wxID_NONE;
+}
 
 void App::OnEventLoopEnter(wxEventLoopBase* loop) {
     wxApp::OnEventLoopEnter(loop);

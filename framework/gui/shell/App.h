@@ -22,6 +22,7 @@
 
 class wxEvtHandler;
 class wxWindow;
+class wxDialog;
 
 namespace vorn {
 class ISettings;
@@ -141,6 +142,16 @@ public:
     using WarningPrompt = void (*)(const String& title, const String& message);
     using ErrorPrompt = int (*)(const String& title, const String& text);
     static void setExceptionPrompts(WarningPrompt warning, ErrorPrompt error);
+
+    // Asked before every modal dialog of the process is shown (the toolkit's
+    // modal-dialog hook: boxes, dialogs, file and folder choosers): wxID_NONE
+    // lets it show; any other id refuses it, and its ShowModal answers that
+    // id at once without showing anything. One hook; null lets all show.
+    using ModalRefusal = int (*)(wxDialog* dialog);
+    static void setModalRefusal(ModalRefusal hook);
+    // The same rule for a dialog shown without a loop of its own (a wizard
+    // shown modeless): true when the hook refuses it, and it must not show.
+    static bool refusesModeless(wxDialog* dialog);
 
     // Told each time an event loop becomes the active one: a modal dialog's
     // as it starts, the one below it again as that one ends. One hook.

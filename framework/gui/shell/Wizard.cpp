@@ -5,6 +5,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
+#include "framework/gui/shell/App.h"
 #include "framework/gui/shell/PageContainer.h"
 
 #include <wx/sizer.h>
@@ -89,6 +90,15 @@ int Wizard::runModal() {
 }
 
 void Wizard::showModeless() {
+    // A wizard that runs beside the program asks as a modal one does: where
+    // nobody may answer it, it ends unshown as its Cancel would end it,
+    // before any page has begun.
+    if (App::refusesModeless(this)) {
+        const GuardedPtr<Wizard> self(this);
+        Dialog::reject();
+        if (self.get() && !IsBeingDeleted()) Destroy();
+        return;
+    }
     showPage(startPage());
     Show(true);
 }
