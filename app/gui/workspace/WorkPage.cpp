@@ -229,12 +229,16 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
             const wxRect r = componentRect(*c);
             others.push_back(PageRect{r.x, r.y, r.width, r.height});
         }
-    // The size its content is drawn whole at, not what the room left at the
-    // dock point would have squeezed it to: the page scrolls instead.
-    const wxSize wanted = PlacedDockArea::insertionSize(*window);
-    const wxRect own(componentRect(*window).GetPosition(), wanted);
     PlacedDockAreaWindow* page = area.areaWindow();
     const wxSize client = page->GetClientSize();
+    // The size its content is drawn whole at, up to what the page shows (a
+    // larger view, a map's grid, scrolls inside itself) and never below its
+    // least size; not what the room left at the dock point squeezed it to.
+    const wxSize best = PlacedDockArea::insertionSize(*window);
+    const DockLayoutRecord& limits = window->layout();
+    const wxSize wanted(std::max(std::min(best.x, std::max(client.x, 1)), limits.horz.min),
+                        std::max(std::min(best.y, std::max(client.y, 1)), limits.vert.min));
+    const wxRect own(componentRect(*window).GetPosition(), wanted);
     PageScroll scroll{page->horizontalAllowed(), page->verticalAllowed()};
     // What the page shows is its client area from where the user has
     // scrolled it to.
