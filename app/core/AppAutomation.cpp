@@ -22,6 +22,7 @@
 #include "ecu/operations/EcuFiles.h"
 #include "ecu/operations/EcuFirmware.h"
 #include "ecu/operations/EcuValueOps.h"
+#include "ecu/operations/InstallationExceptions.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
@@ -140,7 +141,13 @@ public:
                    "case-sensitive), as in {\"Name\": \"EXAMPLE\", \"Version\": \"01.00\"}."));
             return NewCalibration::NoDefinition;
         }
-        RefCountedGuardedPtr<vorncom::Vyn> definition = vorncom::openVyn(identity);
+        RefCountedGuardedPtr<vorncom::Vyn> definition;
+        try {
+            definition = vorncom::openVyn(identity);
+        } catch (const vorncom::EcuInstallationCancelledException&) {
+            // The install prompt was refused (or cancelled): no definition,
+            // and the prompt's reason stays the call's.
+        }
         if (!definition.isAlive()) {
             automation::setLastErrorIfEmpty(String(vorn::tr("No ECU definition for %1 is installed.")).arg(
                 String(String::FromUTF8(identity.toJson().c_str()))));

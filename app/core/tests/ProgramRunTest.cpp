@@ -3177,3 +3177,107 @@ TEST_F(ProgramRunTest, EveryCommandInvokedPlainInAnAutomatedRunAnswersAndFailsWh
 TEST_F(ProgramRunTest, EveryCommandInvokedPlainInTheInteractiveProgramAnswersAndFailsWhereItsWindowIsRefused) {
     everyCommandInvokedPlainAnswers(true);
 }
+
+// A NewCalibration for a definition that is not installed answers
+// E_INVALIDARG with the reason, and the install prompt it would have put up
+// is not shown; an object whose keys are not the identity's (lower case)
+// is no identity, and nothing is searched for it.
+TEST_F(ProgramRunTest, ANewCalibrationOfADefinitionNotInstalledIsRefusedWithTheReasonAndNoPrompt) {
+    using namespace vorn::automation;
+    for (const bool interactive : {false, true}) {
+        SCOPED_TRACE(interactive ? "the user's program" : "a run started for automation");
+        const pid_t pid = interactive ? start() : start({"-automated"});
+        ASSERT_GT(pid, 0);
+        if (interactive) {
+            ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+        }
+        std::string why;
+        std::unique_ptr<AutomationClient> client = AutomationClient::connectWhenServing(
+            socketPath(), pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+        ASSERT_TRUE(client) << why << "\n" << stderrText();
+        const CallResult app = client->createApplication();
+        ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+        const auto text = [](const std::string& t) {
+            return vorn::Variant(vorn::String(vorn::String::FromUTF8(t.c_str())));
+        };
+        struct Case {
+            const char* identity;
+            const char* reason;
+        } cases[] = {
+            {R"({"Name":"NOTINSTALLED","Version":"09.99","DefinitionType":"vyn"})",
+             "\"Install ECU: NOTINSTALLED 09.99\""},
+            {R"({"name":"EXAMPLE","version":"01.00"})", "it needs the text key \"Name\""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.identity);
+            const CallResult r = client->call(app.handle, "NewCalibration", "method",
+                                              {text(c.identity), vorn::Variant(vorn::VariantMap{})});
+            EXPECT_EQ(uint32_t(r.hr), 0x80020009u) << r.description.utf8_string();
+            EXPECT_EQ(uint32_t(r.scode), 0x80070057u) << r.description.utf8_string();
+            EXPECT_NE(r.description.utf8_string().find(c.reason), std::string::npos) << r.description.utf8_string();
+            EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a prompt is left open";
+        }
+        client.reset();
+        kill(pid, SIGTERM);
+        EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+    }
+}
+
+// A refused open changes nothing: the plain InvokeAction of Open Calibration
+// while the ECU is connected fails at its chooser, and the link stays.
+TEST_F(ProgramRunTest, ARefusedOpenCalibrationLeavesTheEcuConnected) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app);
+    const auto text = [](const std::string& t) { return vorn::Variant(vorn::String(vorn::String::FromUTF8(t.c_str()))); };
+    askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; }, 60s);
+    const CallResult r = client->call(app.handle, "InvokeAction", "method", {text("actions/openCalibration")});
+    EXPECT_EQ(uint32_t(r.hr), 0x80020009u) << r.description.utf8_string();
+    EXPECT_NE(r.description.utf8_string().find("Open Calibration"), std::string::npos) << r.description.utf8_string();
+    // What the refused command would have done next is done by now: a
+    // second call is served after it.
+    EXPECT_EQ(client->call(app.handle, "HasActiveTransactions", "get").hr, 0);
+    EXPECT_EQ(client->call(app.handle, "IsEcuConnected", "get").result.toInt(), 1) << logText();
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// While a box of the interactive start-up waits for the user (a file named
+// on the command line that cannot be read), a client's calls are answered,
+// the first create included; the box stays the user's.
+TEST_F(ProgramRunTest, AClientsCallsAreAnsweredWhileAStartUpBoxIsUp) {
+    using namespace vorn::automation;
+    const std::string broken = m_home.file("BROKEN.ZolTune");
+    m_home.put("BROKEN.ZolTune", "this is no calibration");
+    const pid_t pid = start({broken});
+    ASSERT_GT(pid, 0);
+    const Window box = waitForBox();
+    ASSERT_NE(box, Window(0)) << "no start-up box\n" << logText();
+    std::string why;
+    std::unique_ptr<AutomationClient> client;
+    std::promise<CallResult> answered;
+    std::future<CallResult> answer = answered.get_future();
+    std::thread call([&] {
+        client = AutomationClient::connectWhenServing(socketPath(), pid,
+                                                      int(std::chrono::milliseconds(kExitLimit).count()), why);
+        CallResult r;
+        if (client) {
+            r = client->createApplication();
+            if (r.hr == 0) r = client->call(r.handle, "Visible", "get");
+        }
+        answered.set_value(r);
+    });
+    const bool done = askUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 30s);
+    if (!done) m_x.sendDeleteMessage(box);
+    call.join();
+    ASSERT_TRUE(done) << "not answered while the box was up\n" << logText();
+    ASSERT_TRUE(client) << why;
+    const CallResult visible = answer.get();
+    EXPECT_EQ(visible.hr, 0) << visible.description.utf8_string();
+    EXPECT_TRUE(m_x.viewable(box)) << "the box is the user's";
+    client.reset();
+    closeBoxThenTheProgram(box, pid);
+}
