@@ -11,6 +11,7 @@
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/shell/App.h"
+#include "framework/gui/shell/DialogRules.h"
 #include "framework/gui/shell/ImageWidget.h"
 
 #include <wx/app.h>
@@ -28,6 +29,7 @@ namespace vorn::gui::wx {
 
 Dialog::Dialog(wxWindow* parent, const wxString& title, long style, wxWindowID id, const wxString& name)
     : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, style, name) {
+    installDialogRules();
     Centre(wxBOTH);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) { onCharHook(event); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) { onClose(event); });
@@ -201,6 +203,9 @@ bool Dialog::Show(bool show) {
         m_resultSignalled = false;
         centreIfNeverPlaced();
         restoreOnFirstShow();
+        // Whatever size the constructor or a kept geometry gave it, the
+        // dialog opens showing all of its content.
+        if (!IsShown()) growToContent(this);
     }
     const bool wasShown = IsShown();
     const wxPoint place = GetPosition();
@@ -227,12 +232,22 @@ bool Dialog::Destroy() {
 }
 
 void Dialog::onCharHook(wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE && onEscape())
+    const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE && onEscape())
+        return;
+    // Return presses the default button wherever the focus is, unless the
+    // focused control takes Return itself.
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE && pressReturn(this))
         return;
     event.Skip();
 }
 
 bool Dialog::onEscape() {
+    // A box that offers only OK (or Close) has no other answer to give.
+    if (wxWindow* only = escapeButton(this)) {
+        pressButton(only);
+        return true;
+    }
     reject();
     return true;
 }
@@ -475,6 +490,13 @@ void CustomDialog::addButtons(const std::vector<CustomDialogButton>& specs) {
 int CustomDialog::ShowModal() {
     if (m_fitOnShow)
         Fit();
+    // A box none of whose buttons was made the default still has one, with
+    // the keyboard, so that Return and Space answer it.
+    if (!GetDefaultItem())
+        if (wxWindow* button = returnButton(this)) {
+            SetDefaultItem(button);
+            if (!FindFocus() || wxGetTopLevelParent(FindFocus()) != this) button->SetFocus();
+        }
     // A dialog without an owner still opens over the program, on its top
     // window, rather than in the middle of the screen.
     wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;

@@ -2,6 +2,7 @@
 
 #include "framework/core/Exception.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/shell/DialogRules.h"
 
 #include <gtk/gtk.h>
 #include <wx/dialog.h>
@@ -60,6 +61,9 @@ Frame::Frame(wxWindow* parent, const wxString& title, const wxString& name, cons
 }
 
 void Frame::setUp() {
+    // The dialogs the program's windows open keep the dialogs' rules,
+    // whichever class builds them.
+    installDialogRules();
     SetBackgroundColour(themeColour(15));
     SetForegroundColour(themeColour(18));
     m_normalRect.attach(this);
