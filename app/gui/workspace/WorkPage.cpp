@@ -31,6 +31,7 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/AnimTimer.h"
 
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -218,6 +219,25 @@ bool WorkPage::isStretchMode() const { return m_area->isStretchMode(); }
 
 // ---- windows ----
 
+namespace {
+
+bool holdsScrolledWindow(wxWindow* window) {
+    if (dynamic_cast<wxScrollHelperBase*>(window)) return true;
+    for (wxWindow* child : window->GetChildren())
+        if (holdsScrolledWindow(child)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool scrollsInside(DockComponent& component) {
+    DockedWindow* docked = component.asDockedWindow();
+    if (!docked) return false;
+    for (const RCPtr<DockedWindowInfo>& info : docked->windows().infos())
+        if (wxWindow* view = info->window(); view && holdsScrolledWindow(view)) return true;
+    return false;
+}
+
 void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
     if (!window) return;
     wxBusyCursor busy;
@@ -231,13 +251,16 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
         }
     PlacedDockAreaWindow* page = area.areaWindow();
     const wxSize client = page->GetClientSize();
-    // The size its content is drawn whole at, up to what the page shows (a
-    // larger view, a map's grid, scrolls inside itself) and never below its
-    // least size; not what the room left at the dock point squeezed it to.
+    // The size its content is drawn whole at, not what the room left at the
+    // dock point squeezed it to: the page scrolls instead. A view that
+    // scrolls inside itself (a map's grid) gets no more than what the page
+    // shows, never below its least size.
     const wxSize best = PlacedDockArea::insertionSize(*window);
     const DockLayoutRecord& limits = window->layout();
-    const wxSize wanted(std::max(std::min(best.x, std::max(client.x, 1)), limits.horz.min),
-                        std::max(std::min(best.y, std::max(client.y, 1)), limits.vert.min));
+    const bool scrolls = scrollsInside(*window);
+    const wxSize wanted(
+        scrolls ? std::max(std::min(best.x, std::max(client.x, 1)), limits.horz.min) : best.x,
+        scrolls ? std::max(std::min(best.y, std::max(client.y, 1)), limits.vert.min) : best.y);
     const wxRect own(componentRect(*window).GetPosition(), wanted);
     PageScroll scroll{page->horizontalAllowed(), page->verticalAllowed()};
     // What the page shows is its client area from where the user has

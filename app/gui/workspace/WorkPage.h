@@ -292,6 +292,11 @@ void destroyDockedWindow(DockedWindow* window);
 // that raises it.
 void placeInFreeSpace(PlacedDockArea& area, DockComponent* window);
 
+// Whether a view of the docked window scrolls what does not fit inside
+// itself (a grid, a list): such a view is placed at no more than the page
+// shows, any other at the whole size its content needs.
+bool scrollsInside(DockComponent& component);
+
 // Scrolls the area so that the window shows, now and once more after what
 // its placing set off.
 void bringIntoSight(PlacedDockArea& area, DockComponent* window);
