@@ -299,7 +299,7 @@ String whatTheWindowAsks(wxDialog* dialog, bool& note) {
 }
 
 int refuseModalWindow(wxDialog* dialog) {
-    if (!dialog || !inAutomationCall() || userWindowAllowed()) return wxID_NONE;
+    if (!dialog || !(automatedRun() || inAutomationCall()) || userWindowAllowed()) return wxID_NONE;
     bool note = false;
     const String reason = dialogNotShownReason(whatTheWindowAsks(dialog, note), "answer it");
     ++g_windowsWithheld;

@@ -3111,6 +3111,8 @@ void ProgramRunTest::everyCommandInvokedPlainAnswers(bool interactive) {
         {"sendCurrentCalibration", "Select Port", "Select Port"},
         {"sendCalibration", "Choose a calibration file to upload", "Choose a calibration file to upload"},
         {"openCalibration", "Open Calibration", "Open Calibration"},
+        {"compareCalibration", "Compare Calibration (Source)", "Compare Calibration (Source)"},
+        {"convertCalibration", "\"Convert Calibration\"", "Convert Calibration"},
     };
     const std::string nobody = interactive ? "which is not shown during an automation call"
                                            : "a run started for automation has nobody to";
