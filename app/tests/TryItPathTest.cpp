@@ -244,6 +244,18 @@ wxWindow* viewOf(wxWindow* inner, wxWindow* other) {
     return w;
 }
 
+// What the window's parents let show of it on the screen: its rectangle
+// cut to the client area of each window it lies in, up to its top-level
+// window (a view scrolled past the page's edge shows nothing there).
+wxRect visibleRectOf(wxWindow* window) {
+    wxRect r = window->GetScreenRect();
+    for (wxWindow* p = window->GetParent(); p && !r.IsEmpty(); p = p->GetParent()) {
+        r = r.Intersect(wxRect(p->ClientToScreen(wxPoint(0, 0)), p->GetClientSize()));
+        if (p->IsTopLevel()) break;
+    }
+    return r;
+}
+
 std::vector<wxColour> screenOf(wxWindow* window) {
     vorn::testing_support::ScreenPixels shot(window);
     std::vector<wxColour> pixels;
@@ -459,6 +471,40 @@ bool step6(Walk& w) {
     return true;
 }
 
+// Whether the page shows as much of the window as it can: the whole of
+// it, or where it is taller or wider than the page, the page's whole
+// height or width of it.
+bool shownInPage(wxWindow* page, wxWindow* window) {
+    const wxRect c(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+    const wxRect r = window->GetScreenRect();
+    const auto along = [](int start, int size, int from, int length) {
+        return (start >= from && start + size <= from + length) || (size > length && start <= from &&
+                                                                    start + size >= from + length);
+    };
+    return window->IsShownOnScreen() && along(r.x, r.width, c.x, c.width) && along(r.y, r.height, c.y, c.height);
+}
+
+// The page scrolled as the user scrolls it, with clicks on its scroll
+// bars' arrows, until it shows as much of the window as it can.
+bool scrollPageToShow(wxWindow* page, wxWindow* window) {
+    for (const int way : {wxVERTICAL, wxHORIZONTAL}) {
+        if (shownInPage(page, window)) return true;
+        const wxRect c(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+        const wxRect r = window->GetScreenRect();
+        const bool forward = way == wxVERTICAL ? r.GetBottom() > c.GetBottom() && r.y > c.y
+                                               : r.GetRight() > c.GetRight() && r.x > c.x;
+        const auto done = [&] {
+            const wxRect now = window->GetScreenRect(), shown(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
+            return way == wxVERTICAL ? (now.y >= shown.y && now.GetBottom() <= shown.GetBottom()) ||
+                                           (now.y <= shown.y && now.GetBottom() >= shown.GetBottom())
+                                     : (now.x >= shown.x && now.GetRight() <= shown.GetRight()) ||
+                                           (now.x <= shown.x && now.GetRight() >= shown.GetRight());
+        };
+        if (!done()) program_runs::scrollUntil(page, way, forward, done);
+    }
+    return shownInPage(page, window);
+}
+
 // 7. A cell that shows clicked, 42.5 typed and Return: the grid shows it
 // and the title starts with "[Modified]"; a click on the graph's part
 // beside the grid brings it back to the front, showing the new value.
@@ -476,7 +522,7 @@ bool step7(Walk& w) {
     // window is the one on the screen; empty when nothing of it shows.
     const auto shownOf = [&](const Site& s) {
         const wxRect client(w.grid->ClientToScreen(wxPoint(0, 0)), w.grid->GetClientSize());
-        const wxRect cell = cellOnScreen(w.grid, s).Intersect(client);
+        const wxRect cell = cellOnScreen(w.grid, s).Intersect(client).Intersect(visibleRectOf(w.grid));
         if (cell.IsEmpty()) return wxRect();
         std::vector<wxRect> parts{cell};
         const wxRect graph = graphView->GetScreenRect();
@@ -511,9 +557,11 @@ bool step7(Walk& w) {
         if (graph.y >= shown.GetBottom()) return wxVERTICAL;
         return std::nullopt;
     };
+    std::set<int> scrolled;
     const auto scrollToGraph = [&] {
         const std::optional<int> way = graphPast();
         if (!way) return true;
+        scrolled.insert(*way);
         note("the graph lies past what the page shows, at " + rectText(graphView->GetScreenRect()) +
              "; the page shows " + rectText(pageClient()) + ": the page is scrolled " +
              (*way == wxHORIZONTAL ? "right" : "down") + " to it");
@@ -528,10 +576,32 @@ bool step7(Walk& w) {
     // grid, so that its surface before the new value is known.
     if (!scrollToGraph()) return false;
     const std::vector<wxColour> graphBefore = screenOf(w.graph);
-    for (const int way : {wxHORIZONTAL, wxVERTICAL})
+    // Back to the grid the way the page was scrolled to the graph.
+    for (const int way : scrolled)
         expect(program_runs::scrollUntil(page, way, false,
-                                         [&] { return pageClient().Contains(gridView->GetScreenRect().GetTopLeft()); }),
-               "the page shows the grid's top left corner");
+                                         [&] {
+                                             const wxPoint corner = gridView->GetScreenRect().GetTopLeft();
+                                             return way == wxHORIZONTAL ? corner.x >= pageClient().x
+                                                                        : corner.y >= pageClient().y;
+                                         }),
+               std::string("scrolled back ") + (way == wxHORIZONTAL ? "left" : "up") + ", the page shows the grid's " +
+                   (way == wxHORIZONTAL ? "left" : "top") + " edge");
+    if (!pageClient().Contains(gridView->GetScreenRect().GetTopLeft()))
+        note("the grid's top left corner at " + rectText(gridView->GetScreenRect()) + " lies past what the page shows, " +
+             rectText(pageClient()));
+    // The page scrolls to the graph as it opens: where that leaves no cell
+    // of the grid in sight, the user scrolls back to the grid.
+    const auto anyCellShows = [&] {
+        for (int i = 0; i < 16; ++i)
+            for (int j = 0; j < 12; ++j)
+                if (const wxRect part = shownOf({i, j}); part.width >= 4 && part.height >= 4) return true;
+        return false;
+    };
+    if (!anyCellShows()) {
+        note("no cell of the grid at " + rectText(gridView->GetScreenRect()) + " shows in the page's " +
+             rectText(pageClient()) + ": the page is scrolled back to the grid");
+        scrollPageToShow(page, gridView);
+    }
     // The cell that shows most, a whole one where any does; of those the
     // lowest, leftmost one.
     std::optional<Site> target;
@@ -586,12 +656,14 @@ bool step7(Walk& w) {
         wxWindow* hit = wxFindWindowAtPoint(p);
         return hit && (hit == graphView || graphView->IsDescendant(hit));
     };
-    for (int y = graph.y + graph.height / 2; y < graph.GetBottom() && !beside; y += 10)
-        for (int x = graph.GetRight() - 4; x > graph.x && !beside; x -= 4)
+    // Over what the page shows of the graph, from its lower right corner.
+    const wxRect graphShown = graph.Intersect(shown);
+    for (int y = graphShown.GetBottom() - 4; y > graphShown.y && !beside; y -= 6)
+        for (int x = graphShown.GetRight() - 4; x > graphShown.x && !beside; x -= 4)
             if (!grid.Contains(wxPoint(x, y)) && graphAt(wxPoint(x, y)) && graphAt(wxPoint(x - 2, y)) &&
                 graphAt(wxPoint(x + 2, y)) && mainWindowAt(w.frame, wxPoint(x, y)))
                 beside = wxPoint(x, y);
-    if (!expect(beside.has_value(), "a part of the graph shows beside the grid")) {
+    if (!expect(beside.has_value(), "a part of the graph shows beside or below the grid")) {
         const wxPoint probe(graph.GetRight() - 5, graph.y + graph.height / 2);
         note("grid view at " + rectText(grid) + ", graph view at " + rectText(graph) + "; at " + std::to_string(probe.x) + "," + std::to_string(probe.y) + " the X server shows " +
              rectText(vorn::testing_support::topWindowRectAt(probe)) + "; the simulator is at " +
@@ -1082,40 +1154,6 @@ bool step15(Walk& w) {
     return true;
 }
 
-// Whether the page shows as much of the window as it can: the whole of
-// it, or where it is taller or wider than the page, the page's whole
-// height or width of it.
-bool shownInPage(wxWindow* page, wxWindow* window) {
-    const wxRect c(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
-    const wxRect r = window->GetScreenRect();
-    const auto along = [](int start, int size, int from, int length) {
-        return (start >= from && start + size <= from + length) || (size > length && start <= from &&
-                                                                    start + size >= from + length);
-    };
-    return window->IsShownOnScreen() && along(r.x, r.width, c.x, c.width) && along(r.y, r.height, c.y, c.height);
-}
-
-// The page scrolled as the user scrolls it, with clicks on its scroll
-// bars' arrows, until it shows as much of the window as it can.
-bool scrollPageToShow(wxWindow* page, wxWindow* window) {
-    for (const int way : {wxVERTICAL, wxHORIZONTAL}) {
-        if (shownInPage(page, window)) return true;
-        const wxRect c(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
-        const wxRect r = window->GetScreenRect();
-        const bool forward = way == wxVERTICAL ? r.GetBottom() > c.GetBottom() && r.y > c.y
-                                               : r.GetRight() > c.GetRight() && r.x > c.x;
-        const auto done = [&] {
-            const wxRect now = window->GetScreenRect(), shown(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
-            return way == wxVERTICAL ? (now.y >= shown.y && now.GetBottom() <= shown.GetBottom()) ||
-                                           (now.y <= shown.y && now.GetBottom() >= shown.GetBottom())
-                                     : (now.x >= shown.x && now.GetRight() <= shown.GetRight()) ||
-                                           (now.x <= shown.x && now.GetRight() >= shown.GetRight());
-        };
-        if (!done()) program_runs::scrollUntil(page, way, forward, done);
-    }
-    return shownInPage(page, window);
-}
-
 // A view just docked on the page, brought into the page's sight: where
 // the README says so ("scroll the page right or down to it"), scrolled to
 // as the user scrolls; elsewhere the README has the user go on with the
@@ -1239,9 +1277,13 @@ bool step16(Walk& w) {
     return true;
 }
 
-// The topmost window under the point is the main window and the toolkit's
-// window there is the one given or inside it: a click there reaches it.
+// The topmost window under the point is the main window, the point lies
+// in what the window's parents show of it and the toolkit's window there
+// is the one given or inside it: a click there reaches it.
 bool reaches(AppMainFrame* frame, wxWindow* window, const wxPoint& at) {
+    // The toolkit's look-up does not cut a window to its parents: a point
+    // past the page's edge must not count for a view scrolled there.
+    if (!visibleRectOf(window).Contains(at)) return false;
     wxWindow* hit = wxFindWindowAtPoint(at);
     return hit && (hit == window || window->IsDescendant(hit)) && mainWindowAt(frame, at);
 }
@@ -1971,7 +2013,8 @@ bool boxSelectedWhole(vorn::NumberEditView* number) {
 // main window topmost there and the window itself under it (no view, no
 // window over it); none when nothing of it shows.
 std::optional<wxPoint> shownPointOf(AppMainFrame* frame, wxWindow* window) {
-    const wxRect r = window->GetScreenRect();
+    const wxRect r = visibleRectOf(window);
+    if (r.width < 4 || r.height < 4) return std::nullopt;
     const wxPoint centre = centreOf(r);
     std::optional<wxPoint> best;
     long bestDistance = 0;
@@ -1991,12 +2034,46 @@ std::optional<wxPoint> shownPointOf(AppMainFrame* frame, wxWindow* window) {
 bool clickNumberEdit(AppMainFrame* frame, vorn::NumberEditView* number) {
     vorn::gui::wx::DoubleEdit* box = number->editor();
     vorn::testing_support::waitUntilPlaced(box);
-    std::optional<wxPoint> at = shownPointOf(frame, box);
-    std::string where = "its box";
+    vorn::DockedWindow* docked = number->dockedWindow();
+    const auto find = [&](std::string& where) {
+        std::optional<wxPoint> at = shownPointOf(frame, box);
+        where = "its box";
+        if (!at && docked && docked->caption()) {
+            at = shownPointOf(frame, docked->caption());
+            where = "its title (the box does not show)";
+        }
+        return at;
+    };
+    std::string where;
+    std::optional<wxPoint> at = find(where);
+    // Where the page was scrolled away from it (to a view docked later),
+    // the user scrolls back to it.
+    vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+    if (!at && page && page->IsDescendant(number) && !shownInPage(page, viewOf(number, page))) {
+        note("the Number Edit at " + rectText(viewOf(number, page)->GetScreenRect()) +
+             " lies past what the page shows: the page is scrolled back to it");
+        scrollPageToShow(page, viewOf(number, page));
+        at = find(where);
+    }
+    // A window of the program's left open over it (the Wizard Manager of
+    // step 20) is moved aside by its title bar, as step 12 has the user
+    // move "PC Logging".
+    const wxRect manager = desktopWindowTitled("Wizard Manager").rect;
+    if (!at && !manager.IsEmpty() && manager.Intersects(box->GetScreenRect())) {
+        const wxRect screen = wxDisplay(0u).GetGeometry();
+        note("the Wizard Manager at " + rectText(manager) + " covers the Number Edit: it is moved aside");
+        program_runs::dragByTitleBar("Wizard Manager", wxPoint(screen.GetRight() - 120, screen.y + 40));
+        at = find(where);
+    }
     if (!at) {
-        vorn::DockedWindow* docked = number->dockedWindow();
-        if (docked && docked->caption()) at = shownPointOf(frame, docked->caption());
-        where = "its title (the box does not show)";
+        const wxPoint centre = centreOf(box->GetScreenRect());
+        wxWindow* hit = wxFindWindowAtPoint(centre);
+        note("at the box's centre the toolkit has " +
+             (hit ? wxString(hit->GetClassInfo()->GetClassName()).utf8_string() + " of \"" +
+                        wxGetTopLevelParent(hit)->GetLabel().utf8_string() + "\""
+                  : std::string("nothing")) +
+             ", the X server " + rectText(vorn::testing_support::topWindowRectAt(centre)) + "; the box shows " +
+             rectText(visibleRectOf(box)));
     }
     if (!expect(at.has_value(), "the Number Edit shows on the screen at " + rectText(box->GetScreenRect()))) {
         screenshot(frame, "number-edit-hidden.png");
