@@ -18,6 +18,7 @@
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/docking/PlacedDockArea.h"
 #include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/sequencer/SequencerView.h"
 #include "app/gui/simulator/EcuSimFrame.h"
 #include "app/gui/tables/GridViews.h"
 #include "app/gui/tables/MetaGrid2.h"
@@ -37,6 +38,8 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/AppEventFilter.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/gui/grids/PropertyForm.h"
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -329,34 +332,166 @@ bool typeValue(vorn::NumberEditView* number, std::initializer_list<KeySym> keys,
     return held;
 }
 
-// 1. Quick clicks on the Number Edit after a click elsewhere, then Tab and
-// Shift+Tab into it: each time the text is selected whole, and 6 then
-// Return makes the value 6.
+// A press held until the program has handled it, then its release, as a
+// hand that rests on the button gives it.
+bool heldClick() {
+    bool pressed = false;
+    vorn::gui::wx::AppEventFilter pressWatch([&](wxEvent& event) {
+        if (event.GetEventType() == wxEVT_LEFT_DOWN) pressed = true;
+        return -1;
+    });
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XTestFakeButtonEvent(display, 1, 1, CurrentTime);
+    XSync(display, 0);
+    const bool heard = runLoopUntil([&] { return pressed; }, 30s) && settled();
+    XTestFakeButtonEvent(display, 1, 0, CurrentTime);
+    XSync(display, 0);
+    XCloseDisplay(display);
+    return heard;
+}
+
+struct Click {
+    const char* what;
+    bool (*click)();
+};
+
+const std::vector<Click>& clicks() {
+    static const std::vector<Click> table{
+        {"quick click", [] { return vorn::testing_support::quickClick(1); }},
+        {"held click", &heldClick},
+    };
+    return table;
+}
+
+// Where GTK draws the box's text, on the screen.
+wxRect textAreaOf(vorn::gui::wx::TextEdit* edit) {
+    GdkRectangle area{};
+    GtkWidget* field = edit->GetConnectWidget();
+    if (!field || !GTK_IS_ENTRY(field)) return {};
+    gtk_entry_get_text_area(GTK_ENTRY(field), &area);
+    return wxRect(edit->ClientToScreen(wxPoint(area.x, area.y)), wxSize(area.width, area.height));
+}
+
+// The points on the Number Edit a hand clicks: each is the box, or its
+// view's title, and a first click there selects the value whole.
+struct BoxPoint {
+    const char* what;
+    std::function<bool(const Desk&, wxPoint&)> point;
+};
+
+const std::vector<BoxPoint>& boxPoints() {
+    static const std::vector<BoxPoint> table{
+        {"its text",
+         [](const Desk& d, wxPoint& at) {
+             const wxRect text = textAreaOf(d.number->editor());
+             at = wxPoint(text.GetRight() - 4, text.y + text.height / 2);
+             return text.width > 8;
+         }},
+        {"its edge 6 px inside its left border",
+         [](const Desk& d, wxPoint& at) {
+             const wxRect box = d.number->editor()->GetScreenRect();
+             at = wxPoint(box.x + 6, box.y + box.height / 2);
+             return !textAreaOf(d.number->editor()).Contains(at);
+         }},
+        {"its padding right of the last digit",
+         [](const Desk& d, wxPoint& at) {
+             const wxRect box = d.number->editor()->GetScreenRect(), text = textAreaOf(d.number->editor());
+             at = wxPoint((text.GetRight() + 1 + box.GetRight()) / 2, box.y + box.height / 2);
+             return at.x > text.GetRight() && at.x < box.GetRight();
+         }},
+        {"its title",
+         [](const Desk& d, wxPoint& at) {
+             vorn::DockedWindow* docked = d.number->dockedWindow();
+             vorn::DockCaption* caption = docked ? docked->caption() : nullptr;
+             if (!caption || !caption->IsShownOnScreen()) return false;
+             // The first part of it that no other view covers.
+             const wxRect c = caption->GetScreenRect();
+             for (at = wxPoint(c.x + c.width / 3, c.y + c.height / 2); at.x > c.x + 2; at.x -= 8)
+                 if (wxFindWindowAtPoint(at) == caption) return true;
+             return false;
+         }},
+    };
+    return table;
+}
+
+// Whether the box shows its digits whole: GTK draws the text in the box's
+// text area, cut at its edges, so the area must be as high as a line of
+// the box's font and lie inside the box.
+bool digitsFit(vorn::gui::wx::TextEdit* edit, std::string& why) {
+    GtkWidget* field = edit->GetConnectWidget();
+    if (!field || !GTK_IS_ENTRY(field)) return false;
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(gtk_entry_get_layout(GTK_ENTRY(field)), nullptr, &logical);
+    const wxRect area = textAreaOf(edit), box = edit->GetScreenRect();
+    why = "the box at " + rectText(box) + ", its text area at " + rectText(area) + ", a line of its font " +
+          std::to_string(logical.height) + " px high";
+    return area.height >= logical.height && box.Contains(area);
+}
+
+// 1. First clicks on the Number Edit after a click elsewhere, quick and
+// held, on every part of the box and on its view's title, then Tab and
+// Shift+Tab into it: each time the text is selected whole, and 60 then
+// Return makes the value 60.
 void selectAllRun(const Desk& desk) {
     vorn::gui::wx::DoubleEdit* edit = desk.number->editor();
+    std::string why;
+    const bool fit = digitsFit(edit, why);
+    expect(fit, "the Number Edit's digits fit it: " + why);
     for (const Before& before : befores()) {
-        for (int round = 0; round < 2; ++round) {
-            const std::string what = before.what + " (" + std::to_string(round + 1) + ")";
-            desk.number->setValue(42.5);
-            wxPoint at;
-            if (!expect(before.point(desk, at), "a point on " + what)) continue;
-            if (!expect(pointerTo(at), "the pointer is on " + what)) return;
+        for (const BoxPoint& onBox : boxPoints()) {
+            for (const Click& click : clicks()) {
+                const std::string what =
+                    std::string("a ") + click.what + " on " + onBox.what + " after one on " + before.what;
+                desk.number->setValue(42.5);
+                wxPoint at;
+                if (!expect(before.point(desk, at), "a point on " + before.what)) continue;
+                if (!expect(pointerTo(at), "the pointer is on " + before.what)) return;
+                vorn::testing_support::quickClick(1);
+                if (!expect(runLoopUntil([&] { return holds(before.focus(desk)); }, 30s) && settled(),
+                            "the click on " + before.what + " takes the keyboard there: " + focusName()))
+                    continue;
+                wxPoint target;
+                if (!expect(onBox.point(desk, target), std::string("a point on the Number Edit's ") + onBox.what))
+                    continue;
+                if (!expect(pointerTo(target), std::string("the pointer is on the Number Edit's ") + onBox.what))
+                    continue;
+                if (!expect(click.click(), "the " + std::string(click.what) + " reaches the X server")) return;
+                if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(),
+                            what + " gives the Number Edit the keyboard: " + focusName() + "; at the click " +
+                                windowAt(target) + ", the box at " + rectText(edit->GetScreenRect())))
+                    continue;
+                // Typed into a caret, the digits would only join the old value.
+                if (!expect(wholeSelected(edit), what + " selects the text whole: " + selectionText(edit))) continue;
+                expect(typeValue(desk.number, {XK_6, XK_0, XK_Return}, 60.0),
+                       "60 typed after " + what + " makes the value 60: " + edit->GetValue().utf8_string() + "; " +
+                           focusName());
+                settled();
+            }
+        }
+    }
+
+    // Once the box has the keyboard, a click on its text is the user's own
+    // say over the caret.
+    {
+        desk.number->setValue(42.5);
+        wxPoint at;
+        if (expect(boxPoints()[0].point(desk, at) && pointerTo(at), "the pointer is on the Number Edit's text")) {
             vorn::testing_support::quickClick(1);
-            if (!expect(runLoopUntil([&] { return holds(before.focus(desk)); }, 30s) && settled(),
-                        "the click on " + what + " takes the keyboard there: " + focusName()))
-                continue;
-            const wxRect box = edit->GetScreenRect();
-            // Inside the old value, where a press puts the caret.
-            const wxPoint onText(box.GetRight() - 12 - 6 * round, box.y + box.height / 2);
-            if (!expect(pointerTo(onText), "the pointer is on the Number Edit")) continue;
+            expect(runLoopUntil([&] { return holds(edit) && wholeSelected(edit); }, 30s) && settled(),
+                   "a first click selects the text whole: " + selectionText(edit));
+            // Far enough from the first for no double click.
+            const wxRect text = textAreaOf(edit);
+            expect(pointerTo(wxPoint(text.x + 2, text.y + text.height / 2)), "the pointer is on the text's left end");
             vorn::testing_support::quickClick(1);
-            if (!expect(runLoopUntil([&] { return holds(edit); }, 30s) && settled(),
-                        "the quick click after " + what + " gives the Number Edit the keyboard: " + focusName() + "; at the click " + windowAt(onText) + ", the box at " + rectText(box) + ", the grid at " + rectText(desk.grid->GetScreenRect())))
-                continue;
-            const bool whole = expect(wholeSelected(edit), "the quick click after " + what + " selects the text whole: " + selectionText(edit));
-            const bool typed = expect(typeValue(desk.number, {XK_6, XK_Return}, 6.0),
-                   "6 typed after the click on " + what + " makes the value 6: " + edit->GetValue().utf8_string() + "; " + focusName());
-            if (!whole || !typed) return;
+            expect(runLoopUntil([&] {
+                       long from = 0, to = 0;
+                       edit->GetSelection(&from, &to);
+                       return from == to;
+                   }, 30s) && settled(),
+                   "a second click on the text places the caret: " + selectionText(edit));
+            expect(typeValue(desk.number, {XK_Home, XK_1, XK_Return}, 142.5),
+                   "1 typed at the start after the second click makes 142.5: " + edit->GetValue().utf8_string());
             settled();
         }
     }
@@ -490,6 +625,208 @@ void propertiesRun(const Desk& desk) {
     note("the Properties panel followed the view");
 }
 
+template <typename T>
+T* findParent(wxWindow* w) {
+    for (; w; w = w->GetParent())
+        if (auto* found = dynamic_cast<T*>(w)) return found;
+    return nullptr;
+}
+
+// A part of the Sequencer a hand presses on.
+struct SequencerPoint {
+    const char* what;
+    std::function<bool(vorn::SequencerView*, wxPoint&)> point;
+};
+
+const std::vector<SequencerPoint>& sequencerPoints() {
+    static const std::vector<SequencerPoint> table{
+        {"status label (\"Ready\" at first)",
+         [](vorn::SequencerView* s, wxPoint& at) {
+             // The first part of it that no other view covers.
+             const wxRect label = s->statusLabel()->GetScreenRect();
+             const wxRect shown = pageShown(findParent<vorn::WorkPage>(s));
+             for (at = wxPoint(std::max(label.x, shown.x) + 4, label.y + label.height / 2); at.x < label.GetRight();
+                  at.x += 8)
+                 if (wxFindWindowAtPoint(at) == s->statusLabel()) return true;
+             return false;
+         }},
+        {"the padding around its status label",
+         [](vorn::SequencerView* s, wxPoint& at) {
+             const wxRect panel = s->statusPanel()->GetScreenRect();
+             const wxRect shown = pageShown(findParent<vorn::WorkPage>(s));
+             for (at = wxPoint(std::max(panel.x, shown.x) + 1, panel.y + 1); at.x < panel.GetRight(); at.x += 8)
+                 if (wxFindWindowAtPoint(at) == s->statusPanel()) return true;
+             return false;
+         }},
+        {"its title",
+         [](vorn::SequencerView* s, wxPoint& at) {
+             vorn::DockedWindow* docked = s->dockedWindow();
+             vorn::DockCaption* caption = docked ? docked->caption() : nullptr;
+             if (!caption || !caption->IsShownOnScreen()) return false;
+             // The first part of it that no other view covers, in what the
+             // page shows.
+             const wxRect c = caption->GetScreenRect();
+             const wxRect shown = pageShown(findParent<vorn::WorkPage>(s));
+             for (at = wxPoint(std::max(c.x + 20, shown.x + 4), c.y + c.height / 2); at.x < c.x + c.width / 2; at.x += 10)
+                 if (wxFindWindowAtPoint(at) == caption && shown.Contains(at)) return true;
+             return false;
+         }},
+    };
+    return table;
+}
+
+bool inside(wxWindow* outer, const wxWindow* w) {
+    for (; w; w = w->GetParent())
+        if (w == outer) return true;
+    return false;
+}
+
+bool captionActive(vorn::AppViewPanel* view) {
+    vorn::DockedWindow* docked = view->dockedWindow();
+    return docked && docked->caption() && docked->caption()->isActive();
+}
+
+// 3. A press on any part of a Sequencer lying over a Number Edit brings it
+// to the front, draws its caption active, gives it the keyboard and the
+// Properties panel; the digit typed into the Number Edit before is its
+// value, and the keys after the press go to the Sequencer.
+void sequencerRun(const Desk& desk) {
+    AppMainFrame* frame = desk.frame;
+    vorn::gui::wx::DoubleEdit* edit = desk.number->editor();
+    if (!expect(chooseMenu(frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is there"))
+        return;
+    vorn::SequencerView* sequencer = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    sequencer = findChild<vorn::SequencerView>(desk.page);
+                    return sequencer && sequencer->IsShownOnScreen() && sequencer->dockedWindow();
+                }, 30s) && settled(),
+                "a Sequencer docks on the page"))
+        return;
+    // The page scrolled, as the user scrolls it, to the Sequencer's status
+    // line, the Number Edit's title still in sight.
+    vorn::DockedWindow* seqDocked = sequencer->dockedWindow();
+    vorn::DockedWindow* numDocked = desk.number->dockedWindow();
+    wxWindow* scrolled = desk.page->dockArea().areaWindow();
+    const auto down = [&] {
+        const wxRect shown = pageShown(desk.page);
+        return sequencer->statusPanel()->GetScreenRect().GetBottom() <= shown.GetBottom();
+    };
+    const auto across = [&] {
+        const wxRect shown = pageShown(desk.page);
+        return sequencer->statusPanel()->GetScreenRect().x + 40 <= shown.GetRight();
+    };
+    expect(program_runs::scrollUntil(scrolled, wxVERTICAL, true, down) &&
+               program_runs::scrollUntil(scrolled, wxHORIZONTAL, true, across) && settled() &&
+               pageShown(desk.page).Contains(numDocked->caption()->GetScreenRect().GetTopLeft()),
+           "the Sequencer's status line and the Number Edit's title show: the Sequencer at " +
+               rectText(sequencer->GetScreenRect()) + ", the Number Edit at " +
+               rectText(numDocked->window()->GetScreenRect()) + ", the page shows " + rectText(pageShown(desk.page)));
+    vorn::PropertiesPanel* panel = desk.properties;
+    for (const SequencerPoint& onSequencer : sequencerPoints()) {
+        for (const Click& click : clicks()) {
+            const std::string what = std::string("a ") + click.what + " on the Sequencer's " + onSequencer.what;
+            // The Number Edit by its title, which brings it over the Sequencer.
+            wxPoint title;
+            if (!expect(boxPoints()[3].point(desk, title) && pointerTo(title), "the pointer is on the Number Edit's title"))
+                return;
+            vorn::testing_support::quickClick(1);
+            if (!expect(runLoopUntil([&] {
+                            return holds(edit) &&
+                                   vorn::gui::wx::stackingIndex(numDocked->window()) >
+                                       vorn::gui::wx::stackingIndex(seqDocked->window());
+                        }, 30s) && settled(),
+                        "before " + what + ", a click on the Number Edit's title brings it to the front with the keyboard: " +
+                            focusName() + "; " + selectionText(edit) + ", the Number Edit " +
+                            (vorn::gui::wx::stackingIndex(numDocked->window()) >
+                                     vorn::gui::wx::stackingIndex(seqDocked->window())
+                                 ? "in front"
+                                 : "behind") +
+                            ", the Sequencer shows \"" + sequencer->statusLabel()->GetLabel().utf8_string() +
+                            "\"; a drag " +
+                            (vorn::gui::wx::DragEventHandler::instance().handler() ? "runs" : "does not run") +
+                            "; the click on " + windowAt(title) + " at " + std::to_string(title.x) + "," +
+                            std::to_string(title.y) + ", the Number Edit at " +
+                            rectText(numDocked->window()->GetScreenRect()) + ", the Sequencer at " +
+                            rectText(sequencer->GetScreenRect())))
+                return;
+            // What a first click there selects is the first run's to check;
+            // here the 5 replaces the whole text whatever it selected.
+            edit->SelectAll();
+            vorn::testing_support::quickKeys({XK_5});
+            if (!expect(runLoopUntil([&] { return edit->GetValue() == "5"; }, 30s) && settled(),
+                        "5 typed into the Number Edit shows: " + selectionText(edit)))
+                return;
+            // The keyboard's arrival may have scrolled the page to the
+            // window that took it: back to the status line.
+            const auto statusShows = [&] {
+                const wxRect shown = pageShown(desk.page), status = sequencer->statusPanel()->GetScreenRect();
+                return status.y >= shown.y && status.GetBottom() <= shown.GetBottom() && status.x + 40 <= shown.GetRight() &&
+                       status.x + 40 >= shown.x;
+            };
+            for (const bool forward : {true, false})
+                for (const int orientation : {wxVERTICAL, wxHORIZONTAL})
+                    if (!statusShows()) program_runs::scrollUntil(scrolled, orientation, forward, statusShows);
+            settled();
+            wxPoint at;
+            if (!expect(statusShows() && onSequencer.point(sequencer, at) && pageShown(desk.page).Contains(at),
+                        std::string("the Sequencer's ") + onSequencer.what + " (the label \"" +
+                            sequencer->statusLabel()->GetLabel().utf8_string() + "\" at " +
+                            rectText(sequencer->statusLabel()->GetScreenRect()) + ", the status line at " +
+                            rectText(sequencer->statusPanel()->GetScreenRect()) + ", the page shows " +
+                            rectText(pageShown(desk.page)) + ")" +
+                                                              " shows at a point of its own: " + windowAt(at)))
+                continue;
+            if (!expect(pointerTo(at), std::string("the pointer is on the Sequencer's ") + onSequencer.what)) continue;
+            if (!expect(click.click(), std::string("the ") + click.what + " reaches the X server")) return;
+            const auto provider = static_cast<vorn::IPropertyProvider*>(sequencer);
+            const std::string where = " (the click at " + std::to_string(at.x) + "," + std::to_string(at.y) + " on " +
+                                      windowAt(at) + ", the Sequencer at " + rectText(sequencer->GetScreenRect()) +
+                                      ", the Number Edit at " + rectText(numDocked->window()->GetScreenRect()) +
+                                      ", the page shows " + rectText(pageShown(desk.page)) + ", the frame at " +
+                                      rectText(frame->GetScreenRect()) + ")";
+            const bool followed = expect(runLoopUntil([&] {
+                       return holds(sequencer) &&
+                              vorn::gui::wx::stackingIndex(seqDocked->window()) >
+                                  vorn::gui::wx::stackingIndex(numDocked->window()) &&
+                              captionActive(sequencer) && !captionActive(desk.number) &&
+                              panel->currentProvider() == provider;
+                   }, 30s) && settled(),
+                   what + " brings it to the front with its caption active, the keyboard and the Properties panel: " +
+                       focusName() + "; the Sequencer's caption " + (captionActive(sequencer) ? "active" : "inactive") +
+                       ", the Number Edit's " + (captionActive(desk.number) ? "active" : "inactive") +
+                       ", the Sequencer " + (vorn::gui::wx::stackingIndex(seqDocked->window()) >
+                                                     vorn::gui::wx::stackingIndex(numDocked->window())
+                                                 ? "in front"
+                                                 : "behind") +
+                       ", the panel " + (panel->currentProvider() == provider ? "on the Sequencer" : "elsewhere") + where);
+            if (!followed) return;
+            expect(runLoopUntil([&] { return desk.number->value() == 5.0; }, 30s),
+                   what + " leaves the typed 5 the Number Edit's value: " + selectionText(edit));
+            // The keys after it reach the Sequencer's windows only.
+            std::string astray;
+            int heard = 0;
+            {
+                vorn::gui::wx::AppEventFilter keyWatch([&](wxEvent& event) {
+                    if (event.GetEventType() != wxEVT_KEY_DOWN) return -1;
+                    auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
+                    ++heard;
+                    if (!inside(sequencer, w))
+                        astray += " " + (w ? w->GetName().utf8_string() : std::string("?"));
+                    return -1;
+                });
+                vorn::testing_support::quickKeys({XK_7, XK_7, XK_Return});
+                runLoopUntil([&] { return heard >= 3; }, 30s);
+                settled();
+            }
+            expect(heard >= 3 && astray.empty(), "77 and Return after " + what + " go to the Sequencer: " +
+                                                     std::to_string(heard) + " keys heard, elsewhere:" + astray);
+            expect(desk.number->value() == 5.0 && edit->GetValue() == "5",
+                   "the Number Edit still reads 5 after 77 and Return: " + selectionText(edit));
+        }
+    }
+    note("the press on the Sequencer gave it the front, the caption, the keyboard and the panel");
+}
+
 void handRun(AppMainFrame* frame) {
     Desk desk;
     desk.frame = frame;
@@ -497,6 +834,8 @@ void handRun(AppMainFrame* frame) {
     const std::string run = program_runs::currentRun();
     if (run == "select")
         selectAllRun(desk);
+    else if (run == "sequencer")
+        sequencerRun(desk);
     else
         propertiesRun(desk);
     note("the hand's run reached its end");
@@ -518,6 +857,11 @@ void expectReachedEnd(const program_runs::RunResult& result, const std::string& 
 
 TEST(HandInProgram, AQuickClickOrTheKeyboardSelectsTheNumberEditsTextWholeAfterAnyOtherClick) {
     expectReachedEnd(runOnDesktop("select"), "the Number Edit's text was selected whole every way in");
+}
+
+TEST(HandInProgram, APressOnAnyPartOfAViewGivesItTheFrontTheCaptionTheKeysAndThePanel) {
+    expectReachedEnd(runOnDesktop("sequencer"),
+                     "the press on the Sequencer gave it the front, the caption, the keyboard and the panel");
 }
 
 TEST(HandInProgram, ThePropertiesPanelFollowsTheViewTypedWrittenFromOutsideAndDragged) {

@@ -16,6 +16,7 @@
 
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -45,7 +46,7 @@ NumberEditView::NumberEditView(wxWindow* parent)
     setScriptErrorOwner(this);
     setBestSize(wxSize(120, 30));
     m_editor = new gui::wx::DoubleEdit(this, wxTE_RIGHT, 0.0);
-    m_editor->SetMinSize(wxSize(20, -1));
+    m_editor->SetMinSize(wxSize(20, m_editor->heightForFont()));
     m_editor->SetToolTip(tr("The value; Enter confirms it"));
     m_editor->numberChanged.connect([this](double v) { userEntry(v); },
                                     static_cast<const GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
@@ -88,16 +89,21 @@ void NumberEditView::updateSizes() {
     m_editor->InvalidateBestSize();
     const wxSize best = m_editor->GetBestSize();
     const wxSize minimum = m_editor->GetMinSize();
+    // The view is never lower than the box at the height its font needs,
+    // with the spacing around it: lower, the box cuts its digits off at the
+    // bottom (a larger font scale makes the font taller, not the view).
+    const int fitted = GetSizer() ? GetSizer()->CalcMin().y : minimum.y;
     const auto length = [styles](const char* name, int pixels) {
         if (pixels >= 0)
             styles->setLength(name, pixels);
         else
             styles->setOrRemove(name, std::string());
     };
-    length("best_height", best.y);
+    length("best_height", std::max(best.y, fitted));
     length("best_width", best.x);
-    length("min_height", minimum.y);
+    length("min_height", fitted);
     length("min_width", minimum.x);
+    if (bestSize().y < fitted) setBestSize(wxSize(bestSize().x, fitted));
 }
 
 void NumberEditView::setScript(const String& text) {

@@ -1112,15 +1112,27 @@ int DockedWindow::onPress(void* context, wxEvent& event) {
     auto* target = wxDynamicCast(event.GetEventObject(), wxWindow);
     if (!panel || !target || !(target == panel || panel->IsDescendant(target))) return -1;
     // A press on any part of the window raises and activates it, also on a
-    // part that takes no focus (a status label, a picture) and on parts
-    // added after the window was built; the focus alone missed those. The
-    // innermost window (a view on a group's page) is the active one; the
-    // windows around it only come to the front.
+    // part that takes no focus (a status label, a picture, the padding) and
+    // on parts added after the window was built; the focus alone missed
+    // those. The innermost window (a view on a group's page) is the active
+    // one; the windows around it only come to the front. The keyboard comes
+    // with the activation, so that the view the user works in is one: the
+    // one in front, whose caption is drawn active (it follows the keyboard),
+    // which takes the keys and which the Properties panel shows. Where the
+    // keyboard already is in the window it stays: a press there is the
+    // user's say over a caret or a cell; a part that takes the focus itself
+    // takes it on from the view.
     bool innermost = true;
     for (wxWindow* w = target; w && w != panel; w = w->GetParent())
         if (dynamic_cast<DockedWindowPanel*>(w)) innermost = false;
     GuardedPtr<DockComponent> alive(self);
-    if (innermost) self->DockComponent::activate();
+    if (innermost) {
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus && (focus == panel || panel->IsDescendant(focus)))
+            self->DockComponent::activate();
+        else
+            self->activate();
+    }
     if (alive) self->bringToFront();
     if (alive && innermost)
         if (DockedWindowInfo* active = self->m_windows.active()) active->touch();

@@ -136,11 +136,16 @@ void TextEdit::SetValue(const wxString& value) {
     }
     m_committedText = result;
     m_valueClicked = false;
+    const bool whole = m_wholeHeld;
     m_programmaticChange = true;
     wxTextCtrl::SetValue(result);
     // A set that raised no event (the toolkit found nothing to change) must
     // not leave the flag for the user's next keystroke.
     m_programmaticChange = false;
+    // A value rewritten while the one before was selected whole (a script
+    // or the data answering just after the click) is selected whole too,
+    // so that typing still replaces it.
+    if (whole) selectWhole();
 }
 
 void TextEdit::validate(bool commit) {
@@ -273,25 +278,29 @@ void TextEdit::onSetFocus(wxFocusEvent& event) {
     event.Skip();
     // The value shown is selected whole however the keyboard comes (Tab,
     // Shift+Tab, a docked window or the window manager handing it over,
-    // before or after the click that asked for it), so that typing replaces
-    // it. A press that brings the focus decides at its release instead,
-    // where a drag may have selected a part of the text.
+    // before or after the click that asked for it, a press on the box's
+    // frame or padding or on its view's title), so that typing replaces it.
+    // A press on the text itself decides at its release instead, where a
+    // drag may have selected a part of the text; no other press's release
+    // is sure to reach the edit.
     if (m_selectAllAtFocus) {
         m_selectAllAtFocus = false;
         selectAllAfterClick();
-    } else if (m_selectAllOnClickFocus && !m_userModified && !duringButtonPress()) {
+    } else if (m_selectAllOnClickFocus && !m_userModified && !duringPressOnField()) {
         selectWhole();
     }
     focusGained();
 }
 
-bool TextEdit::duringButtonPress() {
+bool TextEdit::duringPressOnField() {
     GdkEvent* gdkEvent = gtk_get_current_event();
     if (!gdkEvent) return false;
     const bool press = gdkEvent->type == GDK_BUTTON_PRESS || gdkEvent->type == GDK_2BUTTON_PRESS ||
                        gdkEvent->type == GDK_3BUTTON_PRESS;
+    gpointer owner = nullptr;
+    if (press && gdkEvent->button.window) gdk_window_get_user_data(gdkEvent->button.window, &owner);
     gdk_event_free(gdkEvent);
-    return press;
+    return press && owner == static_cast<gpointer>(GetConnectWidget());
 }
 
 void TextEdit::selectAllAfterClick() {
@@ -527,6 +536,20 @@ void TextEdit::setInnerMargins(int left, int top, int right, int bottom) {
     // GTK takes what it can (a left margin); the rest stays recorded.
     if (left >= 0) SetMargins(left, top >= 0 ? top : -1);
     Refresh();
+}
+
+int TextEdit::heightForFont() const {
+    int frame = 0;
+    // The toolkit's widget is only read here.
+    if (GtkWidget* field = const_cast<TextEdit*>(this)->GetConnectWidget()) {
+        GtkStyleContext* context = gtk_widget_get_style_context(field);
+        const GtkStateFlags state = gtk_style_context_get_state(context);
+        GtkBorder border{}, padding{};
+        gtk_style_context_get_border(context, state, &border);
+        gtk_style_context_get_padding(context, state, &padding);
+        frame = border.top + border.bottom + padding.top + padding.bottom;
+    }
+    return GetCharHeight() + frame;
 }
 
 void TextEdit::fitBorderlessMargins() {

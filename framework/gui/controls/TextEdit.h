@@ -77,6 +77,10 @@ public:
     void setVerticalAlignment(int alignment);
     int verticalAlignment() const { return m_verticalAlignment; }
     void setInnerMargins(int left, int top, int right, int bottom);
+    // The least height at which the one-line field shows a line of its font
+    // whole: the font's line and the field's frame and padding above and
+    // below it.
+    int heightForFont() const;
     wxRect innerMargins() const { return wxRect(m_margins[0], m_margins[1], m_margins[2], m_margins[3]); }
     void fitBorderlessMargins();
 
@@ -131,9 +135,9 @@ protected:
     // The press being handled fell beside the native field, which will not
     // take the keyboard for it.
     bool pressMissesNativeField();
-    // Whether the event being handled is a button press (the focus it brings
-    // is then the click's to decide).
-    static bool duringButtonPress();
+    // Whether the event being handled is a button press on the native field
+    // itself (the focus it brings is then the click's to decide).
+    bool duringPressOnField();
     // Selects the whole text and keeps it so until the user's own next key
     // or press, or until the focus leaves: a caret moved meanwhile by
     // anything else (a window handing the focus on after the click, a
