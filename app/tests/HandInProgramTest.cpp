@@ -4,13 +4,17 @@
 // panel docked in the main frame, and clicks whose press and release reach
 // the X server at once, as a quick hand gives them.
 //
-// The Number Edit's text is selected whole by the first click on it and by
-// the keyboard's focus, whatever was clicked before (a grid cell, the page's
-// empty part, the View Explorer's tree) and in whatever order the press, the
-// release, the docked window's activation and the focus arrive: what is
-// typed then replaces the value. The Properties panel follows the view: a
-// value typed into it, written from outside, a script set from outside and a
-// drag of its caption.
+// The Number Edit's text is selected whole by the first click, quick or
+// held, on any part of the box (its text, its frame, its padding) or on its
+// view's title, and by the keyboard's focus, whatever was clicked before (a
+// grid cell, the page's empty part, the View Explorer's tree) and in
+// whatever order the press, the release, the docked window's activation and
+// the focus arrive: what is typed then replaces the value; its digits show
+// whole. A press on any part of a view (a Sequencer's status label, its
+// padding, its title) brings it to the front with its caption active, the
+// keyboard and the Properties panel. The Properties panel follows the view:
+// a value typed into it, written from outside, a script set from outside
+// and a drag of its caption.
 
 #include "app/core/AppMainFrame.h"
 #include "app/gui/controls/NumberEditView.h"
