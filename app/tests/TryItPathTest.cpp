@@ -472,14 +472,15 @@ bool step6(Walk& w) {
 }
 
 // Whether the page shows as much of the window as it can: the whole of
-// it, or where it is taller or wider than the page, the page's whole
-// height or width of it.
+// it, or where it is taller or wider than the page, its top or left edge
+// and the page's whole height or width from there.
 bool shownInPage(wxWindow* page, wxWindow* window) {
     const wxRect c(page->ClientToScreen(wxPoint(0, 0)), page->GetClientSize());
     const wxRect r = window->GetScreenRect();
     const auto along = [](int start, int size, int from, int length) {
-        return (start >= from && start + size <= from + length) || (size > length && start <= from &&
-                                                                    start + size >= from + length);
+        return (start >= from && start + size <= from + length) ||
+               (size > length && start >= from && start < from + length) ||
+               (size > length && start <= from && start + size >= from + length);
     };
     return window->IsShownOnScreen() && along(r.x, r.width, c.x, c.width) && along(r.y, r.height, c.y, c.height);
 }
@@ -2062,7 +2063,18 @@ bool clickNumberEdit(AppMainFrame* frame, vorn::NumberEditView* number) {
     if (!at && !manager.IsEmpty() && manager.Intersects(box->GetScreenRect())) {
         const wxRect screen = wxDisplay(0u).GetGeometry();
         note("the Wizard Manager at " + rectText(manager) + " covers the Number Edit: it is moved aside");
-        program_runs::dragByTitleBar("Wizard Manager", wxPoint(screen.GetRight() - 120, screen.y + 40));
+        const wxPoint aside(screen.GetRight() - 120, screen.y + 40);
+        bool moved = false;
+        for (int attempt = 0; attempt < 2 && !moved; ++attempt)
+            moved = program_runs::dragByTitleBar("Wizard Manager", aside);
+        expect(moved, "the Wizard Manager is dragged aside by its title bar: it is at " +
+                          rectText(desktopWindowTitled("Wizard Manager").rect) + ", the X server has " +
+                          rectText(vorn::testing_support::topWindowRectAt(
+                              wxPoint(manager.x + std::min(60, manager.width / 3), manager.y - 6))) +
+                          " at its title bar");
+        // The toolkit learns of the move from the X server after it.
+        if (vorn::UserWizardManagerDialog* dialog = program_runs::openDialog<vorn::UserWizardManagerDialog>())
+            runLoopUntil([&] { return !dialog->GetScreenRect().Intersects(box->GetScreenRect()); }, 10s);
         at = find(where);
     }
     if (!at) {
