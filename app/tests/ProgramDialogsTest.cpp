@@ -360,9 +360,13 @@ private:
         // A modeless dialog shows after the command has returned; a command
         // that opens nothing (it asks for a calibration first, say) has
         // shown it by then or not at all.
-        vorn::testing_support::runLoopUntil([&] { return look->done(); }, std::chrono::seconds(30));
-        if (!look->seen())
-            vorn::testing_support::runLoopUntil([&] { return look->seen() && look->done(); }, std::chrono::seconds(2));
+        // A modal one has been looked at by now; a modeless one shows soon
+        // after the command; a command that shows nothing is not waited on
+        // longer than that.
+        if (!look->done())
+            vorn::testing_support::runLoopUntil([&] { return look->seen(); }, std::chrono::seconds(3));
+        if (look->seen())
+            vorn::testing_support::runLoopUntil([&] { return look->done(); }, std::chrono::seconds(30));
         // What shows after this is the next look's.
         look->Stop();
         return look;
