@@ -56,7 +56,7 @@ vorn::String argumentText(const v8::FunctionCallbackInfo<v8::Value>& info, int i
     return JSValueToString(info.GetIsolate()->GetCurrentContext(), info[index]);
 }
 
-void throwText(v8::Isolate* isolate, const vorn::String& text) { JSThrow(isolate, text); }
+void throwText(v8::Isolate* isolate, const vorn::String& text) { isolate->ThrowException(toV8String(isolate, text)); }
 
 void throwError(v8::Isolate* isolate, const vorn::String& text) {
     isolate->ThrowException(v8::Exception::Error(toV8String(isolate, text)));

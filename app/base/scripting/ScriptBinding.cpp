@@ -32,22 +32,7 @@ void JSNativeSlot::collected(const v8::WeakCallbackInfo<JSNativeSlot>& info) {
     slot->m_owner->release(slot);
 }
 
-void JSThrow(v8::Isolate* isolate, const vorn::String& text) {
-    v8::Local<v8::Value> error = v8::Exception::Error(toV8String(isolate, text));
-    // The name is empty so that the error's text is the reason alone, as
-    // scripts, the error window and a run's result have always read it; the
-    // object is still an Error with the reason as its message.
-    v8::Local<v8::Context> context = isolate->GetCurrentContext();
-    if (!context.IsEmpty() && error->IsObject()) {
-        v8::TryCatch naming(isolate);
-        if (error.As<v8::Object>()
-                ->DefineOwnProperty(context, toV8String(isolate, vorn::String(L"name")),
-                                    toV8String(isolate, vorn::String()), v8::DontEnum)
-                .IsNothing())
-            naming.Reset();
-    }
-    isolate->ThrowException(error);
-}
+void JSThrow(v8::Isolate* isolate, const vorn::String& text) { isolate->ThrowException(toV8String(isolate, text)); }
 
 namespace {
 

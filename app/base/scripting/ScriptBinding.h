@@ -9,7 +9,7 @@
 //
 // Every script method runs through QvJs_invoke (argument count, context,
 // native exceptions to thrown strings) and checks its receiver with
-// callWithThis. Failures reach scripts as thrown Errors (JSThrow). Cast
+// callWithThis. Failures reach scripts as thrown plain strings. Cast
 // messages name classes by the fixed table of JSTypeName, not by the
 // compiler's type information.
 
@@ -153,9 +153,7 @@ private:
     JSCastCheckerDynamic() : JSCastChecker(kKind) {}
 };
 
-// Throws the text into the isolate as an Error whose message is the text and
-// whose own text (String(e), the error window's) is the text alone. Every
-// failure of a native member reaches the script this way.
+// Throws the text into the isolate as a plain string.
 void JSThrow(v8::Isolate* isolate, const vorn::String& text);
 
 // Fills both fields of a wrapped object: a slot owned by the current

@@ -1,5 +1,4 @@
 #include "app/base/scripting/ScriptContext.h"
-#include "app/base/scripting/ScriptBinding.h"
 #include "app/base/scripting/ScriptEngine.h"
 #include "app/base/scripting/ScriptGlobals.h"
 #include "framework/core/HookSlots.h"
@@ -598,7 +597,7 @@ void callNativeMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     NativeObject* object = info.This()->IsObject() ? nativeOf(info.This()) : nullptr;
     if (!object) {
-        JSThrow(isolate, vorn::String(L"Invalid object type"));
+        isolate->ThrowException(toV8String(isolate, L"Invalid object type"));
         return;
     }
     const vorn::String method = JSValueToString(context, info.Data());
@@ -607,14 +606,14 @@ void callNativeMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
     ScriptValue result;
     try {
         if (!object->callMethod(method, arguments, result)) {
-            JSThrow(isolate, vorn::String(L"No method %0").arg(method));
+            isolate->ThrowException(toV8String(isolate, vorn::String(L"No method %0").arg(method)));
             return;
         }
     } catch (const vorn::Exception& e) {
-        JSThrow(isolate, e.message());
+        isolate->ThrowException(toV8String(isolate, e.message()));
         return;
     } catch (const std::exception& e) {
-        JSThrow(isolate, vorn::String(e.what()));
+        isolate->ThrowException(toV8String(isolate, e.what()));
         return;
     }
     info.GetReturnValue().Set(toV8Value(isolate, result));

@@ -78,9 +78,6 @@ vorn::Variant valueToVariant(v8::Local<v8::Value> value, v8::Isolate* isolate) {
         }
         return vorn::Variant(list);
     }
-    // An error a script hands on (a caught failure, say) is its text, as it
-    // reads in the script, not the map of its few own properties.
-    if (value->IsNativeError()) return vorn::Variant(JSValueToString(context, value));
     if (value->IsObject()) {
         v8::Local<v8::Object> object = value.As<v8::Object>();
         vorn::VariantMap map;
@@ -129,8 +126,7 @@ vorn::com::AutomationValue valueToAutomation(v8::Isolate* isolate, v8::Local<v8:
     if (value->IsInt32()) return AutomationValue::integer(vorn::com::VT_I4, value.As<v8::Int32>()->Value());
     if (value->IsNumber()) return AutomationValue::real(vorn::com::VT_R8, value.As<v8::Number>()->Value());
     if (value->IsBoolean()) return AutomationValue::boolean(value->BooleanValue(isolate));
-    if (value->IsString() || value->IsNativeError()) {
-        // An error is its text here too.
+    if (value->IsString()) {
         v8::String::Value units(isolate, value);
         return AutomationValue::text(std::u16string(reinterpret_cast<const char16_t*>(*units), size_t(units.length())));
     }

@@ -259,7 +259,7 @@ TEST(FunctionScript, ErrorsOfTheScriptAndOfTheRunner) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, String(L"Invalid number of arguments. got 1, expected at least 2\n\n"));
     EXPECT_TRUE(runFunctionScript(
-        w.model, String(L"try { object.getReal(); } catch (e) { result = e.message.length; } completed = true;"), nullptr));
+        w.model, String(L"try { object.getReal(); } catch (e) { result = e.length; } completed = true;"), nullptr));
     EXPECT_NEAR(w.at(0, 0), double(String(L"Invalid number of arguments. got 0, expected at least 2").size()), 1e-9);
     EXPECT_EQ(jscript::queuedScriptErrorCount(), 0);
     EXPECT_EQ(boxes.size(), 1u) << "script errors are the context's to report";
@@ -377,7 +377,7 @@ TEST(FunctionScript, SiteAccessChecksItsArgumentsAndWritesThroughTheModel) {
                                          L"  app.call(object.setReal(1.5, 0, 0), object.getReal(0, 0), typeof object.getReal(1, 0));\n"
                                          L"  app.call(object.getReal(1, 2**32));\n"
                                          L"  try { object.getReal({ valueOf() { throw 'own'; } }, 0); } catch (e) { app.call(e); }\n"
-                                         L"  try { object.getReal(0, 400); } catch (e) { app.call(e instanceof Error ? 'Error' : typeof e); }\n"
+                                         L"  try { object.getReal(0, 400); } catch (e) { app.call(typeof e); }\n"
                                          L"}\n"
                                          L"completed = true; null"),
                                   nullptr));
@@ -392,7 +392,7 @@ TEST(FunctionScript, SiteAccessChecksItsArgumentsAndWritesThroughTheModel) {
     EXPECT_EQ(calls.made[4][2].text, String(L"number"));
     EXPECT_NEAR(calls.made[5][0].number, FunctionWorld::initial(1, 0), 1e-9) << "2**32 converts to row 0";
     EXPECT_EQ(calls.made[6][0].text, String(L"own")) << "a throwing conversion ends the call with its exception";
-    EXPECT_EQ(calls.made[7][0].text, String(L"Error")) << "the model's error reaches the script";
+    EXPECT_EQ(calls.made[7][0].text, String(L"string")) << "the model's error reaches the script";
     EXPECT_NEAR(w.at(0, 0), 1.5, 1e-9);
     EXPECT_EQ(w.state(0, 0), 2);
 }

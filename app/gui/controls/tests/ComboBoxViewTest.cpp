@@ -92,8 +92,8 @@ TEST(ComboBoxView, OnlyObjectsWithAStringTextBecomeEntriesAndEachChoiceTellsItsR
     ASSERT_TRUE(runLoopUntil([&] { return view->currentIndex() == 1; }));
     EXPECT_EQ(s.text("log.join(' ')"), "1:2 0:1 1:2");
 
-    EXPECT_EQ(s.text("try { combo.items = 5; 'set' } catch (e) { (e instanceof Error) + ' ' + e.message }"), "true Expected an Array")
-        << "thrown as an Error whose message is the reason";
+    EXPECT_EQ(s.text("try { combo.items = 5; 'set' } catch (e) { typeof e + ' ' + e }"), "string Expected an Array")
+        << "thrown as a plain string";
     EXPECT_EQ(view->model().rowCount(rootIndex()), 2) << "a refused value changes nothing";
     EXPECT_EQ(s.text("combo.index = 7; log.join(' ')"), "1:2 0:1 1:2 -1:none") << "a row the list lacks chooses nothing";
     s.context.removeAllEventListeners(view);

@@ -107,12 +107,9 @@ std::string caughtText(const std::string& statements) {
     return "(function () { try { " + statements + "; return 'no error'; } catch (e) { return String(e); } })()";
 }
 
-// The kind of what was thrown before its text: bindings throw Errors whose
-// message is their text.
+// The kind of what was thrown before its text: bindings throw plain strings.
 std::string caughtKindAndText(const std::string& statements) {
-    return "(function () { try { " + statements +
-           "; return 'no error'; } catch (e) { return (e instanceof Error && e.message === String(e) ? 'Error' : typeof e) + "
-           "': ' + e; } })()";
+    return "(function () { try { " + statements + "; return 'no error'; } catch (e) { return typeof e + ': ' + e; } })()";
 }
 
 struct ScriptRow {
@@ -146,9 +143,9 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
         {"c.index = 'not a number'; c.index", "0"},
         {"c.getItem(1).text + ' ' + c.getItem(7)", "b undefined"},
         {"c.getItem(2, 'ignored', 3).text", "c"},
-        {caughtKindAndText("c.getItem()"), "Error: Invalid number of arguments"},
-        {caughtKindAndText("c.getItem.call(window.lbl, 0)"), "Error: Invalid object type, expected class ComboBoxView"},
-        {caughtKindAndText("c.items = 5"), "Error: Expected an Array"},
+        {caughtKindAndText("c.getItem()"), "string: Invalid number of arguments"},
+        {caughtKindAndText("c.getItem.call(window.lbl, 0)"), "string: Invalid object type, expected class ComboBoxView"},
+        {caughtKindAndText("c.items = 5"), "string: Expected an Array"},
         {"var e = window.num; var changes = 0; e.on('change', function (v) { changes += v; }); e.value = 7.5; "
          "e.value + ' ' + changes",
          "7.5 7.5"},
@@ -364,7 +361,7 @@ TEST(ViewScripts, AViewKeptPastItsCloseRefusesItsMembersWithTheCastsMessage) {
         {caughtText("kept.on('x', function () {})"), "Invalid object type, expected class vorn::AppView"},
         {caughtText("keptCombo.index = 1"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type."},
         {caughtText("keptCombo.items"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type."},
-        {caughtKindAndText("keptCombo.getItem(0)"), "Error: Invalid object type, expected class ComboBoxView"},
+        {caughtKindAndText("keptCombo.getItem(0)"), "string: Invalid object type, expected class ComboBoxView"},
         {"kept.title = 'plain'; kept.title", "plain"},
         {"String(window.lbl)", "undefined"},
     };

@@ -177,9 +177,8 @@ TEST_F(EcuScriptInContext, ConnectIsTheApplicationsConnectAndRunsAfterTheScript)
 }
 
 // A connect the save question kept, as every failure of a native member,
-// reaches the script's catch as an Error whose message is the reason; its
-// text is the reason alone, as a script that prints it has always read it.
-TEST_F(EcuScriptInContext, AKeptConnectReachesTheScriptAsAnErrorWithItsReason) {
+// reaches the script's catch as the reason, thrown as a plain string.
+TEST_F(EcuScriptInContext, AKeptConnectReachesTheScriptsCatchAsItsReason) {
     vorn::CommandHistory history;
     int connects = 0;
     AppScript app(history, [&] { ++connects; }, {});
@@ -189,17 +188,12 @@ TEST_F(EcuScriptInContext, AKeptConnectReachesTheScriptAsAnErrorWithItsReason) {
     const std::string reason = "The ECU was not connected: the modified calibration was kept as it is.";
     const auto caught = [&](const std::string& statement) {
         return run("(function(){ try { " + statement +
-                   "; return 'no throw'; } catch (e) { return [e instanceof Error, typeof e, e.message, String(e), "
-                   "e.message === String(e)].join('|'); } })()");
+                   "; return 'no throw'; } catch (e) { return [e instanceof Error, typeof e, String(e)].join('|'); } })()");
     };
-    EXPECT_EQ(caught("ecu.connect()"), "true|object|" + reason + "|" + reason + "|true");
+    EXPECT_EQ(caught("ecu.connect()"), "false|string|" + reason);
     // The binding's own refusals and the other ways a native member throws.
-    EXPECT_EQ(caught("ecu.connect.call({})"),
-              "true|object|Invalid object type, expected class vorncom::Ecu|Invalid object type, expected class "
-              "vorncom::Ecu|true");
-    EXPECT_EQ(caught("ecu.setFileSetting('bad key', 1)").substr(0, 12), "true|object|");
-    EXPECT_EQ(run("(function(){ try { ecu.connect(); } catch (e) { return e.message.length > 0 && e.stack !== undefined; } })()"),
-              "true");
+    EXPECT_EQ(caught("ecu.connect.call({})"), "false|string|Invalid object type, expected class vorncom::Ecu");
+    EXPECT_EQ(caught("ecu.setFileSetting('bad key', 1)").substr(0, 13), "false|string|");
     ASSERT_TRUE(vorn::testing_support::runPostedDelegates());
     EXPECT_EQ(connects, 0) << "the kept connect does not start later either";
 }
