@@ -140,8 +140,11 @@ ScriptEditorFrame* ScriptEditorFrame::existing(const vorn::IScriptable& scriptab
 ScriptEditorFrame* ScriptEditorFrame::open(vorn::IScriptable& scriptable) {
     ScriptEditorFrame* window = existing(scriptable);
     if (!window) window = new ScriptEditorFrame(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, scriptable);
-    window->Show();
-    window->Raise();
+    // The window is the one the user asked for: it takes the keyboard once
+    // mapped, whichever window or view had it. The manager's own rule for a
+    // new window weighs what was clicked before and may leave it behind.
+    gw::showWithFocus(window);
+    window->editor()->focusEditor();
     return window;
 }
 
