@@ -31,6 +31,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <utility>
@@ -170,8 +171,15 @@ bool AppMainFrame::askCrashRecovery() {
     return dialog.ShowModal() == wxID_YES;
 }
 
+namespace {
+class StartUpBoxWatch;
+StartUpBoxWatch& startUpBoxes();
+}  // namespace
+
 void AppMainFrame::recoverAfterCrash() {
     wxBusyCursor busy;
+    // Watches from the start, so that a box up before a call comes is known.
+    startUpBoxes();
     // The pending events (and the boxes below) may close the frame.
     const vorn::GuardedPtr<AppMainFrame> self(this);
     try {
@@ -227,21 +235,26 @@ void AppMainFrame::recoverAfterCrash() {
 
 namespace {
 
-// A loop other than the main one runs: a box of the start-up is up (the
-// start-up itself runs from the main loop).
-bool startUpBoxUp() {
-    const wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    return active && (!wxTheApp || active != wxTheApp->GetMainLoop());
-}
-
 // Tells the frame when a window of the start-up opens, so that the calls
-// held for its end do not wait on a box that waits for the user.
+// held for its end do not wait on a box that waits for the user; and knows
+// which modal windows are open.
 class StartUpBoxWatch final : public wxModalDialogHook {
 public:
     StartUpBoxWatch() { Register(); }
 
+    // A modal window is open and its loop runs (the start-up itself runs
+    // from the main loop; a test's own loop is no box).
+    bool boxUp() {
+        std::erase_if(m_open, [](const wxWeakRef<wxDialog>& d) { return !d; });
+        const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+        return !m_open.empty() && active && (!wxTheApp || active != wxTheApp->GetMainLoop());
+    }
+
 protected:
-    int Enter(wxDialog*) override {
+    int Enter(wxDialog* dialog) override {
+        // A window another hook refuses gets no Exit: the weak reference
+        // lets it go when it is destroyed, and it runs no loop meanwhile.
+        m_open.emplace_back(dialog);
         // Posted: it runs from the box's own loop once the box shows (a box
         // refused before it shows runs none, and the post finds no box).
         postDelegate([] {
@@ -249,8 +262,20 @@ protected:
         });
         return wxID_NONE;
     }
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override {
+        std::erase_if(m_open, [dialog](const wxWeakRef<wxDialog>& d) { return !d || d.get() == dialog; });
+    }
+
+private:
+    std::vector<wxWeakRef<wxDialog>> m_open;
 };
+
+StartUpBoxWatch& startUpBoxes() {
+    static StartUpBoxWatch watch;
+    return watch;
+}
+
+bool startUpBoxUp() { return startUpBoxes().boxUp(); }
 
 }  // namespace
 
@@ -263,7 +288,6 @@ void AppMainFrame::afterStartUp(std::function<void()> call) {
         call();
         return;
     }
-    static StartUpBoxWatch watch;
     frame->m_afterStartUp.push_back(std::move(call));
 }
 
