@@ -89,8 +89,12 @@ void PlacedDockArea::init() {
     // Overlapping children clip one another by their stacking order, which
     // Raise and Lower set; there is no separate clip-siblings style here.
     m_window->m_area = this;
-    const int unit = std::max(1, gui::wx::dpiScalePercent(m_window) * 50 / 100);
-    m_window->SetScrollRate(unit, unit);
+    // The page scrolls by single pixels, so that any view's whole rectangle
+    // can be brought into sight (a coarser unit leaves a view as high as
+    // the page, placed off the unit, short at one edge); an arrow or wheel
+    // step still moves it by a line of several pixels.
+    m_window->SetScrollRate(1, 1);
+    m_window->m_lineStep = std::max(1, gui::wx::dpiScalePercent(m_window) * 50 / 100);
     m_rubberBand.setWindow(m_window);
     m_rubberBand.rectChanged.connect([this](const wxRect& rect) { selectInRect(rect); }, m_window);
     m_rubberBand.finished.connect([this] { updateOverlays(); }, m_window);
@@ -1068,6 +1072,19 @@ void PlacedDockAreaWindow::onLeftDown(wxMouseEvent& event) {
 
 void PlacedDockAreaWindow::onScroll(wxScrollWinEvent& event) {
     event.Skip();
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLLWIN_LINEUP || type == wxEVT_SCROLLWIN_LINEDOWN) {
+        // The scroll helper steps one unit, a pixel here: the step goes to
+        // it as the position to move to instead, from where the page is
+        // (the own bar has already moved its thumb by one).
+        const int orientation = event.GetOrientation();
+        int sx = 0, sy = 0;
+        GetViewStart(&sx, &sy);
+        const int step = type == wxEVT_SCROLLWIN_LINEUP ? -m_lineStep : m_lineStep;
+        const int last = std::max(0, GetScrollRange(orientation) - GetScrollThumb(orientation));
+        event.SetEventType(wxEVT_SCROLLWIN_THUMBRELEASE);
+        event.SetPosition(std::clamp((orientation == wxHORIZONTAL ? sx : sy) + step, 0, last));
+    }
     if (m_area) CallAfter([this] {
             if (m_area) m_area->updateOverlays();
         });

@@ -207,6 +207,7 @@ private:
 
     PlacedDockArea* m_area = nullptr;
     wxPoint m_lastScreenPosition{-1, -1};
+    int m_lineStep = 1;
 };
 
 }  // namespace vorn

@@ -302,6 +302,96 @@ TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceInSightGoClearOfTheOthersAndThePag
     }
 }
 
+// A view as high as what the page shows goes below the one that fills it,
+// its bottom at the page's far edge: the page scrolls to show it whole,
+// and at every scroll the bar's position is where the views are drawn, so
+// the bar at its top shows the first view's top again.
+TEST(WorkPageWindows, AViewWhoseBottomIsAtThePagesEdgeScrollsIntoSightWholeAndTheBarTellsWhereThePageIs) {
+    PageFixture fixture(wxSize(500, 260));
+    ASSERT_TRUE(fixture.waitUntilSized());
+    PlacedDockAreaWindow* shown = fixture.page->dockArea().areaWindow();
+    PlacedDockArea& area = fixture.page->dockArea();
+    const auto startOf = [&] {
+        int ux = 0, uy = 0, sx = 0, sy = 0;
+        shown->GetScrollPixelsPerUnit(&ux, &uy);
+        shown->GetViewStart(&sx, &sy);
+        return wxPoint(sx * ux, sy * uy);
+    };
+    const auto check = [&](DockedWindow* docked, const char* what) {
+        SCOPED_TRACE(what);
+        const wxRect own = rectOf(docked);
+        const wxRect client(shown->ClientToScreen(wxPoint(0, 0)), shown->GetClientSize());
+        const wxRect drawn = testing_support::screenRect(docked->window());
+        // Where the view is drawn is its place less the page's scroll.
+        EXPECT_EQ(drawn.GetPosition() - client.GetPosition(), own.GetPosition() - startOf());
+        // The bar tells the scroll the page is drawn at.
+        int ux = 0, uy = 0, sx = 0, sy = 0;
+        shown->GetScrollPixelsPerUnit(&ux, &uy);
+        shown->GetViewStart(&sx, &sy);
+        EXPECT_EQ(shown->GetScrollPos(wxVERTICAL), sy);
+        EXPECT_EQ(shown->GetScrollPos(wxHORIZONTAL), sx);
+        return std::make_pair(own, client);
+    };
+    auto* topView = new PageView(fixture.page);
+    RefCountedGuardedPtr<DockedWindow> top(new DockedWindow(topView, String("Top"), gui::wx::Icon(), 0));
+    topView->SetMinSize(wxSize(100, 50));
+    fixture.page->addWindow(top.get());
+    settle();
+    // The first fills what the page shows, so the next goes below it.
+    const wxSize client = shown->GetClientSize();
+    ASSERT_GT(client.y, 100);
+    top->setGeometry(0, 0, client.x, client.y, 3);
+    area.applyGeometry();
+    settle();
+    auto* lowView = new PageView(fixture.page);
+    // The docked window's frame and caption around the view.
+    const int chrome = top->window()->GetSize().y - topView->GetSize().y;
+    ASSERT_GE(chrome, 0);
+    lowView->SetMinSize(wxSize(client.x / 2, client.y - chrome));
+    RefCountedGuardedPtr<DockedWindow> low(new DockedWindow(lowView, String("Low"), gui::wx::Icon(), 0));
+    fixture.page->addWindow(low.get());
+    ASSERT_TRUE(runLoopUntil(
+        [&] {
+            const wxRect drawn = low->window()->GetScreenRect();
+            const wxRect now(shown->ClientToScreen(wxPoint(0, 0)), shown->GetClientSize());
+            return now.Contains(drawn);
+        },
+        10s))
+        << "the view shows whole: at " << testing_support::screenRect(low->window()).y << " height "
+        << testing_support::screenRect(low->window()).height << " in the page at "
+        << shown->ClientToScreen(wxPoint(0, 0)).y << " height " << shown->GetClientSize().y << "; its place "
+        << rectOf(low.get()).y << " height " << rectOf(low.get()).height << ", the page scrolled to " << startOf().y
+        << " of " << shown->GetVirtualSize().y << ", the bar at " << shown->GetScrollPos(wxVERTICAL) << " of "
+        << shown->GetScrollRange(wxVERTICAL) << ", a page " << shown->GetScrollThumb(wxVERTICAL);
+    settle();
+    const auto [own, shownRect] = check(low.get(), "scrolled to the low view");
+    EXPECT_GE(own.y, rectOf(top.get()).GetBottom() + 1);
+    EXPECT_LE(startOf().y, own.y);
+    EXPECT_GE(startOf().y + shownRect.height, own.GetBottom() + 1) << "the scroll shows its bottom row";
+    // Back to the top as the user scrolls there.
+    shown->Scroll(0, 0);
+    settle();
+    check(top.get(), "scrolled to the top");
+    EXPECT_EQ(testing_support::screenRect(top->window()).y, shown->ClientToScreen(wxPoint(0, 0)).y);
+
+    // A line step, as the own bar's arrow and the wheel send it (the bare
+    // server's bar has no arrows to click), moves the page by a line of
+    // several pixels, not by one, and the bar follows; a step back returns.
+    for (const wxEventType type : {wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_LINEUP}) {
+        wxScrollWinEvent step(type, shown->GetScrollPos(wxVERTICAL), wxVERTICAL);
+        step.SetEventObject(shown);
+        shown->GetEventHandler()->ProcessEvent(step);
+        settle();
+        if (type == wxEVT_SCROLLWIN_LINEDOWN) {
+            EXPECT_GT(startOf().y, 1);
+            EXPECT_LT(startOf().y, shownRect.height);
+        } else {
+            EXPECT_EQ(startOf().y, 0);
+        }
+        check(top.get(), type == wxEVT_SCROLLWIN_LINEDOWN ? "a line down" : "a line back up");
+    }
+}
+
 // A place and a width written through the view's properties (as the
 // Properties panel, a client and a script write them) are the view's own,
 // as a drag leaves them: the page's next layout keeps them, and a page
