@@ -14,7 +14,9 @@
 // padding, its title) brings it to the front with its caption active, the
 // keyboard and the Properties panel. The Properties panel follows the view:
 // a value typed into it, written from outside, a script set from outside
-// and a drag of its caption.
+// and a drag of its caption. The script window a view's menu opens is the
+// active one with the keyboard, whatever view had it, also when it was open
+// already behind the main frame.
 
 #include "app/core/AppMainFrame.h"
 #include "app/gui/controls/NumberEditView.h"
@@ -22,6 +24,8 @@
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/docking/PlacedDockArea.h"
 #include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/scripting/ScriptCodeEditor.h"
+#include "app/gui/scripting/ScriptEditorFrame.h"
 #include "app/gui/sequencer/SequencerView.h"
 #include "app/gui/simulator/EcuSimFrame.h"
 #include "app/gui/tables/GridViews.h"
@@ -50,6 +54,7 @@
 #include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/PostedWork.h"
 #include "framework/testsupport/QuickClick.h"
+#include "framework/testsupport/ScreenPoints.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -831,6 +836,73 @@ void sequencerRun(const Desk& desk) {
     note("the press on the Sequencer gave it the front, the caption, the keyboard and the panel");
 }
 
+// A point of the Number Edit's view that is none of its text box: a
+// right-click there opens the view's own menu.
+bool viewMenuPoint(const Desk& desk, wxPoint& at) {
+    const wxRect view = desk.number->GetScreenRect(), box = desk.number->editor()->GetScreenRect();
+    for (int y = view.y + 2; y < view.GetBottom() - 1; y += 3)
+        for (int x = view.x + 2; x < view.GetRight() - 1; x += 3) {
+            at = wxPoint(x, y);
+            if (!box.Contains(at) && wxFindWindowAtPoint(at) == desk.number) return true;
+        }
+    return false;
+}
+
+void scriptRun(const Desk& desk) {
+    vorn::NumberEditView* number = desk.number;
+    for (int round = 0; round < 2; ++round) {
+        const std::string when = round == 0 ? " (the first opening)" : " (the window open already, the keyboard given back to the main frame)";
+        // The keyboard goes to the Number Edit's text by a quick click, then
+        // the view's menu opens where its text box is not.
+        wxPoint text;
+        if (!expect(boxPoints()[0].point(desk, text) && pointerTo(text), "the pointer is on the Number Edit's text"))
+            return;
+        vorn::testing_support::quickClick(1);
+        if (!expect(runLoopUntil([&] { return holds(number->editor()) && settled(); }, 30s),
+                    "a click on the Number Edit's text gives it the keyboard" + when + ": " + focusName()))
+            return;
+        wxPoint menuAt;
+        if (!expect(viewMenuPoint(desk, menuAt) && pointerTo(menuAt), "the pointer is on the Number Edit's view"))
+            return;
+        {
+            program_runs::PopupMenuClick entry("Edit Script...");
+            vorn::testing_support::quickClick(3);
+            if (!expect(runLoopUntil([&] { return entry.clicked(); }, 40s),
+                        "a right-click on the Number Edit opens its menu and Edit Script... is clicked" + when))
+                return;
+        }
+        jscript::ScriptEditorFrame* script = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        script = jscript::ScriptEditorFrame::existing(*number);
+                        return script && vorn::testing_support::placedOnScreen(script);
+                    }, 30s),
+                    "Edit Script... opens the Number Edit's script" + when))
+            return;
+        if (!expect(runLoopUntil([&] { return script->IsActive() && holds(script->editor()); }, 30s),
+                    "the script window is active with the keyboard in its text" + when + ": " + focusName() +
+                        "; the script window is " + (script->IsActive() ? "active" : "not active")))
+            return;
+        // The keys reach the script's text, none the Number Edit.
+        const std::string before = script->editor()->text().utf8_string();
+        const std::string typed = round == 0 ? "//a" : "b";
+        const double value = number->value();
+        expect(program_runs::typeOnKeyboard(typed), "the keyboard takes the characters" + when);
+        expect(runLoopUntil([&] { return script->editor()->text().utf8_string().size() == before.size() + typed.size(); },
+                            20s) &&
+                   number->value() == value,
+               "the typed characters go into the script's text" + when + ": \"" +
+                   script->editor()->text().utf8_string() + "\"");
+        // The user moves the script window off the Number Edit to click it.
+        const wxRect view = number->GetScreenRect();
+        const int width = script->GetSize().x, screen = wxGetDisplaySize().x;
+        script->Move(view.GetRight() + width < screen ? screen - width : 0, script->GetPosition().y);
+        expect(runLoopUntil([&] { return !script->GetScreenRect().Intersects(view) && settled(); }, 20s),
+               "the script window moves off the Number Edit: the window at " + rectText(script->GetScreenRect()) +
+                   ", the Number Edit at " + rectText(view));
+    }
+    note("the script window took the keyboard every time it was opened");
+}
+
 void handRun(AppMainFrame* frame) {
     Desk desk;
     desk.frame = frame;
@@ -840,6 +912,8 @@ void handRun(AppMainFrame* frame) {
         selectAllRun(desk);
     else if (run == "sequencer")
         sequencerRun(desk);
+    else if (run == "script")
+        scriptRun(desk);
     else
         propertiesRun(desk);
     note("the hand's run reached its end");
@@ -866,6 +940,10 @@ TEST(HandInProgram, AQuickClickOrTheKeyboardSelectsTheNumberEditsTextWholeAfterA
 TEST(HandInProgram, APressOnAnyPartOfAViewGivesItTheFrontTheCaptionTheKeysAndThePanel) {
     expectReachedEnd(runOnDesktop("sequencer"),
                      "the press on the Sequencer gave it the front, the caption, the keyboard and the panel");
+}
+
+TEST(HandInProgram, TheScriptWindowAViewsMenuOpensTakesTheKeyboardWhateverHadItBefore) {
+    expectReachedEnd(runOnDesktop("script"), "the script window took the keyboard every time it was opened");
 }
 
 TEST(HandInProgram, ThePropertiesPanelFollowsTheViewTypedWrittenFromOutsideAndDragged) {
