@@ -56,6 +56,8 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/App.h"
+#include "framework/gui/grids/ScrollBar.h"
+#include "framework/gui/shell/ScrolledWindow.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -377,12 +379,12 @@ void editMap(AppMainFrame* frame) {
     struct Site {
         int column, row;
     };
-    // The page has no free place that holds the graph beside the grid, so
-    // it opens over part of the grid. The engineer clicks a cell that still
-    // shows, which brings the grid to the front, over the graph; then the
-    // whole grid takes clicks (the clicks below check that they reach it).
-    // The two views are the highest windows that hold the one and not the
-    // other.
+    // The graph opens clear of the grid, beside or below it, and the page
+    // scrolls to the graph, so part of the grid may be scrolled out of
+    // sight. The engineer clicks a cell that shows, which gives the grid
+    // the keyboard and brings it to the front; the clicks below then check
+    // that every site they press shows. The two views are the highest
+    // windows that hold the one and not the other.
     const auto viewOf = [](wxWindow* inner, wxWindow* other) {
         wxWindow* w = inner;
         while (w->GetParent() && !w->GetParent()->IsDescendant(other)) w = w->GetParent();
@@ -390,33 +392,67 @@ void editMap(AppMainFrame* frame) {
     };
     wxWindow* const graphView = viewOf(graph, grid);
     wxWindow* const gridView = viewOf(grid, graph);
+    expect(!graphView->GetScreenRect().Intersects(gridView->GetScreenRect()),
+           "the graph does not cover the grid: graph " + std::to_string(graphView->GetPosition().x) + "," +
+               std::to_string(graphView->GetPosition().y) + " " + std::to_string(graphView->GetSize().x) + "x" +
+               std::to_string(graphView->GetSize().y) + ", grid " + std::to_string(gridView->GetPosition().x) +
+               "," + std::to_string(gridView->GetPosition().y) + " " + std::to_string(gridView->GetSize().x) +
+               "x" + std::to_string(gridView->GetSize().y));
     // The example's Fuel map: 16 RPM (map columns) by 12 Load (map rows).
     constexpr int kFuelColumns = 16, kFuelRows = 12;
-    const auto shows = [&](const Site& s, bool graphInFront) {
-        const wxSize client = grid->GetClientSize();
+    // A cell shows when the whole of it lies in the client area of the grid
+    // and of every window around it up to the main window (the page, the
+    // document area), and the graph is not over it.
+    const auto shows = [&](const Site& s) {
         const wxRect cell = grid->cellRect(meta_grid::BlockKind::Cells, s.column, s.row);
-        if (cell.IsEmpty() || cell.x < 0 || cell.y < 0 || cell.GetRight() >= client.x || cell.GetBottom() >= client.y)
-            return false;
-        return !graphInFront ||
-               !graphView->GetScreenRect().Intersects(wxRect(grid->ClientToScreen(cell.GetTopLeft()), cell.GetSize()));
+        if (cell.IsEmpty()) return false;
+        const wxRect onScreen(grid->ClientToScreen(cell.GetTopLeft()), cell.GetSize());
+        for (wxWindow* w = grid; w; w = w->GetParent()) {
+            const wxRect client(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize());
+            if (!client.Contains(onScreen)) return false;
+            if (w->IsTopLevel()) break;
+        }
+        return !graphView->GetScreenRect().Intersects(onScreen);
     };
     const auto inFront = [&] {
         const wxWindowList& order = gridView->GetParent()->GetChildren();
         return order.IndexOf(gridView) > order.IndexOf(graphView);
     };
-    if (!inFront()) {
-        std::optional<Site> showing;
-        for (int c = 0; c < kFuelColumns && !showing; ++c)
-            for (int r = 0; r < kFuelRows && !showing; ++r)
-                if (shows({c, r}, true)) showing = Site{c, r};
-        if (!expect(showing.has_value(), "a cell of the grid shows beside the graph")) return;
-        clickAt(siteOnScreen(grid, showing->column, showing->row));
-        if (!expect(runLoopUntil(inFront, 10s), "a click on the grid brings it in front of the graph")) return;
-    }
+    const auto focused = [&] { return grid->HasFocus() || grid->IsDescendant(wxWindow::FindFocus()); };
+    std::optional<Site> showing;
+    for (int c = kFuelColumns - 1; c >= 0 && !showing; --c)
+        for (int r = 0; r < kFuelRows && !showing; ++r)
+            if (shows({c, r})) showing = Site{c, r};
+    if (!expect(showing.has_value(), "a cell of the grid shows on the page")) return;
+    clickAt(siteOnScreen(grid, showing->column, showing->row));
+    if (!expect(runLoopUntil([&] { return inFront() && focused(); }, 10s),
+                "a click on a cell of the grid gives the grid the keyboard and brings it in front of the graph"))
+        return;
     const std::vector<Site> block = {{1, 10}, {2, 10}, {1, 11}, {2, 11}};
     const Site outside{3, 11}, typed{5, 10};
+    const auto allShow = [&] {
+        for (const Site& s : {block[0], block[3], outside, typed})
+            if (!shows(s)) return false;
+        return true;
+    };
+    // Sites scrolled out of sight above: the engineer clicks the page's
+    // scroll bar at its up arrow, a line at a time, until they show.
+    if (!allShow()) {
+        auto* page = dynamic_cast<vorn::gui::wx::ScrolledWindowPanel*>(gridView->GetParent());
+        wxWindow* bar = page ? page->scrollBar(wxVERTICAL) : nullptr;
+        if (!expect(bar && bar->IsShownOnScreen(), "the page shows its vertical scroll bar")) return;
+        const int across = bar->GetClientSize().x;
+        const wxPoint upArrow = vorn::testing_support::screenPoint(bar, wxPoint(across / 2, across / 2));
+        for (int line = 0; line < 200 && !allShow(); ++line) {
+            const wxPoint gridWas = grid->GetScreenPosition();
+            clickAt(upArrow);
+            if (!expect(runLoopUntil([&] { return grid->GetScreenPosition() != gridWas; }, 10s),
+                        "a click on the scroll bar's up arrow scrolls the page"))
+                return;
+        }
+    }
     for (const Site& s : {block[0], block[3], outside, typed})
-        if (!expect(shows(s, false), "the grid shows its site " + std::to_string(s.column) + "," + std::to_string(s.row)))
+        if (!expect(shows(s), "the grid shows its site " + std::to_string(s.column) + "," + std::to_string(s.row)))
             return;
     std::vector<double> before;
     for (const Site& s : block) before.push_back(fuelAt(frame, s.column, s.row));
