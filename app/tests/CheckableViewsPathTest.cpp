@@ -199,6 +199,7 @@ void notesRun(AppMainFrame* frame) {
     for (int i = 0; i < 3 && !clicked; ++i) {
         notes[1]->editor()->SetFocus();
         runLoopUntil([&] { return notes[1]->editor()->HasFocus(); }, 5s);
+        expect(program_runs::scrollBackTo(notes[0]), "the page scrolls back to the first notes view");
         clickOn(notes[0]->editor());
         clicked = runLoopUntil([&] { return notes[0]->editor()->HasFocus(); }, 5s);
     }

@@ -8,6 +8,7 @@
 #include "app/gui/install/InstalledEcuPicker.h"
 #include "app/gui/layouts/CalFileBrowseEdit.h"
 #include "app/gui/workspace/AppView.h"
+#include "app/gui/workspace/WorkPage.h"
 #include "app/tests/ProgramRuns.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Files.h"
@@ -472,6 +473,18 @@ inline int runProgram(const std::vector<std::string>& arguments, const std::stri
     printed.assign(std::istreambuf_iterator<char>(in), {});
     while (!printed.empty() && (printed.back() == '\n' || printed.back() == ' ')) printed.pop_back();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// The page scrolls to the view it placed last: a view added before it may
+// then lie out of sight, where the user scrolls back to it before clicking
+// it. Scrolls the page so that the view of this window shows, and waits
+// until it is placed there; false when it is on no page or does not show.
+inline bool scrollBackTo(wxWindow* view) {
+    vorn::DockComponent* component = vorn::DockArea::findComponentOfWindowInAllAreas(view);
+    auto* area = component ? dynamic_cast<vorn::PlacedDockArea*>(component->area()) : nullptr;
+    if (!area) return false;
+    vorn::bringIntoSight(*area, component);
+    return vorn::testing_support::waitUntilPlaced(view);
 }
 
 }  // namespace program_runs

@@ -291,6 +291,8 @@ void raiseByTheStatusLabel(AppMainFrame* frame, vorn::SequencerView* first) {
                         "the window \"" + title + "\" moves off the first sequencer"))
                 return;
         }
+    // The page scrolled to the second one: the user scrolls back to the first.
+    expect(program_runs::scrollBackTo(first), "the page scrolls back to the first sequencer");
     // The points once the page has placed the second view for good: placed
     // as it showed, it may still move over the label.
     wxWindow* label = first->statusLabel();
