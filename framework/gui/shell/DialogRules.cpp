@@ -142,19 +142,6 @@ bool pressReturn(wxTopLevelWindow* dialog) {
 
 namespace {
 
-// How often a shown dialog has been grown back since it was shown: a
-// manager that keeps refusing the size is not asked for ever.
-constexpr int kRegrowths = 3;
-
-int& regrowths(wxDialog* dialog) {
-    static std::vector<std::pair<wxWeakRef<wxDialog>, int>> counts;
-    std::erase_if(counts, [](const auto& entry) { return !entry.first; });
-    for (auto& [window, count] : counts)
-        if (window.get() == dialog) return count;
-    counts.emplace_back(dialog, 0);
-    return counts.back().second;
-}
-
 bool transient(wxWindow* window) {
     const wxSize client = window->GetClientSize();
     return client.x < kTransientSize || client.y < kTransientSize;
@@ -163,31 +150,20 @@ bool transient(wxWindow* window) {
 }  // namespace
 
 void installDialogRules() {
-    // Every dialog's showing and sizing passes here, those of classes that
-    // are not the framework's among them.
+    // Every dialog's showing passes here, those of classes that are not the
+    // framework's among them.
     static AppEventFilter filter([](wxEvent& event) {
         const wxEventType type = event.GetEventType();
-        if (type != wxEVT_SHOW && type != wxEVT_SIZE) return -1;
+        // Only as it shows: growing it again as the manager sizes it
+        // fought the manager and moved a placed dialog off its owner.
+        if (type != wxEVT_SHOW) return -1;
         auto* dialog = dynamic_cast<wxDialog*>(event.GetEventObject());
-        if (!dialog) return -1;
-        if (type == wxEVT_SHOW) {
-            if (!static_cast<wxShowEvent&>(event).IsShown()) return -1;
-            regrowths(dialog) = 0;
-            // The framework's dialogs have grown before they show. A window
-            // manager maps a new window a few pixels wide for a moment and
-            // the toolkit tells of that too: that is no size the program
-            // gave it, and growing from it would lose the one it did.
-            if (!dynamic_cast<Dialog*>(dialog) && !transient(dialog)) growToContent(dialog);
-            return -1;
-        }
-        // Under a window manager a dialog is mapped before the toolkit knows
-        // the frame's decorations, which then come out of the client area it
-        // was given: once it has settled, it grows back to its content.
-        if (!dialog->IsShown() || regrowths(dialog) >= kRegrowths) return -1;
-        dialog->CallAfter([guard = wxWeakRef<wxDialog>(dialog)] {
-            if (!guard || !guard->IsShown() || transient(guard.get())) return;
-            if (growToContent(guard.get())) ++regrowths(guard.get());
-        });
+        if (!dialog || !static_cast<wxShowEvent&>(event).IsShown()) return -1;
+        // The framework's dialogs have grown before they show. A window
+        // manager maps a new window a few pixels wide for a moment and the
+        // toolkit tells of that too: that is no size the program gave it,
+        // and growing from it would lose the one it did.
+        if (!dynamic_cast<Dialog*>(dialog) && !transient(dialog)) growToContent(dialog);
         return -1;
     });
 }
