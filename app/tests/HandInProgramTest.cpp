@@ -726,7 +726,12 @@ void sequencerRun(const Desk& desk) {
     };
     expect(program_runs::scrollUntil(scrolled, wxVERTICAL, true, down) &&
                program_runs::scrollUntil(scrolled, wxHORIZONTAL, true, across) && settled() &&
-               pageShown(desk.page).Contains(numDocked->caption()->GetScreenRect().GetTopLeft()),
+               [&] {
+                   // Part of the title, enough for a click: the page may show
+                   // the Sequencer whole and the Number Edit's left end not.
+                   const wxRect part = pageShown(desk.page).Intersect(numDocked->caption()->GetScreenRect());
+                   return part.width >= 20 && part.height >= 5;
+               }(),
            "the Sequencer's status line and the Number Edit's title show: the Sequencer at " +
                rectText(sequencer->GetScreenRect()) + ", the Number Edit at " +
                rectText(numDocked->window()->GetScreenRect()) + ", the page shows " + rectText(pageShown(desk.page)));
