@@ -475,6 +475,20 @@ protected:
     // An outside program's road to the simulated ECU: the program started
     // for automation through the client library, the example definition
     // installed into its store, the simulated ECU playing it connected.
+    // Selects the example's ECU in the simulator without starting it: the
+    // simulation stops under a connection, which then gets no answers.
+    static vorn::automation::CallResult stopTheExampleSimulation(vorn::automation::AutomationClient& client,
+                                                                 const vorn::automation::CallResult& app) {
+        const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+        const vorncom::EcuIdentity identity =
+            vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
+        vorn::VariantMap stop;
+        stop[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
+        stop[vorn::String("version")] =
+            vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
+        return client.call(app.handle, "SimulateEcu", "method", {vorn::Variant(stop)});
+    }
+
     // acknowledged: the home holds the user's acknowledgement of the safety
     // warning; without it the home is a plain fresh one. interactive: the
     // program is started as a user starts it (its run is interactivePid)
@@ -2589,13 +2603,7 @@ TEST_F(ProgramRunTest, AClientsReadOfAnEcuThatStoppedAnsweringEndsWithTheReason)
     ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
                          60s));
     // The same ECU selected, not started: the simulation stops.
-    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
-    const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
-    vorn::VariantMap stop;
-    stop[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
-    stop[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
-    const CallResult stopped = client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(stop)});
+    const CallResult stopped = stopTheExampleSimulation(*client, app);
     ASSERT_EQ(stopped.hr, 0) << stopped.description.utf8_string();
 
     const std::string file = m_home.file("silent.cal");
@@ -2842,13 +2850,7 @@ TEST_F(ProgramRunTest, ATerminationRequestEndsTheProgramFromInsideAClientsWaitFo
                          60s));
     // The simulation stops under the connection: the read gets no answer
     // and its wait would last the job's whole bound.
-    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
-    const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
-    vorn::VariantMap stop;
-    stop[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
-    stop[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
-    ASSERT_EQ(client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(stop)}).hr, 0);
+    ASSERT_EQ(stopTheExampleSimulation(*client, app).hr, 0);
     const CallResult ecu = client->call(app.handle, "Ecu", "get");
     ASSERT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
     const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
@@ -2995,13 +2997,7 @@ TEST_F(ProgramRunTest, AnAutomatedRunEndsWhenItsLastClientLeavesDuringAWaitForAJ
     ASSERT_TRUE(askUntil([&] { return client->call(app.handle, "HasActiveTransactions", "get").result.toInt() == 0; },
                          60s));
     // The simulation stops under the connection: the read gets no answer.
-    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
-    const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::fromNativePath(archive));
-    vorn::VariantMap stop;
-    stop[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
-    stop[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
-    ASSERT_EQ(client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(stop)}).hr, 0);
+    ASSERT_EQ(stopTheExampleSimulation(*client, app).hr, 0);
     const pid_t pid = client->startedProcess();
 
     const std::string file = m_home.file("left.cal");
