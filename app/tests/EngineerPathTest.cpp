@@ -1486,6 +1486,8 @@ void trustRun(AppMainFrame* frame) {
     const auto click = [](vorn::ButtonView* on) {
         int taken = 0;
         on->button()->clicked.connect([&taken] { ++taken; }, on);
+        // Where the page has scrolled away from it, the user scrolls back.
+        program_runs::scrollBackTo(on);
         for (int i = 0; i < 3 && !taken; ++i) {
             clickOn(on->button());
             runLoopUntil([&] { return taken > 0 && on->button()->clicksPending() == 0; }, 5s);
