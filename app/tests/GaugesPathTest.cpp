@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <wx/app.h>
 #include <wx/menu.h>
 
@@ -82,16 +84,31 @@ vorncom::Parameter* rpmOf(AppMainFrame* frame) {
     return vyn ? vyn->findChannelByName(String(L"RPM")) : nullptr;
 }
 
-// Both gauges have drawn the simulated ECU's value, live or not.
-bool following(AppMainFrame* frame, vorncom::Parameter& rpm, vorn::NumberView* number, vorn::BarView* bar, bool live) {
+// The gauge has drawn the simulated ECU's value, live or not.
+template <class Gauge>
+bool drawnFollows(AppMainFrame* frame, vorncom::Parameter& rpm, Gauge* gauge, bool live) {
     const vorncom::Var now = simulatedValue(frame, rpm);
     if (now.isUndefined()) return false;
-    String text;
-    rpm.realToText(text, now, vorncom::SiteIndex::empty(), 0, frame->ecuMediator()->calibration());
+    if constexpr (std::is_same_v<Gauge, vorn::NumberView>) {
+        String text;
+        rpm.realToText(text, now, vorncom::SiteIndex::empty(), 0, frame->ecuMediator()->calibration());
+        if (!gauge->drawnValueText().StartsWith(text)) return false;
+    }
     // Not dirty: the value has been drawn since it arrived.
-    return number->drawnValueText().StartsWith(text) && number->currentValue() == now && bar->currentValue() == now &&
-           !number->handler().isDirty() && !bar->handler().isDirty() && number->drawnLive() == live &&
-           bar->drawnLive() == live;
+    return gauge->currentValue() == now && !gauge->handler().isDirty() && gauge->drawnLive() == live;
+}
+
+// Both gauges have drawn the simulated ECU's value, each looked at where
+// the user looks at it: the page scrolls to each new view, so the one added
+// first may lie out of sight, where nothing is drawn, until the page is
+// scrolled back to it.
+bool following(AppMainFrame* frame, vorncom::Parameter& rpm, vorn::NumberView* number, vorn::BarView* bar, bool live) {
+    program_runs::scrollBackTo(number);
+    if (!runLoopUntil([&] { return drawnFollows(frame, rpm, number, live); }, 15s)) return false;
+    program_runs::scrollBackTo(bar);
+    if (!runLoopUntil([&] { return drawnFollows(frame, rpm, bar, live); }, 15s)) return false;
+    return drawnFollows(frame, rpm, number, live) || (program_runs::scrollBackTo(number) &&
+                                                      runLoopUntil([&] { return drawnFollows(frame, rpm, number, live); }, 15s));
 }
 
 void gaugesRun(AppMainFrame* frame) {
