@@ -347,7 +347,10 @@ TEST(WorkPageWindows, AViewWhoseBottomIsAtThePagesEdgeScrollsIntoSightWholeAndTh
     // The docked window's frame and caption around the view.
     const int chrome = top->window()->GetSize().y - topView->GetSize().y;
     ASSERT_GE(chrome, 0);
+    // Its least and best height both, so that it is placed exactly as high
+    // as the page shows whatever the frame's decorations leave of the page.
     lowView->SetMinSize(wxSize(client.x / 2, client.y - chrome));
+    lowView->setBestSize(wxSize(client.x / 2, client.y - chrome));
     RefCountedGuardedPtr<DockedWindow> low(new DockedWindow(lowView, String("Low"), gui::wx::Icon(), 0));
     fixture.page->addWindow(low.get());
     ASSERT_TRUE(runLoopUntil(
