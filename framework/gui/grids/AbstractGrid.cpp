@@ -43,7 +43,10 @@ GridViewport::GridViewport(AbstractGrid* grid, long style)
                             wxEVT_MOUSEWHEEL, wxEVT_MAGNIFY})
         Bind(type, [this](wxMouseEvent& event) {
             event.Skip();
+            GuardedPtr<AbstractGrid> grid(m_grid);
             m_grid->onMouseEvent(event);
+            if (grid.get() && event.GetEventType() == wxEVT_MOUSEWHEEL && m_grid->wheelScroll(event))
+                event.Skip(false);
         });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_grid->endMouseTracking(); });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) { m_grid->onCharHook(event); });
@@ -594,6 +597,27 @@ void AbstractGrid::onScroll(wxScrollWinEvent& event) {
     int x = 0, y = 0;
     scrollPosition(x, y);
     scrolled(x, y);
+}
+
+bool AbstractGrid::wheelScroll(const wxMouseEvent& event) {
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.HasAnyModifiers()) return false;
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY < 1 || !m_viewport) return false;
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    m_wheelRemainder += event.GetWheelRotation();
+    const int notches = m_wheelRemainder / delta;
+    m_wheelRemainder %= delta;
+    if (notches == 0) return true;
+    // A notch moves no further than the rows shown whole, so every row
+    // comes whole into sight on the way: where three rows scroll by while
+    // fewer show, a row at the edge is stepped over in both directions.
+    const int whole = m_viewport->GetClientSize().y / unitY;
+    const int perNotch = std::clamp(whole, 1, std::max(1, event.GetLinesPerAction()));
+    int x = 0, y = 0;
+    GetViewStart(&x, &y);
+    Scroll(x, std::max(0, y - notches * perNotch));
+    return true;
 }
 
 void AbstractGrid::DoScroll(int x, int y) {

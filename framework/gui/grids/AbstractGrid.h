@@ -250,6 +250,9 @@ public:
     bool moveEditPrevious();
 
     virtual void onMouseEvent(wxMouseEvent& event);
+    // The vertical wheel over the cells: true when it scrolled (or kept a
+    // part of a notch), false for a wheel the grid leaves to its parents.
+    bool wheelScroll(const wxMouseEvent& event);
     virtual void endMouseTracking();
     virtual void onCellMouseDown(GridCellEvent& event);
     virtual void onCellMouseUp(GridCellEvent& event);
@@ -355,6 +358,7 @@ private:
     bool m_pressedOnCell = false;
     bool m_columnEdgeHot = false;
     bool m_rowEdgeHot = false;
+    int m_wheelRemainder = 0;
     int m_resizeIndex = -1;
     int m_resizeStartPos = 0;
     int m_resizeStartSize = 0;

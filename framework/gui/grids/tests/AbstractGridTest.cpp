@@ -6,6 +6,9 @@
 #include "framework/gui/grids/GridTextLayouts.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/PostedWork.h"
+#include "framework/testsupport/ScreenPoints.h"
+// After ScreenPoints.h, which undoes Xlib's short names that this one defines again.
+#include "framework/testsupport/QuickClick.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -551,6 +555,76 @@ TEST_F(GridFixture, AlignmentsPlaceTheTextAndEllipsisShortensIt) {
     grid->defaultRenderer()->renderSteps(info, kStepDeflate | kStepText);
     EXPECT_GE(info.contentRect.x, 102) << "shortened to fit";
     EXPECT_LE(info.contentRect.GetRight(), 141);
+}
+
+// The real wheel over grids of a few rows and of many: a notch scrolls
+// three rows, or as many as show whole where fewer do, so that on the way
+// down and back up every row is once whole in sight.
+TEST(GridWheel, EveryRowComesWholeIntoSightNotchByNotchDownAndUp) {
+    struct Case {
+        int height;
+        int perNotch;
+    };
+    for (const Case& c : {Case{58, 2}, Case{30, 1}, Case{206, 3}}) {
+        SCOPED_TRACE(testing::Message() << "a grid " << c.height << " px high");
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "grid wheel", wxDefaultPosition, wxSize(360, 400));
+        auto* grid = new TestGrid(frame);
+        grid->setDefaultRowHeight(20.0f);
+        grid->setColumnCount(3);
+        for (int i = 0; i < 3; ++i) grid->setColWidth(i, 80.0f);
+        grid->setRowCount(20);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(grid, 0, wxEXPAND);
+        sizer->AddStretchSpacer();
+        frame->SetSizer(sizer);
+        frame->Show();
+        wxWindow* port = grid->viewport();
+        // The bars take their room after they show: the viewport's height is
+        // set until it has the one asked for.
+        ASSERT_TRUE(runLoopUntil([&] {
+            if (port->GetClientSize().y != c.height) {
+                const int extra = grid->GetSize().y - port->GetClientSize().y;
+                grid->SetMinSize(wxSize(-1, c.height + extra));
+                grid->SetMaxSize(wxSize(-1, c.height + extra));
+                frame->Layout();
+            }
+            return port->GetClientSize().y == c.height && vorn::testing_support::placedOnScreen(port);
+        }, std::chrono::seconds(30))) << "the viewport shows " << port->GetClientSize().y;
+        const auto top = [&] {
+            int x = 0, y = 0;
+            grid->GetViewStart(&x, &y);
+            return y;
+        };
+        std::vector<bool> seen(20, false);
+        const auto look = [&] {
+            for (int row = 0; row < 20; ++row) {
+                const wxRect cell = grid->clientCellRect(row, 0);
+                if (cell.y >= 0 && cell.GetBottom() < c.height) seen[row] = true;
+            }
+        };
+        ASSERT_TRUE(vorn::testing_support::pointerTo(port, wxPoint(40, c.height / 2)));
+        look();
+        for (const unsigned button : {5u, 4u}) {
+            const auto atEnd = [&] {
+                return button == 5u ? top() >= grid->GetScrollRange(wxVERTICAL) - grid->GetScrollThumb(wxVERTICAL)
+                                    : top() == 0;
+            };
+            for (int notch = 0; !atEnd() && notch < 40; ++notch) {
+                const int before = top();
+                ASSERT_TRUE(vorn::testing_support::quickClick(button));
+                ASSERT_TRUE(runLoopUntil([&] { return top() != before; }, std::chrono::seconds(30)))
+                    << "notch " << notch << " scrolls";
+                // A notch stops short only where the grid ends.
+                if (!atEnd()) {
+                    EXPECT_EQ(std::abs(top() - before), c.perNotch) << "notch " << notch;
+                }
+                look();
+            }
+            EXPECT_TRUE(atEnd());
+        }
+        for (int row = 0; row < 20; ++row) EXPECT_TRUE(seen[row]) << "row " << row << " showed whole";
+        ASSERT_TRUE(vorn::testing_support::destroyAndWait(frame));
+    }
 }
 
 TEST(GridCellRenderer, BoldFontsComeFromTheCache) {
