@@ -431,7 +431,9 @@ run_group "-L gui -R ^MetaGrid2\.AValueTypedKeyByKey" env CALVIX_WINDOW_MANAGER=
 # the toolkit maps a window; and a dialog's place as the toolkit keeps it
 # once another of its kind has gone and the manager moves it; and the size
 # and place it keeps when it goes, which the manager's frame is part of.
-run_group "-L gui -R ^DialogGeometry\." env CALVIX_WINDOW_MANAGER=openbox
+# Dialogs sized to their content keep it whole once the manager frames them
+# (the first of its kind too), and boxes take their keys there.
+run_group "-L gui -R ^(DialogGeometry|DialogRules|DialogRulesInput)\." env CALVIX_WINDOW_MANAGER=openbox
 # Scroll bars pressed and dragged, and views laid out, grouped and pasted on
 # a work page, in frames the manager maps and sizes on its own time.
 run_group "-L gui -R ^(ScrollBarTest\.(ArrowPressesAndAHeldPageAreaRepeatUntilThePointer|ThumbDragStopsAtBothEnds)|WorkPageMenus\.TheLayoutSubmenuSplitsTheTwoSelectedViews|WorkPageGrouping\..*|WorkPageClipboard\.TwoCopiedWindowsPastedIntoASecondPageGiveTheSameArchive)$" env CALVIX_WINDOW_MANAGER=openbox

@@ -473,11 +473,14 @@ void expectWhole(const program_runs::RunResult& result) {
 
 class ProgramDialogs : public ::testing::TestWithParam<const char*> {};
 
-// Not run: under openbox a dialog grown to its content before it shows
-// loses its frame's decorations from its client area once the manager has
-// framed it (Open Calibration: a client of 732 px for 734 px of content),
-// and growing it again then moved dialogs placed on their owner. Each run
-// also takes most of its 200 s bound. Run it by hand with
+// Not run: under openbox a dialog's outer size at an opening depends on
+// whether the toolkit had framed a window of its kind before: the toolkit
+// takes the frame out of the size the program gave a dialog whose kind it
+// has not framed yet, and not from the next (Convert Calibration opens at
+// 640x480 and, after Create Package has opened, at 642x505; Safety Warning
+// the same). The content shows whole at every opening (a dialog short of it
+// as the manager frames it gets back what the frame took). Each run also
+// takes most of its 200 s bound. Run it by hand with
 // --gtest_also_run_disabled_tests.
 TEST_P(ProgramDialogs, DISABLED_EveryDialogOfTheMenusShowsItsButtonsInsideAndOpensAtOneSize) {
     bool package = false;

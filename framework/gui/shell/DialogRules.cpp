@@ -149,11 +149,64 @@ bool transient(wxWindow* window) {
 
 }  // namespace
 
+// The size each hidden dialog was last given. The toolkit sizes a window of
+// a kind it has not framed yet as though the manager added no frame, and
+// when the manager's frame extents arrive, just before the window maps, it
+// keeps the outer size and takes the frame out of the client area: the first
+// dialog of its kind opened a border's width short of its content. At that
+// first size while shown the client area gets back what its content needs
+// of what the frame took, so the window maps showing it whole; a dialog
+// whose content fits keeps the outer size it was given (a size the program
+// set, or the one the user left it at).
+struct AskedSize {
+    wxWeakRef<wxDialog> dialog;
+    wxSize outer;
+    wxSize client;
+};
+
+std::vector<AskedSize>& askedSizes() {
+    static std::vector<AskedSize> asked;
+    return asked;
+}
+
+void keepContentInFrame(wxDialog* dialog) {
+    auto& asked = askedSizes();
+    std::erase_if(asked, [](const AskedSize& entry) { return !entry.dialog.get(); });
+    const auto at =
+        std::find_if(asked.begin(), asked.end(), [dialog](const AskedSize& e) { return e.dialog == dialog; });
+    const wxSize client = dialog->GetClientSize();
+    if (!dialog->IsShown()) {
+        if (transient(dialog)) return;
+        if (at != asked.end())
+            *at = AskedSize{dialog, dialog->GetSize(), client};
+        else
+            asked.push_back(AskedSize{dialog, dialog->GetSize(), client});
+        return;
+    }
+    // A manager's passing state says nothing yet; the first real size does.
+    if (at == asked.end() || transient(dialog)) return;
+    const AskedSize was = *at;
+    asked.erase(at);
+    wxSizer* sizer = dialog->GetSizer();
+    // The same outer size with less inside is the frame taken out; a new
+    // outer size is someone's resize, which stays.
+    if (!sizer || dialog->IsMaximized() || dialog->IsIconized() || dialog->GetSize() != was.outer) return;
+    wxSize needed = sizer->GetMinSize();
+    needed.IncTo(dialog->GetMinClientSize());
+    const wxSize wanted(std::min(std::max(client.x, needed.x), was.client.x),
+                        std::min(std::max(client.y, needed.y), was.client.y));
+    if (wanted.x > client.x || wanted.y > client.y) dialog->SetClientSize(wanted);
+}
+
 void installDialogRules() {
     // Every dialog's showing passes here, those of classes that are not the
     // framework's among them.
     static AppEventFilter filter([](wxEvent& event) {
         const wxEventType type = event.GetEventType();
+        if (type == wxEVT_SIZE) {
+            if (auto* dialog = dynamic_cast<wxDialog*>(event.GetEventObject())) keepContentInFrame(dialog);
+            return -1;
+        }
         // Only as it shows: growing it again as the manager sizes it
         // fought the manager and moved a placed dialog off its owner.
         if (type != wxEVT_SHOW) return -1;

@@ -15,6 +15,8 @@
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/ScreenPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,12 @@ struct Owner {
 
 TEST(DialogRules, EveryDialogOpensAtTheSizeItsContentNeedsAndTheSameAtEachOpening) {
     Owner owner;
+    // Maximized, as the program's main frame opens: the dialogs are then
+    // the first windows a manager frames at a size of their own.
+    owner.frame->Maximize();
+    if (testing_support::windowManagerRuns()) {
+        ASSERT_TRUE(runLoopUntil([&] { return owner.frame->IsMaximized() && owner.frame->IsShownOnScreen(); }));
+    }
     const wxRect area = displayClientArea(owner.frame);
     const String key("DialogRulesTest/geometry");
     struct Case {
@@ -114,6 +122,8 @@ TEST(DialogRules, EveryDialogOpensAtTheSizeItsContentNeedsAndTheSameAtEachOpenin
             dialog->setGeometryKey(key, &settings);
             dialog->Show();
             ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); })) << c.name;
+            // A manager maps and frames the dialog on its own time.
+            ASSERT_TRUE(testing_support::waitUntilPlaced(dialog)) << c.name;
             const wxRect shown = dialog->GetScreenRect();
             if (c.lines < 50) {
                 EXPECT_EQ(contentFault(dialog), "") << c.name << ", opening " << opening + 1;
@@ -136,6 +146,7 @@ TEST(DialogRules, EveryDialogOpensAtTheSizeItsContentNeedsAndTheSameAtEachOpenin
     auto* plain = new PlainDialog(owner.frame, 12);
     plain->Show();
     ASSERT_TRUE(runLoopUntil([&] { return plain->IsShownOnScreen(); }));
+    ASSERT_TRUE(testing_support::waitUntilPlaced(plain));
     EXPECT_EQ(contentFault(plain), "") << "plain dialog";
     plain->Destroy();
 }
