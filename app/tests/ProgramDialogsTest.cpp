@@ -45,6 +45,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <typeinfo>
 #include <string>
 #include <vector>
@@ -384,8 +385,11 @@ private:
             if (int(i % kShares) == share) entries.push_back(all[i]);
         RunChecks::instance().step(2);
         int checked = 0;
+        bool packageOffered = false, packageChecked = false;
         for (const std::vector<std::string>& path : entries) {
             const std::string name = pathText(path);
+            const bool package = name == "File > Package > Create Package...";
+            packageOffered = packageOffered || package;
             if (!program_runs::menuEntry(frame, path)) {
                 note(name + ": not offered now");
                 continue;
@@ -417,8 +421,12 @@ private:
             std::string later;
             for (const std::string& title : first->later()) later += " \"" + title + "\"";
             note(what + " at " + rectText(wxRect(first->size())) + (later.empty() ? "" : ", then" + later));
+            packageChecked = packageChecked || package;
             ++checked;
         }
+        // Create Package opened at 400 x 400 with its buttons below its
+        // edge: the share that holds it checks it.
+        expect(!packageOffered || packageChecked, "Create Package opens and is checked");
         note(std::to_string(checked) + " dialogs checked");
         expect(checked > 0, "the menus of this share open dialogs");
     }
@@ -473,24 +481,44 @@ void expectWhole(const program_runs::RunResult& result) {
 
 class ProgramDialogs : public ::testing::TestWithParam<const char*> {};
 
-// Not run: under openbox a dialog's outer size at an opening depends on
-// whether the toolkit had framed a window of its kind before: the toolkit
-// takes the frame out of the size the program gave a dialog whose kind it
-// has not framed yet, and not from the next (Convert Calibration opens at
-// 640x480 and, after Create Package has opened, at 642x505; Safety Warning
-// the same). The content shows whole at every opening (a dialog short of it
-// as the manager frames it gets back what the frame took). Each run also
-// takes most of its 200 s bound. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_P(ProgramDialogs, DISABLED_EveryDialogOfTheMenusShowsItsButtonsInsideAndOpensAtOneSize) {
-    bool package = false;
-    for (int share = 0; share < kShares; ++share) {
-        const program_runs::RunResult result = runOnDesktop("dialogs" + std::to_string(share), GetParam());
-        expectWhole(result);
-        package = package || result.checks.find("(\"Create Package\", ") != std::string::npos;
-    }
-    EXPECT_TRUE(package) << "Create Package is among the dialogs checked";
+// A share of the menus' dialogs at a scale: each share is a run of its own,
+// so that the shares run side by side, each well within its bound.
+struct DialogShare {
+    const char* scale;
+    int share;
+};
+
+void PrintTo(const DialogShare& at, std::ostream* out) {
+    *out << "share " << at.share << (std::string(at.scale).empty() ? " at 96 DPI" : " at a font scale of 1.5");
 }
+
+class ProgramDialogShares : public ::testing::TestWithParam<DialogShare> {};
+
+// Not run by the suite: under openbox a dialog's outer size at an opening
+// depends on whether the toolkit had framed a window of its kind before. It
+// takes the frame out of the size the program gave a dialog whose kind it
+// has not framed yet, and its guess at that frame comes and goes between
+// openings, so a dialog can open one frame (2 px, or a title bar) larger or
+// smaller the next time (Convert Calibration at 640x480 and then 642x505
+// after Create Package; Create New Calibration at 1.5 at 795x720 and then
+// 797x720). The content shows whole at every opening: a dialog short of it
+// as the manager frames it gets back what the frame took. Run by hand with
+// --gtest_also_run_disabled_tests (the shares side by side: under a minute).
+TEST_P(ProgramDialogShares, DISABLED_EveryDialogOfTheMenusShowsItsButtonsInsideAndOpensAtOneSize) {
+    const DialogShare& at = GetParam();
+    expectWhole(runOnDesktop("dialogs" + std::to_string(at.share), at.scale));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ProgramDialogShares,
+                         ::testing::Values(DialogShare{"", 0}, DialogShare{"", 1}, DialogShare{"", 2},
+                                           DialogShare{"", 3}, DialogShare{"", 4}, DialogShare{"1.5", 0},
+                                           DialogShare{"1.5", 1}, DialogShare{"1.5", 2}, DialogShare{"1.5", 3},
+                                           DialogShare{"1.5", 4}),
+                         [](const ::testing::TestParamInfo<DialogShare>& info) {
+                             return std::string(std::string(info.param.scale).empty() ? "At96Dpi"
+                                                                                      : "AtAFontScaleOf1_5") +
+                                    "Share" + std::to_string(info.param.share);
+                         });
 
 TEST_P(ProgramDialogs, TheBoxOfABrokenFileTakesReturnSpaceAndEscape) {
     vorn::testing_support::TempFolder files{"pd-broken"};
