@@ -193,9 +193,17 @@ void keepContentInFrame(wxDialog* dialog) {
     if (!sizer || dialog->IsMaximized() || dialog->IsIconized() || dialog->GetSize() != was.outer) return;
     wxSize needed = sizer->GetMinSize();
     needed.IncTo(dialog->GetMinClientSize());
-    const wxSize wanted(std::min(std::max(client.x, needed.x), was.client.x),
-                        std::min(std::max(client.y, needed.y), was.client.y));
-    if (wanted.x > client.x || wanted.y > client.y) dialog->SetClientSize(wanted);
+    wxSize wanted(std::max(client.x, needed.x), std::max(client.y, needed.y));
+    // The framework's dialogs grew before they showed: no more than the frame
+    // took. Another's growth as it showed is skipped where the toolkit told
+    // of the show in a manager's passing state, so it is made here.
+    if (dynamic_cast<Dialog*>(dialog)) wanted.DecTo(was.client);
+    // Inside the display's work area, frame and all.
+    const wxSize frame = dialog->GetSize() - client;
+    const wxRect area = displayClientArea(dialog);
+    wanted.DecTo(wxSize(area.width - frame.x, area.height - frame.y));
+    wanted.IncTo(client);
+    if (wanted != client) dialog->SetClientSize(wanted);
 }
 
 void installDialogRules() {
